@@ -1,0 +1,105 @@
+#pragma once
+// The base of every highlighter, and the display attribute it hands out.
+//
+// A host (the editor, the printer) keeps one integer per line: the state in force
+// at the start of that line. To scan a line it calls RestoreState(stored state),
+// StartLine(text, index), then reads CurrentTokenStart/Text/Attribute and calls
+// Advance() until AtLineEnd(); LineState() then gives the next line's start state.
+// Line 0 starts from ResetState(). After an edit the host rescans following lines
+// until a derived start state equals the stored one.
+//
+// A host registers a change handler; it runs whenever an attribute's colours or
+// style really change, and the host then re-measures its font and repaints. A
+// change never alters line states, so no rescan follows it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "highlighter/Colors.h"
+
+namespace orbelin {
+
+// Font styles, as bits of an integer: bold 1, italic 2, underline 4, strike-out 8.
+enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = std::uint8_t;
+
+class TmwHighLightAttributes {
+public:
+    using TChangeHandler = std::function<void(TmwHighLightAttributes&)>;
+
+    explicit TmwHighLightAttributes(std::string displayName);
+
+    TColor Background() const { return background_; }
+    TColor Foreground() const { return foreground_; }
+    TFontStyles Style() const { return style_; }
+    const std::string& DisplayName() const { return displayName_; }
+
+    // Each setter calls the change handler only when the value really changes.
+    void SetBackground(TColor value);
+    void SetForeground(TColor value);
+    void SetStyle(TFontStyles value);
+
+    // Plain copy of colours, style and display name; notifies nobody.
+    void Assign(const TmwHighLightAttributes& source);
+
+    void SetChangeHandler(TChangeHandler handler) { changeHandler_ = std::move(handler); }
+
+private:
+    void Changed();
+
+    TColor background_;
+    TColor foreground_;
+    TFontStyles style_ = 0;
+    std::string displayName_;
+    TChangeHandler changeHandler_;
+};
+
+class TmwCustomHighLighter {
+public:
+    using THostHandler = std::function<void(TmwCustomHighLighter&)>;
+    using THostId = std::uint64_t;
+
+    virtual ~TmwCustomHighLighter() = default;
+
+    // Characters that make up a word for double-click selection: codes 33 to 255.
+    virtual bool IsWordCharacter(unsigned char c) const { return c >= 33; }
+    virtual std::string SyntaxName() const = 0;
+    virtual int AttributeCount() const = 0;
+    // nullptr for an index outside 0 .. AttributeCount() - 1.
+    virtual TmwHighLightAttributes* AttributeAt(int index) = 0;
+
+    const std::string& DefaultFilter() const { return defaultFilter_; }
+    void SetDefaultFilter(const std::string& value) {
+        if (value != defaultFilter_) defaultFilter_ = value;
+    }
+
+    // The scanning cursor.
+    virtual bool AtLineEnd() const = 0;
+    virtual int LineState() const = 0;
+    virtual std::string CurrentTokenText() const = 0;
+    virtual TmwHighLightAttributes* CurrentTokenAttribute() = 0;
+    virtual int CurrentTokenKind() const = 0;
+    virtual int CurrentTokenStart() const = 0;  // 0-based
+    virtual int CurrentTokenLength() const = 0;  // bytes; 0 for the end-of-line token
+    virtual void Advance() = 0;
+    virtual void StartLine(const std::string& text, int lineIndex) = 0;
+    virtual void RestoreState(int state) = 0;
+    virtual void ResetState() = 0;
+
+    // Hosts: the handler runs on every attribute change. Returns an id for removal.
+    THostId AddHost(THostHandler handler);
+    void RemoveHost(THostId id);
+    void NotifyChanged();
+
+protected:
+    TmwCustomHighLighter() = default;
+
+private:
+    std::string defaultFilter_;
+    std::vector<std::pair<THostId, THostHandler>> hosts_;
+    THostId nextHostId_ = 1;
+};
+
+}  // namespace orbelin
