@@ -1,0 +1,122 @@
+#include "editor/LineStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orbelin {
+
+TLineStore::TLineStore() { Clear(); }
+
+void TLineStore::Clear() {
+    base_.clear();
+    base_.shrink_to_fit();
+    added_.clear();
+    added_.shrink_to_fit();
+    refs_.assign(1, TLineRef{0, 0, 0});
+    refs_.shrink_to_fit();
+    liveBytes_ = 0;
+}
+
+void TLineStore::Load(std::string&& bytes) {
+    if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+        bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+    base_ = std::move(bytes);
+    added_.clear();
+    added_.shrink_to_fit();
+    refs_.clear();
+    refs_.shrink_to_fit();
+    refs_.reserve(static_cast<std::size_t>(std::count(base_.begin(), base_.end(), '\n')) + 1);
+
+    const char* data = base_.data();
+    const std::size_t size = base_.size();
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < size) {
+        const char c = data[i];
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        refs_.push_back(TLineRef{start, static_cast<std::uint32_t>(i - start), 0});
+        i += (c == '\r' && i + 1 < size && data[i + 1] == '\n') ? 2 : 1;
+        start = i;
+    }
+    // A last line without a break; an empty text is one empty line.
+    if (start < size || refs_.empty())
+        refs_.push_back(TLineRef{start, static_cast<std::uint32_t>(size - start), 0});
+    liveBytes_ = 0;
+    for (const TLineRef& r : refs_) liveBytes_ += r.length;
+}
+
+TLineStore::TLineRef TLineStore::Append(std::string_view text) {
+    TLineRef r{added_.size() | kAddedFlag, static_cast<std::uint32_t>(text.size()), 0};
+    added_.append(text);
+    liveBytes_ += text.size();
+    return r;
+}
+
+void TLineStore::Release(const TLineRef& r) { liveBytes_ -= r.length; }
+
+void TLineStore::SetText(int index, std::string_view text) {
+    TLineRef& r = refs_[static_cast<std::size_t>(index)];
+    const std::int32_t state = r.state;
+    // The newest line of the added block grows or shrinks where it stands.
+    if ((r.offset & kAddedFlag) && (r.offset & ~kAddedFlag) + r.length == added_.size()) {
+        const std::size_t at = r.offset & ~kAddedFlag;
+        std::string copy(text);  // text may point into added_
+        added_.resize(at);
+        added_.append(copy);
+        liveBytes_ = liveBytes_ - r.length + copy.size();
+        r.length = static_cast<std::uint32_t>(copy.size());
+        return;
+    }
+    std::string copy(text);
+    Release(r);
+    r = Append(copy);
+    r.state = state;
+    PackIfWasteful();
+}
+
+void TLineStore::Replace(int first, int oldCount, const std::vector<std::string>& texts) {
+    const auto f = static_cast<std::size_t>(first);
+    for (int i = 0; i < oldCount; ++i) Release(refs_[f + static_cast<std::size_t>(i)]);
+    const int newCount = static_cast<int>(texts.size());
+    const int common = std::min(oldCount, newCount);
+    std::vector<TLineRef> fresh;
+    fresh.reserve(texts.size());
+    for (const std::string& t : texts) fresh.push_back(Append(t));
+    // Keep the stored states of lines that are rewritten in place.
+    for (int i = 0; i < common; ++i) fresh[static_cast<std::size_t>(i)].state = refs_[f + static_cast<std::size_t>(i)].state;
+    std::copy(fresh.begin(), fresh.begin() + common, refs_.begin() + static_cast<std::ptrdiff_t>(f));
+    if (newCount > oldCount) {
+        refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(f + static_cast<std::size_t>(common)),
+                     fresh.begin() + common, fresh.end());
+    } else if (newCount < oldCount) {
+        auto from = refs_.begin() + static_cast<std::ptrdiff_t>(f + static_cast<std::size_t>(common));
+        refs_.erase(from, from + (oldCount - newCount));
+    }
+    PackIfWasteful();
+}
+
+void TLineStore::PackIfWasteful() {
+    const std::size_t held = base_.size() + added_.size();
+    const std::size_t dead = held - std::min(held, liveBytes_ + refs_.size() * 2);
+    if (dead < (std::size_t{1} << 20) || dead < liveBytes_) return;
+    std::string packed;
+    packed.reserve(liveBytes_);
+    for (TLineRef& r : refs_) {
+        const std::string_view text = Text(static_cast<int>(&r - refs_.data()));
+        const std::uint64_t at = packed.size();
+        packed.append(text);
+        r.offset = at;
+    }
+    base_ = std::move(packed);
+    added_.clear();
+    added_.shrink_to_fit();
+}
+
+std::size_t TLineStore::MemoryBytes() const {
+    return base_.capacity() + added_.capacity() + refs_.capacity() * sizeof(TLineRef);
+}
+
+}  // namespace orbelin

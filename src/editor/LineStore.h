@@ -1,0 +1,62 @@
+#pragma once
+// The lines of a document, kept compactly: a loaded file stays one block of bytes
+// with a 16-byte reference per line (where its text starts, its length and its
+// highlighter start state), instead of a heap string per line. Changed lines are
+// appended to a second block; a line that is changed again while it is the newest
+// there is rewritten in place, so typing into one line does not pile up copies.
+// When the dead bytes outweigh the live ones, both blocks are packed into one.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orbelin {
+
+class TLineStore {
+public:
+    TLineStore();  // one empty line
+
+    int Count() const { return static_cast<int>(refs_.size()); }
+    // 0-based.
+    std::string_view Text(int index) const {
+        const TLineRef& r = refs_[static_cast<std::size_t>(index)];
+        const std::string& block = (r.offset & kAddedFlag) ? added_ : base_;
+        return std::string_view(block.data() + (r.offset & ~kAddedFlag), r.length);
+    }
+    std::int32_t State(int index) const { return refs_[static_cast<std::size_t>(index)].state; }
+    void SetState(int index, std::int32_t state) { refs_[static_cast<std::size_t>(index)].state = state; }
+
+    // Takes the bytes over and splits them into lines: CR LF, lone CR and lone LF
+    // end a line; a break at the very end adds none; a NUL ends the text.
+    void Load(std::string&& bytes);
+    void Clear();
+
+    void SetText(int index, std::string_view text);
+    // Replaces lines [first, first + oldCount) with newCount lines taken from
+    // texts; new lines get state 0.
+    void Replace(int first, int oldCount, const std::vector<std::string>& texts);
+
+    // Bytes held by the store (blocks and references), for measurements.
+    std::size_t MemoryBytes() const;
+
+private:
+    static constexpr std::uint64_t kAddedFlag = 1ull << 63;
+    struct TLineRef {
+        std::uint64_t offset;  // in base_, or in added_ with kAddedFlag
+        std::uint32_t length;
+        std::int32_t state;
+    };
+
+    TLineRef Append(std::string_view text);
+    void Release(const TLineRef& r);
+    void PackIfWasteful();
+
+    std::string base_;
+    std::string added_;
+    std::vector<TLineRef> refs_;
+    std::size_t liveBytes_ = 0;
+};
+
+}  // namespace orbelin
