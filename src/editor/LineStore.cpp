@@ -78,22 +78,25 @@ void TLineStore::SetText(int index, std::string_view text) {
 }
 
 void TLineStore::Replace(int first, int oldCount, const std::vector<std::string>& texts) {
-    const auto f = static_cast<std::size_t>(first);
-    for (int i = 0; i < oldCount; ++i) Release(refs_[f + static_cast<std::size_t>(i)]);
     const int newCount = static_cast<int>(texts.size());
     const int common = std::min(oldCount, newCount);
-    std::vector<TLineRef> fresh;
-    fresh.reserve(texts.size());
-    for (const std::string& t : texts) fresh.push_back(Append(t));
-    // Keep the stored states of lines that are rewritten in place.
-    for (int i = 0; i < common; ++i) fresh[static_cast<std::size_t>(i)].state = refs_[f + static_cast<std::size_t>(i)].state;
-    std::copy(fresh.begin(), fresh.begin() + common, refs_.begin() + static_cast<std::ptrdiff_t>(f));
+    // Lines rewritten in place keep their stored state.
+    for (int i = 0; i < common; ++i) SetText(first + i, texts[static_cast<std::size_t>(i)]);
+    const auto at = static_cast<std::ptrdiff_t>(first + common);
     if (newCount > oldCount) {
-        refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(f + static_cast<std::size_t>(common)),
-                     fresh.begin() + common, fresh.end());
+        // Lines inserted before line first start where it started.
+        const std::int32_t state =
+            (oldCount == 0 && first < Count()) ? refs_[static_cast<std::size_t>(first)].state : 0;
+        std::vector<TLineRef> fresh;
+        fresh.reserve(static_cast<std::size_t>(newCount - common));
+        for (int i = common; i < newCount; ++i) {
+            fresh.push_back(Append(texts[static_cast<std::size_t>(i)]));
+            fresh.back().state = state;
+        }
+        refs_.insert(refs_.begin() + at, fresh.begin(), fresh.end());
     } else if (newCount < oldCount) {
-        auto from = refs_.begin() + static_cast<std::ptrdiff_t>(f + static_cast<std::size_t>(common));
-        refs_.erase(from, from + (oldCount - newCount));
+        for (int i = common; i < oldCount; ++i) Release(refs_[static_cast<std::size_t>(first + i)]);
+        refs_.erase(refs_.begin() + at, refs_.begin() + at + (oldCount - newCount));
     }
     PackIfWasteful();
 }

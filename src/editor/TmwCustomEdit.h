@@ -278,6 +278,7 @@ private:
     void LinesReplaced(int first, int oldCount, int newCount);  // 0-based
     void ResetDocument();
 
+    void DeleteSelection();
     void TypeChar(char ch);
     void DeleteChar();
     void DeleteLastChar();
