@@ -1,0 +1,157 @@
+#include "settings/Registry.h"
+
+#include <exception>
+
+#include "settings/SettingsErrors.h"
+#include "settings/TextEncoding.h"
+
+namespace orbelin {
+
+namespace {
+
+// The path as the hive spells it, as far as its keys exist.
+TKeyPath StoredSpelling(const TRegistryKey& top, const TKeyPath& path) {
+    TKeyPath result = path;
+    const TRegistryKey* key = &top;
+    for (auto& name : result) {
+        if (!key || !(key = key->FindSubkey(name))) break;
+        name = key->Name();
+    }
+    return result;
+}
+
+}  // namespace
+
+TRegistry::TRegistry(TRegistryStore& store) : store_(store) {}
+
+void TRegistry::SetRootKey(TRootKey root) {
+    RootKeyName(root);  // refuses a value outside the enumeration
+    CloseKey();
+    root_ = root;
+}
+
+bool TRegistry::Resolve(const std::string& key, TKeyPath& path) const {
+    std::string_view rest = key;
+    path = open_ && !rest.starts_with('\\') ? path_ : TKeyPath{};
+    if (rest.starts_with('\\')) rest.remove_prefix(1);
+    if (rest.ends_with('\\')) rest.remove_suffix(1);
+    if (rest.empty()) return true;
+    for (std::size_t start = 0;;) {
+        std::size_t end = rest.find('\\', start);
+        std::string_view name = rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (name.empty()) return false;
+        for (char c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+        path.push_back(Latin1ToUtf8(name));
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    TKeyPath path;
+    if (!Resolve(key, path)) return false;
+    auto hive = store_.Current(root_);
+    TKeyPath spelled;
+    if (hive->Find(path)) {
+        spelled = StoredSpelling(hive->Top(), path);
+    } else {
+        if (!canCreate) return false;
+        try {
+            store_.Update(root_, [&](TRegistryHive& fresh) {
+                bool created = false;
+                fresh.Create(path, &created);
+                spelled = StoredSpelling(fresh.Top(), path);
+                return created;
+            });
+        } catch (const ESettingsWriteError&) {
+            return false;
+        }
+    }
+    path_ = std::move(spelled);
+    open_ = true;
+    return true;
+}
+
+bool TRegistry::KeyExists(const std::string& key) {
+    TKeyPath path;
+    return Resolve(key, path) && store_.Current(root_)->Find(path);
+}
+
+void TRegistry::CloseKey() {
+    open_ = false;
+    path_.clear();
+    reading_.reset();
+}
+
+std::string TRegistry::CurrentPath() const {
+    std::string result;
+    for (const auto& name : path_) {
+        if (!result.empty()) result += '\\';
+        result += Utf8ToLatin1(name);
+    }
+    return result;
+}
+
+const TRegistryValue* TRegistry::FindValue(const std::string& name) {
+    if (!open_) return nullptr;
+    reading_ = store_.Current(root_);
+    const TRegistryKey* key = reading_->Find(path_);
+    return key ? key->FindValue(Latin1ToUtf8(name)) : nullptr;
+}
+
+bool TRegistry::ValueExists(const std::string& name) { return FindValue(name) != nullptr; }
+
+std::string TRegistry::ReadString(const std::string& name) {
+    const TRegistryValue* value = FindValue(name);
+    if (!value) return {};
+    if (value->kind != TRegistryValueKind::String) throw ERegistryException::InvalidDataType(name);
+    return Utf8ToLatin1(value->text);
+}
+
+std::int32_t TRegistry::ReadInteger(const std::string& name) {
+    const TRegistryValue* value = FindValue(name);
+    if (!value || value->kind != TRegistryValueKind::Integer) throw ERegistryException::InvalidDataType(name);
+    return static_cast<std::int32_t>(value->number);
+}
+
+void TRegistry::Write(const std::string& name, const TRegistryValue& value) {
+    if (!open_) throw ERegistryException::FailedToSetData(name);
+    try {
+        store_.Update(root_, [&](TRegistryHive& hive) {
+            bool created = false;
+            // Another copy of the program may have removed the key meanwhile.
+            TRegistryKey& key = hive.Create(path_, &created);
+            return key.SetValue(Latin1ToUtf8(name), value) || created;
+        });
+    } catch (const ESettingsWriteError&) {
+        std::throw_with_nested(ERegistryException::FailedToSetData(name));
+    }
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+    Write(name, TRegistryValue::String(Latin1ToUtf8(value)));
+}
+
+void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
+    Write(name, TRegistryValue::Integer(static_cast<std::uint32_t>(value)));
+}
+
+std::vector<std::string> TRegistry::GetValueNames() {
+    std::vector<std::string> names;
+    if (!open_) return names;
+    auto hive = store_.Current(root_);
+    if (const TRegistryKey* key = hive->Find(path_))
+        for (const auto& [name, value] : key->Values()) names.push_back(Utf8ToLatin1(name));
+    return names;
+}
+
+std::vector<std::string> TRegistry::GetKeyNames() {
+    std::vector<std::string> names;
+    auto hive = store_.Current(root_);
+    if (const TRegistryKey* key = hive->Find(open_ ? path_ : TKeyPath{}))
+        for (const auto& sub : key->Subkeys()) names.push_back(Utf8ToLatin1(sub->Name()));
+    return names;
+}
+
+}  // namespace orbelin

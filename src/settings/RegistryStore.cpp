@@ -1,0 +1,95 @@
+#include "settings/RegistryStore.h"
+
+#include "settings/SettingsErrors.h"
+#include "settings/TextEncoding.h"
+
+namespace orbelin {
+
+namespace {
+
+std::unique_ptr<TRegistryHive> ParseOrThrow(const std::optional<std::string>& bytes, TRootKey root) {
+    if (!bytes) return std::make_unique<TRegistryHive>(root);
+    return std::make_unique<TRegistryHive>(TRegistryHive::FromText(FileTextToUtf8(*bytes), root));
+}
+
+// Renames the damaged file aside and reports it; the caller holds the lock.
+[[noreturn]] void KeepAsideAndReport(TSettingsFile& file, const TRegistryHive::ETextError& e) {
+    std::filesystem::path keptAs;
+    try {
+        keptAs = file.KeepAside();
+    } catch (const ESettingsWriteError& w) {
+        throw ESettingsError("The settings file '" + file.Path().string() + "' is damaged (line " +
+                             std::to_string(e.Line()) + ": " + e.what() +
+                             ") and could not be moved aside: " + w.Reason());
+    }
+    throw ESettingsFileDamaged(file.Path(), e.Line(), e.what(), keptAs);
+}
+
+}  // namespace
+
+TRegistryStore::TRegistryStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+std::filesystem::path TRegistryStore::FilePath(TRootKey root) const {
+    return folder_ / (RootKeyName(root) + ".reg");
+}
+
+TRegistryStore::TRootState& TRegistryStore::State(TRootKey root) {
+    TRootState& state = roots_.at(root);
+    if (!state.file) {
+        state.file = std::make_unique<TSettingsFile>(FilePath(root));
+        state.file->SetBeforeRenameHook(beforeRename_);
+    }
+    return state;
+}
+
+void TRegistryStore::SetBeforeRenameHook(std::function<void()> hook) {
+    beforeRename_ = std::move(hook);
+    for (auto& state : roots_)
+        if (state.file) state.file->SetBeforeRenameHook(beforeRename_);
+}
+
+std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
+    TRootState& state = State(root);
+    std::optional<std::string> bytes = state.file->Read();
+    if (state.hive && bytes == state.bytes) return state.hive;
+    try {
+        state.hive = ParseOrThrow(bytes, root);
+        state.bytes = std::move(bytes);
+        return state.hive;
+    } catch (const TRegistryHive::ETextError&) {
+        // Look again under the lock: a writer may have replaced the file meanwhile,
+        // and only the copy that is still damaged must be moved aside.
+        TSettingsFile::TLock lock(*state.file);
+        bytes = state.file->Read();
+        try {
+            state.hive = ParseOrThrow(bytes, root);
+            state.bytes = std::move(bytes);
+            return state.hive;
+        } catch (const TRegistryHive::ETextError& e) {
+            state.hive.reset();
+            KeepAsideAndReport(*state.file, e);
+        }
+    }
+}
+
+void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change) {
+    TRootState& state = State(root);
+    TSettingsFile::TLock lock(*state.file);
+    std::optional<std::string> bytes = state.file->Read();
+    std::unique_ptr<TRegistryHive> hive;
+    try {
+        hive = ParseOrThrow(bytes, root);
+    } catch (const TRegistryHive::ETextError& e) {
+        state.hive.reset();
+        KeepAsideAndReport(*state.file, e);
+    }
+    if (change(*hive)) {
+        std::string text = hive->ToText();
+        state.file->Replace(text);
+        bytes = std::move(text);
+    }
+    state.bytes = std::move(bytes);
+    state.hive = std::move(hive);
+}
+
+}  // namespace orbelin

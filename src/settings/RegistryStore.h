@@ -1,0 +1,65 @@
+#pragma once
+// The per-user stand-in for the registry: one file per root, named after the
+// root ("HKEY_CURRENT_USER.reg"), in a settings folder (DefaultSettingsFolder()
+// for the application). See RegistryHive.h for the text of a file and
+// SettingsFile.h for how files are shared between running copies.
+//
+// Every change is written at once: Update() locks the root's file, reads it
+// afresh, lets the caller change just what it means to change, and replaces the
+// file when something did change. So two copies of the program writing at the
+// same time keep each other's values. A file that is damaged is reported
+// (ESettingsFileDamaged) and renamed aside, never overwritten.
+//
+// GUI thread only; the store holds no file open between calls.
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "settings/RegistryHive.h"
+#include "settings/RootKey.h"
+#include "settings/SettingsFile.h"
+
+namespace orbelin {
+
+class TRegistryStore {
+public:
+    explicit TRegistryStore(std::filesystem::path folder);
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::filesystem::path FilePath(TRootKey root) const;
+
+    // The root's keys as its file holds them now (empty when there is no file).
+    // Throws ESettingsFileUnreadable or ESettingsFileDamaged.
+    std::shared_ptr<const TRegistryHive> Current(TRootKey root);
+
+    // `change` edits the freshly read hive and returns whether it changed
+    // anything; only then is the file written. Throws ESettingsWriteError
+    // (file untouched), ESettingsFileUnreadable or ESettingsFileDamaged.
+    void Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change);
+
+    // For tests of interrupted writes (see TSettingsFile).
+    void SetBeforeRenameHook(std::function<void()> hook);
+
+private:
+    struct TRootState {
+        std::unique_ptr<TSettingsFile> file;
+        std::optional<std::string> bytes;  // what `hive` was read from
+        std::shared_ptr<const TRegistryHive> hive;
+    };
+
+    TRootState& State(TRootKey root);
+    // Parses the bytes; damaged text is renamed aside (under the lock the caller
+    // holds) and reported.
+    std::shared_ptr<const TRegistryHive> Parse(TRootState& state, const std::optional<std::string>& bytes,
+                                               TRootKey root);
+
+    std::filesystem::path folder_;
+    std::array<TRootState, kRootKeyCount> roots_;
+    std::function<void()> beforeRename_;
+};
+
+}  // namespace orbelin

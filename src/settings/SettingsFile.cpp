@@ -1,0 +1,145 @@
+#include "settings/SettingsFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "settings/SettingsErrors.h"
+
+namespace orbelin {
+
+namespace {
+
+// Long enough for any honest writer (a few milliseconds of work), short enough
+// that a hung copy of the program does not freeze this one for good.
+constexpr auto kLockWait = std::chrono::seconds(10);
+constexpr auto kLockPoll = std::chrono::milliseconds(5);
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+std::filesystem::path Sibling(const std::filesystem::path& path, const std::string& suffix) {
+    std::filesystem::path p = path;
+    p += suffix;
+    return p;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // the rename has happened; only its durability is at stake
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+TSettingsFile::TSettingsFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::optional<std::string> TSettingsFile::Read() const {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw ESettingsFileUnreadable(path_, ErrnoText(errno));
+    }
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            throw ESettingsFileUnreadable(path_, ErrnoText(err));
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+TSettingsFile::TLock::TLock(const TSettingsFile& file) {
+    const auto lockPath = Sibling(file.path_, ".lock");
+    std::error_code ec;
+    std::filesystem::create_directories(file.path_.parent_path(), ec);
+    if (ec) throw ESettingsWriteError(file.path_, ec.message());
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw ESettingsWriteError(file.path_, ErrnoText(errno));
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        if ((err != EWOULDBLOCK && err != EINTR) || std::chrono::steady_clock::now() > deadline) {
+            ::close(fd_);
+            throw ESettingsWriteError(
+                file.path_, err == EWOULDBLOCK ? "another program keeps it locked" : ErrnoText(err));
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+}
+
+TSettingsFile::TLock::~TLock() {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+}
+
+void TSettingsFile::Replace(const std::string& bytes) {
+    const auto tempPath = Sibling(path_, ".tmp");
+    mode_t mode = 0600;
+    struct stat st;
+    if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw ESettingsWriteError(path_, ErrnoText(errno));
+    auto fail = [&](int err) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tempPath.c_str());
+        throw ESettingsWriteError(path_, ErrnoText(err));
+    };
+    if (::fchmod(fd, mode) != 0) fail(errno);
+    if (!WriteAll(fd, bytes)) fail(errno);
+    if (::fsync(fd) != 0) fail(errno);
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) fail(errno);
+
+    if (beforeRename_) beforeRename_();
+
+    if (::rename(tempPath.c_str(), path_.c_str()) != 0) fail(errno);
+    SyncFolder(path_.parent_path());
+}
+
+std::filesystem::path TSettingsFile::KeepAside() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::filesystem::path target = Sibling(path_, std::string(".damaged-") + stamp);
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(target, ec); ++n)
+        target = Sibling(path_, std::string(".damaged-") + stamp + "-" + std::to_string(n));
+    if (::rename(path_.c_str(), target.c_str()) != 0) throw ESettingsWriteError(path_, ErrnoText(errno));
+    SyncFolder(path_.parent_path());
+    return target;
+}
+
+}  // namespace orbelin

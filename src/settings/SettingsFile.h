@@ -1,0 +1,61 @@
+#pragma once
+// One settings file that several running copies of the program share.
+//
+// Readers never lock: the file is only ever replaced whole by a rename, so a
+// reader sees either the old text or the new one. A writer takes the lock (an
+// flock on "<name>.lock" beside the file, released by the kernel even when the
+// process dies), re-reads the file, changes only what it means to change and
+// replaces the file: the new text goes to "<name>.tmp" in the same folder, is
+// synced to disk, and is renamed over the old name; then the folder is synced so
+// the rename itself survives a crash. A process killed at any moment leaves the
+// old file or the new one, never a mixture.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orbelin {
+
+class TSettingsFile {
+public:
+    explicit TSettingsFile(std::filesystem::path path);
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // The file's bytes, or nothing when it does not exist (nor its folder).
+    // Throws ESettingsFileUnreadable for any other failure.
+    std::optional<std::string> Read() const;
+
+    // Holds the writers' lock while it lives. Creates the folder if needed.
+    // Waits a bounded time for another writer; throws ESettingsWriteError.
+    class TLock {
+    public:
+        explicit TLock(const TSettingsFile& file);
+        ~TLock();
+        TLock(const TLock&) = delete;
+        TLock& operator=(const TLock&) = delete;
+
+    private:
+        int fd_ = -1;
+    };
+
+    // Replaces the file whole; the caller holds a TLock. The file keeps its
+    // permissions; a new one is readable by its owner only. Throws
+    // ESettingsWriteError and leaves the old file as it was.
+    void Replace(const std::string& bytes);
+
+    // Renames the file to "<name>.damaged-<UTC time>" and returns the new path;
+    // the caller holds a TLock. Throws ESettingsWriteError.
+    std::filesystem::path KeepAside();
+
+    // For tests of interrupted writes: runs after the new text is safely in the
+    // temporary file and before it takes the file's name.
+    void SetBeforeRenameHook(std::function<void()> hook) { beforeRename_ = std::move(hook); }
+
+private:
+    std::filesystem::path path_;
+    std::function<void()> beforeRename_;
+};
+
+}  // namespace orbelin

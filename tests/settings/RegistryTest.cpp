@@ -1,0 +1,258 @@
+// The registry store: keys, values, the text form of its files, and damaged files.
+
+#include "settings/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "settings/RegistryStore.h"
+#include "settings/SettingsErrors.h"
+
+namespace orbelin {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempFolder;
+using testing::WriteBytes;
+
+const char kDataKey[] = "Software\\Fenmarch\\Orbelin 1.0\\Data";
+
+class RegistryTest : public ::testing::Test {
+protected:
+    std::filesystem::path UserFile() const { return store.FilePath(hkCurrentUser); }
+
+    TTempFolder folder;
+    TRegistryStore store{folder.Path()};
+    TRegistry reg{store};
+};
+
+template <typename F>
+std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+TEST_F(RegistryTest, ValuesSurviveANewStoreInTheFormOfARegistryExport) {
+    ASSERT_TRUE(reg.OpenKey(kDataKey, true));
+    reg.WriteString("NormPos", "110,113,765,558");
+    reg.WriteInteger("Count", 10);
+    reg.WriteInteger("Negative", -2147483643);
+    ASSERT_TRUE(reg.OpenKey("asm key", true));  // relative to the open key
+    reg.WriteString("", "unnamed");
+    reg.CloseKey();
+
+    EXPECT_EQ(ReadBytes(UserFile()),
+              "Windows Registry Editor Version 5.00\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Fenmarch]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Fenmarch\\Orbelin 1.0]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Fenmarch\\Orbelin 1.0\\Data]\n"
+              "\"NormPos\"=\"110,113,765,558\"\n"
+              "\"Count\"=dword:0000000a\n"
+              "\"Negative\"=dword:80000005\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Fenmarch\\Orbelin 1.0\\Data\\asm key]\n"
+              "@=\"unnamed\"\n"
+              "\n");
+
+    TRegistryStore other(folder.Path());
+    TRegistry again(other);
+    ASSERT_TRUE(again.OpenKey(kDataKey, false));
+    EXPECT_EQ(again.ReadString("NormPos"), "110,113,765,558");
+    EXPECT_EQ(again.ReadInteger("Count"), 10);
+    EXPECT_EQ(again.ReadInteger("Negative"), -2147483643);
+    EXPECT_EQ(again.GetKeyNames(), std::vector<std::string>{"asm key"});
+    ASSERT_TRUE(again.OpenKey("\\Software\\Fenmarch\\Orbelin 1.0\\Data\\asm key", false));
+    EXPECT_EQ(again.ReadString(""), "unnamed");
+}
+
+TEST_F(RegistryTest, EveryByteOfATextSurvivesAndTheFileIsUtf8) {
+    std::string allBytes;
+    for (int c = 0; c < 256; ++c) allBytes += static_cast<char>(c);
+    const std::vector<std::string> texts = {
+        "", "back\\slash", "\"quoted\"", "\\\"", "caf\xE9 \xFF\x80", "tab\there", "line\nbreak\r", allBytes,
+    };
+    ASSERT_TRUE(reg.OpenKey(kDataKey, true));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        reg.WriteString(texts[i] + "#" + std::to_string(i), texts[i]);  // names too
+    }
+    TRegistryStore other(folder.Path());
+    TRegistry again(other);
+    ASSERT_TRUE(again.OpenKey(kDataKey, false));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(again.ReadString(texts[i] + "#" + std::to_string(i)), texts[i]) << i;
+
+    const std::string file = ReadBytes(UserFile());
+    EXPECT_NE(file.find("\"back\\\\slash\""), std::string::npos);
+    EXPECT_NE(file.find("\"\\\"quoted\\\"\""), std::string::npos);
+    EXPECT_NE(file.find("caf\xC3\xA9 \xC3\xBF\xC2\x80"), std::string::npos);
+    EXPECT_NE(file.find("line\\x0Abreak\\x0D"), std::string::npos);
+}
+
+TEST_F(RegistryTest, NamesAreFoundRegardlessOfCaseAndKeepTheirFirstSpelling) {
+    ASSERT_TRUE(reg.OpenKey("Software\\Fenmarch", true));
+    reg.WriteString("Name", "first");
+    reg.CloseKey();
+
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE\\fenmarch", true));
+    EXPECT_EQ(reg.CurrentPath(), "Software\\Fenmarch");
+    EXPECT_EQ(reg.ReadString("NAME"), "first");
+    reg.WriteString("nAmE", "second");
+    EXPECT_EQ(reg.GetValueNames(), std::vector<std::string>{"Name"});
+    EXPECT_EQ(reg.ReadString("name"), "second");
+    EXPECT_TRUE(reg.OpenKey("\\software\\FENMARCH\\\xC9t\xE9", true));
+    EXPECT_TRUE(reg.KeyExists("\\Software\\Fenmarch\\\xE9T\xC9"));  // Latin-1 capitals fold too
+}
+
+TEST_F(RegistryTest, OpeningWithoutCreatingFailsOnAMissingKey) {
+    EXPECT_FALSE(reg.OpenKey(kDataKey, false));
+    EXPECT_FALSE(reg.HasCurrentKey());
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));  // looking creates nothing
+
+    ASSERT_TRUE(reg.OpenKey("Software", true));
+    EXPECT_FALSE(reg.OpenKey("Fenmarch", false));
+    EXPECT_EQ(reg.CurrentPath(), "Software");  // a failed open leaves the open key alone
+    for (const char* bad : {"a\\\\b", "a\\\nb", "a\\\x01"}) EXPECT_FALSE(reg.OpenKey(bad, true)) << bad;
+}
+
+TEST_F(RegistryTest, MissingAndEmptyValuesReadAsEmpty) {
+    ASSERT_TRUE(reg.OpenKey(kDataKey, true));
+    reg.WriteString("Empty", "");
+    EXPECT_EQ(reg.ReadString("Empty"), "");
+    EXPECT_EQ(reg.ReadString("Missing"), "");
+    EXPECT_TRUE(reg.ValueExists("Empty"));
+    EXPECT_FALSE(reg.ValueExists("Missing"));
+}
+
+TEST_F(RegistryTest, AValueOfAnotherTypeIsReportedByName) {
+    WriteBytes(UserFile(),
+               "Windows Registry Editor Version 5.00\n\n"
+               "[HKEY_CURRENT_USER\\Software]\n"
+               "\"Text\"=\"12\"\n"
+               "\"Number\"=dword:0000000c\n"
+               "\"Binary\"=hex:01,02\n");
+    ASSERT_TRUE(reg.OpenKey("Software", false));
+    EXPECT_EQ(MessageOf([&] { reg.ReadString("Number"); }), "Invalid data type for 'Number'");
+    EXPECT_EQ(MessageOf([&] { reg.ReadString("Binary"); }), "Invalid data type for 'Binary'");
+    EXPECT_EQ(MessageOf([&] { reg.ReadInteger("Text"); }), "Invalid data type for 'Text'");
+    EXPECT_EQ(MessageOf([&] { reg.ReadInteger("Missing"); }), "Invalid data type for 'Missing'");
+    EXPECT_THROW(reg.ReadString("Number"), ERegistryException);
+}
+
+TEST_F(RegistryTest, AFailedWriteIsReportedByNameAndLeavesTheFileAsItWas) {
+    ASSERT_TRUE(reg.OpenKey(kDataKey, true));
+    reg.WriteString("Kept", "old");
+    const std::string before = ReadBytes(UserFile());
+
+    std::filesystem::path temp = UserFile();
+    temp += ".tmp";
+    std::filesystem::create_directory(temp);  // the temporary file cannot be made
+    EXPECT_EQ(MessageOf([&] { reg.WriteString("MRU_0", "new"); }), "Failed to set data for 'MRU_0'");
+    try {
+        reg.WriteInteger("Count", 1);
+        ADD_FAILURE();
+    } catch (const ERegistryException& e) {
+        EXPECT_THROW(std::rethrow_if_nested(e), ESettingsWriteError);  // the reason travels along
+    }
+    EXPECT_EQ(ReadBytes(UserFile()), before);
+
+    EXPECT_FALSE(reg.OpenKey("New", true));  // creating is not reported, only refused
+    reg.CloseKey();
+    EXPECT_EQ(MessageOf([&] { reg.WriteString("Loose", "x"); }), "Failed to set data for 'Loose'");
+}
+
+TEST_F(RegistryTest, AHandWrittenFileIsReadAndItsOtherValuesKept) {
+    WriteBytes(UserFile(),
+               "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+               "\r\n"
+               "; written by hand\r\n"
+               "[HKEY_CURRENT_USER\\Software\\Fenmarch]\r\n"
+               "@=\"default\"\r\n"
+               "\"Small\"=dword:A\r\n"
+               "\"Path\"=hex(2):25,00,48,00,\\\r\n"
+               "  4f,00,00,00\r\n"
+               "  \"Spaced\" = \"x\"  \r\n");
+    ASSERT_TRUE(reg.OpenKey("Software\\Fenmarch", false));
+    EXPECT_EQ(reg.ReadString(""), "default");
+    EXPECT_EQ(reg.ReadInteger("Small"), 10);
+    EXPECT_EQ(reg.ReadString("Spaced"), "x");
+    reg.WriteString("Added", "y");
+    const std::string file = ReadBytes(UserFile());
+    EXPECT_NE(file.find("\"Path\"=hex(2):25,00,48,00,\\\n  4f,00,00,00\n"), std::string::npos) << file;
+}
+
+TEST_F(RegistryTest, AnEightBitFileIsReadAsLatin1AndWrittenBackAsUtf8) {
+    WriteBytes(UserFile(),
+               "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\S]\n\"V\"=\"caf\xE9\"\n");
+    ASSERT_TRUE(reg.OpenKey("S", false));
+    EXPECT_EQ(reg.ReadString("V"), "caf\xE9");
+    reg.WriteString("W", "x");
+    EXPECT_NE(ReadBytes(UserFile()).find("\"V\"=\"caf\xC3\xA9\""), std::string::npos);
+}
+
+struct TDamage {
+    const char* text;
+    int line;
+};
+
+class DamagedRegistryFile : public RegistryTest, public ::testing::WithParamInterface<TDamage> {};
+
+TEST_P(DamagedRegistryFile, IsReportedWithItsLineAndKeptAside) {
+    const std::string text = GetParam().text;
+    WriteBytes(UserFile(), text);
+    try {
+        reg.OpenKey("Software", false);
+        ADD_FAILURE() << "not reported";
+    } catch (const ESettingsFileDamaged& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(UserFile().string()), std::string::npos) << message;
+        EXPECT_NE(message.find("(line " + std::to_string(GetParam().line) + ":"), std::string::npos) << message;
+        EXPECT_EQ(ReadBytes(e.KeptAs()), text);
+        EXPECT_EQ(e.KeptAs().parent_path(), UserFile().parent_path());
+        EXPECT_TRUE(e.KeptAs().filename().string().starts_with("HKEY_CURRENT_USER.reg.damaged-"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+    ASSERT_TRUE(reg.OpenKey("Software", true));  // the program goes on with a fresh file
+    reg.WriteString("After", "1");
+    EXPECT_EQ(reg.ReadString("After"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DamagedRegistryFile,
+    ::testing::Values(TDamage{"", 1}, TDamage{"Windows Registry Editor Version 5.0", 1},
+                      TDamage{"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n", 1},
+                      TDamage{"Windows Registry Editor Version 5.00\n\"A\"=\"before any key\"\n", 2},
+                      TDamage{"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n", 3},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\n", 2},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\a\\\\b]\n", 2},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"A\"=\"open\n", 3},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"A\"=\"x\" y\n", 3},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"A\"=\"a\\qb\"\n", 3},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"A\"=dword:123456789\n", 3},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"A\"=dword:12g4\n", 3},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"A\"=-\n", 3},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\nA=\"x\"\n", 3},
+                      TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"A\"=12\n", 3},
+                      TDamage{"Windows Registry Editor Version 5.00\n[-HKEY_CURRENT_USER\\S]\n", 2}));
+
+TEST_F(RegistryTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
+    std::filesystem::create_directories(UserFile());  // a folder where the file should be
+    try {
+        reg.OpenKey("Software", false);
+        ADD_FAILURE() << "not reported";
+    } catch (const ESettingsFileUnreadable& e) {
+        EXPECT_NE(std::string(e.what()).find(UserFile().string()), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(UserFile()));
+}
+
+}  // namespace
+}  // namespace orbelin
