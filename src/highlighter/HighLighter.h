@@ -6,7 +6,13 @@
 // StartLine(text, index), then reads CurrentTokenStart/Text/Attribute and calls
 // Advance() until AtLineEnd(); LineState() then gives the next line's start state.
 // Line 0 starts from ResetState(). After an edit the host rescans following lines
-// until a derived start state equals the stored one.
+// until a derived start state equals the stored one. The state is opaque to the
+// host: it only stores it, compares it for equality and hands it back.
+//
+// A token is CurrentTokenLength() bytes of the line from CurrentTokenStart(); the
+// end-of-line token (AtLineEnd()) starts at the line's length and has length 0.
+// Hosts that only need positions should use these two rather than
+// CurrentTokenText(), which builds a new string for every token.
 //
 // A host registers a change handler; it runs whenever an attribute's colours or
 // style really change, and the host then re-measures its font and repaints. A
@@ -62,6 +68,9 @@ public:
     using THostId = std::uint64_t;
 
     virtual ~TmwCustomHighLighter() = default;
+
+    // The class's name as the user sees it in errors ("Cannot assign a X to a Y").
+    virtual const char* ClassName() const { return "TmwCustomHighLighter"; }
 
     // Characters that make up a word for double-click selection: codes 33 to 255.
     virtual bool IsWordCharacter(unsigned char c) const { return c >= 33; }

@@ -1,0 +1,30 @@
+#pragma once
+// Reading keyword files ("rplkeys.tok", "asmkeys.tok"): plain 8-bit text, one
+// keyword per line, taken byte for byte. A line ends at CR LF, LF or CR; a last
+// line without a break still counts, a break at the very end adds no line; a NUL
+// ends the content. Lines are never trimmed, skipped or case-changed: an entry
+// with a blank in it simply never matches a word.
+//
+// The completion list reads the same files, so it uses these readers too.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orbelin {
+
+// The lines of text by the rules above; no lines for empty text.
+std::vector<std::string> SplitTextLines(std::string_view text);
+
+// Whether name is something a keyword file can be read from: it exists and is
+// not a folder.
+bool KeywordFileExists(const std::string& name);
+
+// The whole content of the file. Throws EFOpenError naming the file when it
+// cannot be opened or read.
+std::string ReadFileBytes(const std::string& name);
+
+// ReadFileBytes split into lines.
+std::vector<std::string> ReadKeywordFile(const std::string& name);
+
+}  // namespace orbelin

@@ -1,0 +1,275 @@
+#include "highlighter/TktRPLsyn.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "highlighter/HighlighterErrors.h"
+#include "highlighter/KeywordFile.h"
+
+namespace orbelin {
+
+namespace {
+
+// Blanks are codes 1 to 32; 0 never occurs inside a line (StartLine cuts there),
+// so a 0 is the stop mark after the last byte.
+inline bool IsBlank(unsigned char c) { return static_cast<unsigned char>(c - 1) < 32; }
+inline bool IsWordChar(unsigned char c) { return c > 32; }
+
+inline bool IsWord(const char* word, std::size_t length, const char* literal, std::size_t literalLength) {
+    return length == literalLength && std::memcmp(word, literal, length) == 0;
+}
+
+template <std::size_t N>
+inline bool IsWord(const char* word, std::size_t length, const char (&literal)[N]) {
+    return IsWord(word, length, literal, N - 1);
+}
+
+inline bool IsValidRange(int range) { return range >= rsRPL && range <= rsString; }
+
+constexpr const char* kKindNames[] = {"tkAsmKey", "tkAsmTxt",     "tkAsmComment", "tkRplKey",   "tkRplTxt",
+                                      "tkRplComment", "tkNull", "tkSpace", "tkStringTxt"};
+constexpr const char* kRangeNames[] = {"rsRPL", "rsASM", "rsComRpl", "rsString"};
+
+}  // namespace
+
+const char* TokenKindName(int kind) { return kind >= 0 && kind <= tkStringTxt ? kKindNames[kind] : ""; }
+
+const char* RangeStateName(int range) { return IsValidRange(range) ? kRangeNames[range] : ""; }
+
+const char* const TktRPLsyn::kPublishedAttributes[8] = {"AsmKey", "AsmTxt",     "AsmComment", "RplKey",
+                                                        "RplTxt", "RplComment", "Space",      "StringTxt"};
+
+TktRPLsyn::TktRPLsyn()
+    : attrs_{TmwHighLightAttributes("asm key"),  TmwHighLightAttributes("asm"),
+             TmwHighLightAttributes("asm comment"), TmwHighLightAttributes("rpl key"),
+             TmwHighLightAttributes("rpl"),      TmwHighLightAttributes("rpl comment"),
+             TmwHighLightAttributes("null"),     TmwHighLightAttributes("space"),
+             TmwHighLightAttributes("string")} {
+    for (auto& attr : attrs_) {
+        attr.SetChangeHandler([this](TmwHighLightAttributes&) { NotifyChanged(); });
+    }
+    SetDefaultFilter("HP48 files (*.s,*.sou,*.a,*.hp,*.h)|*.S;*.SOU;*.A;*.HP;*.H");
+}
+
+void TktRPLsyn::CopyAttributesFrom(const TmwCustomHighLighter* source) {
+    const auto* from = dynamic_cast<const TktRPLsyn*>(source);
+    if (from == nullptr) {
+        throw EConvertError::CannotAssign(source != nullptr ? source->ClassName() : "nil", ClassName());
+    }
+    if (from == this) return;
+    for (int i = 0; i < kAttributeCount; ++i) {
+        attrs_[i].SetBackground(from->attrs_[i].Background());
+        attrs_[i].SetForeground(from->attrs_[i].Foreground());
+        attrs_[i].SetStyle(from->attrs_[i].Style());
+    }
+}
+
+TmwHighLightAttributes* TktRPLsyn::AttributeAt(int index) {
+    if (index < 0 || index >= kAttributeCount) return nullptr;
+    return &attrs_[index];
+}
+
+TmwHighLightAttributes* TktRPLsyn::PublishedAttribute(const std::string& propertyName) {
+    static constexpr TtkTokenKind kKinds[8] = {tkAsmKey, tkAsmTxt, tkAsmComment, tkRplKey,
+                                               tkRplTxt, tkRplComment, tkSpace, tkStringTxt};
+    for (int i = 0; i < 8; ++i) {
+        if (propertyName == kPublishedAttributes[i]) return &attrs_[kKinds[i]];
+    }
+    return nullptr;
+}
+
+// Inside a comment the state also carries the language to resume at its ")",
+// so that a line's tokens depend on nothing but its text and its start state.
+// Outside a comment that language is not needed and stays out of the state, so
+// equal ranges give equal states and the host's rescan stops where it should.
+int TktRPLsyn::LineState() const {
+    if (curRange_ == rsComRpl) return curRange_ | (outerRange_ << 8);
+    return curRange_;
+}
+
+void TktRPLsyn::RestoreState(int state) {
+    const int range = state & 0xFF;
+    // Only states this component handed out come back; anything else starts
+    // plain RPL rather than an undefined range.
+    curRange_ = IsValidRange(range) ? static_cast<TRangeState>(range) : rsRPL;
+    outerRange_ = (curRange_ == rsComRpl && ((state >> 8) & 0xFF) == rsASM) ? rsASM : rsRPL;
+}
+
+void TktRPLsyn::ResetState() {
+    curRange_ = baseRange_;
+    outerRange_ = rsRPL;
+}
+
+void TktRPLsyn::SetBaseRange(TRangeState value) { baseRange_ = IsValidRange(value) ? value : rsRPL; }
+
+std::string TktRPLsyn::CurrentTokenText() const { return lineBuf_.substr(tokStart_, scanPos_ - tokStart_); }
+
+void TktRPLsyn::StartLine(const std::string& text, int lineIndex) {
+    const void* nul = std::memchr(text.data(), '\0', text.size());
+    const std::size_t length = nul ? static_cast<const char*>(nul) - text.data() : text.size();
+    lineBuf_.assign(text.data(), length);
+    scanPos_ = 0;
+    lineEnded_ = false;
+    lineIndex_ = lineIndex;
+    Advance();
+}
+
+void TktRPLsyn::Advance() {
+    tokStart_ = scanPos_;
+    if (scanPos_ >= lineBuf_.size()) {
+        tokKind_ = tkNull;
+        lineEnded_ = true;
+        return;
+    }
+    if (curRange_ == rsComRpl) {
+        tokKind_ = ScanCommentTail();
+        return;
+    }
+    const auto c = static_cast<unsigned char>(lineBuf_[scanPos_]);
+    if (IsBlank(c)) {
+        tokKind_ = ScanBlanks();
+        return;
+    }
+    switch (c) {
+        case '(': tokKind_ = ScanParen(); break;
+        case '%': tokKind_ = ScanPercent(); break;
+        case '*': tokKind_ = ScanStar(); break;
+        case '"': tokKind_ = ScanString(); break;
+        default: tokKind_ = ScanWord(); break;
+    }
+}
+
+TtkTokenKind TktRPLsyn::ScanCommentTail() {
+    const std::size_t close = lineBuf_.find(')', scanPos_);
+    if (close == std::string::npos) {
+        scanPos_ = lineBuf_.size();
+    } else {
+        scanPos_ = close + 1;
+        curRange_ = outerRange_;
+    }
+    return tkRplComment;
+}
+
+TtkTokenKind TktRPLsyn::ScanBlanks() {
+    const char* p = lineBuf_.c_str();
+    std::size_t pos = scanPos_;
+    while (IsBlank(static_cast<unsigned char>(p[pos]))) ++pos;
+    scanPos_ = pos;
+    return curRange_ == rsASM ? tkAsmTxt : tkRplTxt;
+}
+
+TtkTokenKind TktRPLsyn::ScanParen() {
+    const std::size_t next = scanPos_ + 1;
+    const bool opensComment = (curRange_ == rsRPL || curRange_ == rsASM) &&
+                              (next == lineBuf_.size() || IsBlank(static_cast<unsigned char>(lineBuf_[next])));
+    if (!opensComment) return ScanWord();
+
+    outerRange_ = curRange_;
+    curRange_ = rsComRpl;
+    const std::size_t close = lineBuf_.find(')', next);
+    if (close == std::string::npos) {
+        scanPos_ = lineBuf_.size();
+    } else {
+        scanPos_ = close + 1;
+        curRange_ = outerRange_;
+    }
+    return tkRplComment;
+}
+
+TtkTokenKind TktRPLsyn::ScanPercent() {
+    if (curRange_ == rsASM) {
+        scanPos_ = lineBuf_.size();
+        return tkAsmComment;
+    }
+    ++scanPos_;
+    return tkRplTxt;
+}
+
+TtkTokenKind TktRPLsyn::ScanStar() {
+    switch (curRange_) {
+        case rsRPL:
+            if (scanPos_ == 0) {
+                scanPos_ = lineBuf_.size();
+                return tkRplComment;
+            }
+            ++scanPos_;
+            return tkRplTxt;
+        case rsASM: ++scanPos_; return tkAsmTxt;
+        default: ++scanPos_; return tkStringTxt;
+    }
+}
+
+TtkTokenKind TktRPLsyn::ScanString() {
+    const char* p = lineBuf_.c_str();
+    const std::size_t length = lineBuf_.size();
+    std::size_t pos = scanPos_;
+    // A quote followed by two more opens a string whose third quote does not
+    // close it. The second test only runs when p[pos + 1] is a real byte, so
+    // p[pos + 2] is at worst the stop mark.
+    if (p[pos + 1] == '"' && p[pos + 2] == '"') pos += 2;
+    while (pos < length && p[pos] != '\n' && p[pos] != '\r') {
+        ++pos;
+        if (p[pos] == '"') break;
+    }
+    // Takes the closing quote, or the CR or LF that ended the string.
+    if (pos < length) ++pos;
+    scanPos_ = pos;
+    return tkStringTxt;
+}
+
+TtkTokenKind TktRPLsyn::ScanWord() {
+    const char* p = lineBuf_.c_str();
+    std::size_t pos = scanPos_;
+    while (IsWordChar(static_cast<unsigned char>(p[pos]))) ++pos;
+    const std::size_t start = scanPos_;
+    scanPos_ = pos;
+    return ClassifyWord(p + start, pos - start);
+}
+
+TtkTokenKind TktRPLsyn::ClassifyWord(const char* word, std::size_t length) {
+    switch (curRange_) {
+        case rsRPL:
+            if (IsWord(word, length, "CODE") || IsWord(word, length, "ASSEMBLE") || IsWord(word, length, "MACRO")) {
+                curRange_ = rsASM;
+                return tkAsmKey;
+            }
+            return rplKeys_.IsKeyword(word, length) ? tkRplKey : tkRplTxt;
+        case rsASM:
+            if (IsWord(word, length, "RPL") || IsWord(word, length, "ENDCODE") || IsWord(word, length, "ENDMACRO")) {
+                curRange_ = rsRPL;
+                return tkAsmKey;
+            }
+            return asmKeys_.IsKeyword(word, length) ? tkAsmKey : tkAsmTxt;
+        default:
+            return tkStringTxt;
+    }
+}
+
+void TktRPLsyn::SetAsmFile(const std::string& name) { LoadKeywordFile(name, asmFile_, asmKeys_); }
+
+void TktRPLsyn::SetRplFile(const std::string& name) { LoadKeywordFile(name, rplFile_, rplKeys_); }
+
+void TktRPLsyn::LoadKeywordFile(const std::string& name, std::string& property, TKeywordList& list) {
+    if (!KeywordFileExists(name)) {
+        ShowMessage("File " + name + " not Found!");
+        property.clear();
+        return;
+    }
+    property = name;
+    // Read everything before touching the list, so that a failed read leaves
+    // the list as it was.
+    const std::vector<std::string> lines = ReadKeywordFile(name);
+    TKeywordList loaded;
+    for (const std::string& line : lines) loaded.Add(line);
+    list = std::move(loaded);
+}
+
+void TktRPLsyn::ShowMessage(const std::string& text) {
+    if (messageSink_ != nullptr) {
+        messageSink_->ShowMessage(text);
+    } else {
+        std::cerr << text << '\n';
+    }
+}
+
+}  // namespace orbelin

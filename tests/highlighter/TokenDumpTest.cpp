@@ -1,0 +1,120 @@
+// The token listing and the orbelin-tokens program around it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "highlighter/TktRPLsyn.h"
+#include "highlighter/TokenDump.h"
+
+namespace orbelin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TokenDump, DocumentLines) {
+    EXPECT_EQ(SplitDocumentLines(""), std::vector<std::string>{""});
+    EXPECT_EQ(SplitDocumentLines("a\r\nb\rc\nd\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitDocumentLines(std::string("a\nb\0c\nd", 7)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(SplitDocumentLines(std::string("\0a", 2)), std::vector<std::string>{""});
+}
+
+TEST(TokenDump, ListsEveryLineAndToken) {
+    TktRPLsyn hl;
+    hl.RplKeys().Add("DUP");
+    std::ostringstream out;
+    DumpTokens(hl, {"DUP CODE", "( x", "", "y ) %z", ""}, out);
+    EXPECT_EQ(out.str(),
+              "line 0 0\n0 3 tkRplKey\n3 1 tkRplTxt\n4 4 tkAsmKey\n8 0 tkNull\n"
+              "line 1 1\n0 3 tkRplComment\n3 0 tkNull\n"
+              "line 2 2\n0 0 tkNull\n"
+              "line 3 2\n0 3 tkRplComment\n3 1 tkAsmTxt\n4 2 tkAsmComment\n6 0 tkNull\n"
+              "line 4 1\n0 0 tkNull\n");
+}
+
+#ifdef ORBELIN_TOKENS_EXE
+
+// Runs the program in dir; returns its exit status and fills its output.
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TokensProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("orbelin-tokens-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::string& name, const std::string& content) {
+        std::ofstream(dir / name, std::ios::binary) << content;
+    }
+
+    RunResult Start(const std::string& args) {
+        const std::string command = "cd '" + dir.string() + "' && '" ORBELIN_TOKENS_EXE "' " + args +
+                                    " >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir / "out.txt"), ReadAll(dir / "err.txt")};
+    }
+
+    fs::path dir;
+};
+
+TEST_F(TokensProgram, UsesTheKeywordFilesOfTheCurrentDirectory) {
+    Write("rplkeys.tok", "DUP\n");
+    Write("asmkeys.tok", "RTN\n");
+    Write("doc.s", "DUP CODE\r\nRTN");
+    const RunResult run = Start("doc.s");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "line 0 0\n0 3 tkRplKey\n3 1 tkRplTxt\n4 4 tkAsmKey\n8 0 tkNull\n"
+              "line 1 1\n0 3 tkAsmKey\n3 0 tkNull\n");
+}
+
+TEST_F(TokensProgram, MissingKeywordFilesAreReportedAndSkipped) {
+    Write("doc.s", "DUP");
+    Write("mine.tok", "DUP");
+    const RunResult run = Start("--base-range 3 doc.s");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "File asmkeys.tok not Found!\nFile rplkeys.tok not Found!\n");
+    EXPECT_EQ(run.out, "line 0 3\n0 3 tkStringTxt\n3 0 tkNull\n");
+
+    const RunResult chosen = Start("--rpl-keys mine.tok --asm-keys none.tok doc.s");
+    EXPECT_EQ(chosen.err, "File none.tok not Found!\n");
+    EXPECT_EQ(chosen.out, "line 0 0\n0 3 tkRplKey\n3 0 tkNull\n");
+}
+
+TEST_F(TokensProgram, FailsWithStatusTwo) {
+    Write("rplkeys.tok", "DUP\n");
+    Write("asmkeys.tok", "RTN\n");
+    for (const char* args : {"missing.s", ".", "", "--base-range 4 x", "--bogus x", "a b"}) {
+        SCOPED_TRACE(args);
+        const RunResult run = Start(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err, "");
+    }
+    EXPECT_NE(Start("missing.s").err.find("Cannot open file missing.s"), std::string::npos);
+}
+
+#endif
+
+}  // namespace
+}  // namespace orbelin::test

@@ -1,0 +1,103 @@
+// orbelin-tokens: prints how the highlighter cuts a file into tokens.
+//
+//   orbelin-tokens [--rpl-keys FILE] [--asm-keys FILE] [--base-range N] FILE
+//
+// The keyword files default to rplkeys.tok and asmkeys.tok in the current
+// directory, as the editor finds them. Only the listing goes to stdout; notices
+// and errors go to stderr. Exit status 0, or 2 when the file cannot be read or
+// the command line is wrong.
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "highlighter/KeywordFile.h"
+#include "highlighter/TktRPLsyn.h"
+#include "highlighter/TokenDump.h"
+
+namespace {
+
+constexpr int kFailure = 2;
+
+int Usage(const std::string& problem) {
+    std::cerr << "orbelin-tokens: " << problem << '\n'
+              << "usage: orbelin-tokens [--rpl-keys FILE] [--asm-keys FILE] [--base-range N] FILE\n";
+    return kFailure;
+}
+
+// Loads one keyword file; a file that cannot be read is reported and skipped,
+// so the listing still comes out (without that language's keywords).
+template <typename Setter>
+void LoadKeywords(const std::string& name, Setter setter) {
+    try {
+        setter(name);
+    } catch (const std::exception& error) {
+        std::cerr << "orbelin-tokens: " << error.what() << '\n';
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string rplKeys = "rplkeys.tok";
+    std::string asmKeys = "asmkeys.tok";
+    int baseRange = orbelin::rsRPL;
+    std::string fileName;
+    bool haveFile = false;
+
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const bool takesValue = arg == "--rpl-keys" || arg == "--asm-keys" || arg == "--base-range";
+        if (!optionsEnded && takesValue) {
+            if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
+            const std::string value = argv[++i];
+            if (arg == "--rpl-keys") {
+                rplKeys = value;
+            } else if (arg == "--asm-keys") {
+                asmKeys = value;
+            } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '3') {
+                baseRange = value[0] - '0';
+            } else {
+                return Usage("--base-range takes 0, 1, 2 or 3, not '" + value + "'");
+            }
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option '" + std::string(arg) + "'");
+        }
+        if (haveFile) return Usage("only one file, please");
+        fileName = argv[i];
+        haveFile = true;
+    }
+    if (!haveFile) return Usage("no file given");
+
+    std::string text;
+    try {
+        text = orbelin::ReadFileBytes(fileName);
+    } catch (const std::exception& error) {
+        std::cerr << "orbelin-tokens: " << error.what() << '\n';
+        return kFailure;
+    }
+
+    orbelin::TktRPLsyn highlighter;  // no message sink: notices go to stderr
+    highlighter.SetBaseRange(static_cast<orbelin::TRangeState>(baseRange));
+    // The editor loads the assembler file first; keep its order of notices.
+    LoadKeywords(asmKeys, [&](const std::string& name) { highlighter.SetAsmFile(name); });
+    LoadKeywords(rplKeys, [&](const std::string& name) { highlighter.SetRplFile(name); });
+
+    std::ios::sync_with_stdio(false);
+    orbelin::DumpTokens(highlighter, orbelin::SplitDocumentLines(text), std::cout);
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "orbelin-tokens: cannot write the listing\n";
+        return kFailure;
+    }
+    return 0;
+}
