@@ -1,0 +1,269 @@
+#include "search/TextSearchEngine.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/MessageSink.h"
+#include "editor/TmwCustomEdit.h"
+
+namespace orbelin {
+
+namespace {
+
+// Bytes that end a word for Whole Words; every other byte (tab, '_', '[',
+// '\\', digits, letters, 127..255) is part of a word.
+constexpr std::array<bool, 256> MakeWordDelimiters() {
+    std::array<bool, 256> d{};
+    d[0] = true;
+    for (int c = 32; c <= 47; ++c) d[c] = true;
+    for (int c = 58; c <= 64; ++c) d[c] = true;
+    d[94] = true;
+    d[126] = true;
+    return d;
+}
+constexpr std::array<bool, 256> WordDelimiters = MakeWordDelimiters();
+
+// Latin-1 lower case: the text is Latin-1 wherever it meets the rest of the
+// system, so the mapping does not depend on the process locale (which under
+// UTF-8 would leave every byte above 127 alone).
+constexpr std::array<unsigned char, 256> MakeLowerCase() {
+    std::array<unsigned char, 256> m{};
+    for (int c = 0; c < 256; ++c) m[c] = static_cast<unsigned char>(c);
+    for (int c = 'A'; c <= 'Z'; ++c) m[c] = static_cast<unsigned char>(c + 32);
+    for (int c = 0xC0; c <= 0xDE; ++c)
+        if (c != 0xD7) m[c] = static_cast<unsigned char>(c + 32);
+    return m;
+}
+constexpr std::array<unsigned char, 256> LowerCase = MakeLowerCase();
+
+void FoldCase(std::string_view from, std::string& to) {
+    to.resize(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+        to[i] = static_cast<char>(LowerCase[static_cast<unsigned char>(from[i])]);
+}
+
+bool IsBlank(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 33; });
+}
+
+int Length(std::string_view line) { return static_cast<int>(line.size()); }
+
+// The character at column x of the line; outside the line reads as code 0.
+unsigned char CharAt(std::string_view line, int x) {
+    if (x < 1 || x > Length(line)) return 0;
+    return static_cast<unsigned char>(line[x - 1]);
+}
+
+}  // namespace
+
+// ---- Range ----------------------------------------------------------------
+
+void TTextSearchEngine::PrepareRange() {
+    TmwCustomEdit& ed = *Editor;
+    const TPoint caret = ed.CaretXY();
+    const int lastLine = ed.LineCount();
+    const TPoint documentEnd{Length(ed.Line(lastLine)), lastLine};
+    // Backward searches end just before the caret, so that Search Again moves
+    // on from the occurrence it has just found.
+    const TPoint beforeCaret{caret.x - 1, caret.y};
+
+    if (Scope == scSelectedText) {
+        if (!ed.SelAvail()) throw ETextFinder("There is no selected text");
+        // Only the selected characters are searched: the range ends on the
+        // last selected character, and a caret outside the selection cannot
+        // take the range beyond it.
+        const TPoint selStart = ed.BlockBegin();
+        const TPoint selEnd = ed.BlockEnd();
+        const TPoint lastSelected{selEnd.x - 1, selEnd.y};
+        if (Origin == orEntireScope) {
+            rangeStart_ = selStart;
+            rangeEnd_ = lastSelected;
+        } else if (Forward()) {
+            rangeStart_ = std::max(caret, selStart);
+            rangeEnd_ = lastSelected;
+        } else {
+            rangeStart_ = selStart;
+            rangeEnd_ = std::min(beforeCaret, lastSelected);
+        }
+    } else if (Origin == orEntireScope) {
+        rangeStart_ = {1, 1};
+        rangeEnd_ = documentEnd;
+    } else if (Forward()) {
+        rangeStart_ = caret;
+        rangeEnd_ = documentEnd;
+    } else {
+        rangeStart_ = {1, 1};
+        rangeEnd_ = beforeCaret;
+    }
+    searchPos_ = Forward() ? rangeStart_ : rangeEnd_;
+}
+
+// A caret that stands after the last character of its line is moved onto
+// that character's column whenever a line at an edge of the range is
+// searched; on an empty line it stays at column 1.
+void TTextSearchEngine::AdjustCaret() {
+    TmwCustomEdit& ed = *Editor;
+    const TPoint caret = ed.CaretXY();
+    const int last = std::max(Length(ed.Line(caret.y)), 1);
+    if (caret.x > last) ed.SetCaretX(last);
+}
+
+// The part of line SearchPos.y that the next match looks at: it depends on
+// whether the line is the range's first, last, only or a middle line.
+TTextSearchEngine::TSegment TTextSearchEngine::LineSegment(std::string_view line) {
+    const int y = searchPos_.y;
+    const bool isFirst = y == rangeStart_.y;
+    const bool isLast = y == rangeEnd_.y;
+    if (isFirst || isLast) AdjustCaret();
+    if (rangeEnd_ < rangeStart_) return {};
+
+    int c, d;
+    if (Forward()) {
+        c = isFirst ? std::max(rangeStart_.x, searchPos_.x) : searchPos_.x;
+        d = isLast ? rangeEnd_.x : Length(line);
+    } else {
+        c = isFirst ? rangeStart_.x : 1;
+        d = isLast ? std::min(rangeEnd_.x, searchPos_.x) : searchPos_.x;
+    }
+    c = std::max(c, 1);
+    d = std::min(d, Length(line));
+    if (d < c) return {};
+    return {line.substr(c - 1, d - c + 1), c - 1};
+}
+
+// ---- Matching -------------------------------------------------------------
+
+// Searches line SearchPos.y from SearchPos on; returns the column of the
+// occurrence, or 0 when this line holds none.
+int TTextSearchEngine::MatchLine() {
+    const int L = Length(pattern_);
+    if (L == 0) return 0;
+    const std::string_view line = Editor->Line(searchPos_.y);
+    const bool caseSensitive = Options.Contains(opCaseSensitive);
+    for (;;) {
+        const TSegment segment = LineSegment(line);
+        std::string_view text = segment.text;
+        if (!caseSensitive) {
+            FoldCase(text, folded_);
+            text = folded_;
+        }
+        const std::size_t at = Forward() ? text.find(pattern_) : text.rfind(pattern_);
+        if (at == std::string_view::npos) return 0;
+        const int q = segment.offset + static_cast<int>(at) + 1;
+        if (!Options.Contains(opWholeWords)) return q;
+        // The neighbours are read from the line itself, beyond the segment if
+        // need be, and in their own case.
+        if (WordDelimiters[CharAt(line, q - 1)] && WordDelimiters[CharAt(line, q + L)]) return q;
+
+        // Pass over the rejected candidate; the line is searched again only
+        // while more than L characters follow the new position.
+        searchPos_.x = Forward() ? q + L : q - 1;
+        if (Length(line) - searchPos_.x <= L) return 0;
+    }
+}
+
+// Moves SearchPos to the next line in the search direction; false when that
+// leaves the range or the document. There is no wrapping around.
+bool TTextSearchEngine::NextLine() {
+    TmwCustomEdit& ed = *Editor;
+    if (Forward()) {
+        const int y = searchPos_.y + 1;
+        if (y > ed.LineCount()) return false;
+        searchPos_ = {1, y};
+        return y <= rangeEnd_.y;
+    }
+    const int y = searchPos_.y - 1;
+    if (y < 1) return false;
+    searchPos_ = {Length(ed.Line(y)), y};
+    return y >= rangeStart_.y;
+}
+
+// Walks from SearchPos to the end of the range; returns the column of the
+// occurrence on line SearchPos.y, or 0 when the rest of the range holds none.
+int TTextSearchEngine::SearchOccurrence() {
+    for (;;) {
+        if (const int q = MatchLine()) return q;
+        if (!NextLine()) return 0;
+    }
+}
+
+void TTextSearchEngine::PreparePattern() {
+    if (Options.Contains(opCaseSensitive))
+        pattern_ = SearchText;
+    else
+        FoldCase(SearchText, pattern_);
+}
+
+// ---- Steps ----------------------------------------------------------------
+
+bool TTextSearchEngine::Locate() {
+    PrepareRange();
+    const int q = SearchOccurrence();
+    if (q == 0) return false;
+    TmwCustomEdit& ed = *Editor;
+    const int L = Length(pattern_);
+    const int y = searchPos_.y;
+    searchPos_.x = Forward() ? q + L : q;
+    ed.SetCaretXY(searchPos_);
+    ed.EnsureCursorPosVisible();
+    ed.SetBlockBegin({q, y});
+    ed.SetBlockEnd({q + L, y});
+    if (Scope == scSelectedText) Scope = scGlobal;
+    Origin = orFromCursor;
+    return true;
+}
+
+bool TTextSearchEngine::ReplaceStep() {
+    const int q = SearchOccurrence();
+    if (q == 0) return false;
+    TmwCustomEdit& ed = *Editor;
+    const int L = Length(pattern_);
+    const int R = Length(ReplaceText);
+    const int y = searchPos_.y;
+    ed.SetCaretXY({Forward() ? q + R : q, y});
+    ed.EnsureCursorPosVisible();
+    ed.SetBlockBegin({q, y});
+    ed.SetBlockEnd({q + L, y});
+    ed.SetSelText(ReplaceText);
+    // The range's last line grows or shrinks with each replacement on it; its
+    // end moves along, so that the range keeps covering the same text.
+    if (y == rangeEnd_.y) rangeEnd_.x += R - L;
+    searchPos_ = {Forward() ? q + R : q - 1, y};
+    return true;
+}
+
+// ---- Operations -----------------------------------------------------------
+
+void TTextSearchEngine::NotFound() { messages_.ShowMessage("'" + SearchText + "' is not found"); }
+
+bool TTextSearchEngine::FindNext() {
+    if (!Editor || IsBlank(SearchText)) return false;
+    PreparePattern();
+    const bool found = Locate();
+    if (!found) NotFound();
+    return found;
+}
+
+bool TTextSearchEngine::ReplaceNext() {
+    if (!Editor) return false;
+    PreparePattern();
+    PrepareRange();
+    const bool found = ReplaceStep();
+    if (!found) NotFound();
+    return found;
+}
+
+bool TTextSearchEngine::ReplaceAll() {
+    if (!Editor) return false;
+    PreparePattern();
+    PrepareRange();
+    if (!ReplaceStep()) {
+        NotFound();
+        return false;
+    }
+    while (ReplaceStep()) {
+    }
+    return true;
+}
+
+}  // namespace orbelin

@@ -1,0 +1,88 @@
+#pragma once
+// The search engine behind Find, Replace and Search Again.
+//
+// A host (the find/replace component, or a test) points `Editor` at an editor
+// core, fills in the settings and calls FindNext, ReplaceNext or ReplaceAll.
+// Each operation derives the range to search from the settings and from the
+// editor's caret and selection, walks it line by line in the chosen direction
+// without wrapping around, and selects (FindNext) or replaces (ReplaceNext,
+// ReplaceAll) what it finds. An occurrence never spans a line break.
+// Replacements go through the editor's replace-selection, so each one can be
+// undone. A miss is told to the user through the message sink as
+// "'<text>' is not found"; misuse raises ETextFinder.
+//
+// Positions are (column, line), both from 1. Inside the engine a column names
+// a character, and the range includes both of its end columns: RangeEnd is the
+// last character searched, not the position after it.
+
+#include <string>
+#include <string_view>
+
+#include "editor/Point.h"
+#include "search/ETextFinder.h"
+#include "search/SearchOptions.h"
+
+namespace orbelin {
+
+class TMessageSink;
+class TmwCustomEdit;
+
+class TTextSearchEngine {
+public:
+    explicit TTextSearchEngine(TMessageSink& messages) : messages_(messages) {}
+
+    // The control whose text is searched; not owned. With none, every
+    // operation returns false and does nothing.
+    TmwCustomEdit* Editor = nullptr;
+
+    // Matched exactly as entered, leading and trailing blanks included.
+    std::string SearchText;
+    std::string ReplaceText;
+    TOptions Options;
+    TScope Scope = scGlobal;
+    TDirection Direction = drForword;
+    TOrigin Origin = orFromCursor;
+
+    // Finds the next occurrence and selects it; afterwards the search goes on
+    // from the caret through the whole document (Scope becomes scGlobal,
+    // Origin orFromCursor). A blank SearchText does nothing and returns false.
+    bool FindNext();
+    // Replaces the first occurrence in the range, without asking.
+    bool ReplaceNext();
+    // Replaces every occurrence in the range; tells the user only when there
+    // was none. Each replacement is its own undoable change.
+    bool ReplaceAll();
+
+    // The working state of the last operation, for the host's curiosity and
+    // for tests; every operation recomputes it before it searches.
+    TPoint RangeStart() const { return rangeStart_; }
+    TPoint RangeEnd() const { return rangeEnd_; }
+    TPoint SearchPos() const { return searchPos_; }
+
+private:
+    struct TSegment {
+        std::string_view text;  // part of the line to search
+        int offset = 0;         // columns in front of it
+    };
+
+    void PrepareRange();
+    TSegment LineSegment(std::string_view line);
+    void AdjustCaret();
+    int MatchLine();
+    bool NextLine();
+    int SearchOccurrence();
+    bool Locate();
+    bool ReplaceStep();
+    void PreparePattern();
+    void NotFound();
+    bool Forward() const { return Direction == drForword; }
+
+    TMessageSink& messages_;
+    TPoint rangeStart_;
+    TPoint rangeEnd_;
+    TPoint searchPos_;
+    std::string pattern_;  // SearchText, case-folded unless opCaseSensitive
+    std::string folded_;   // reused buffer for the case-folded segment
+};
+
+}  // namespace orbelin

@@ -1,0 +1,399 @@
+// Checks the search engine against an editor core, one case per row: the
+// document with its caret and selection, the settings, the operation, and
+// the document, caret, selection and message expected afterwards.
+//
+// Documents are written with markers: '|' is the caret, '<' and '>' are the
+// selection's start and (exclusive) end; lines are separated by '\n'. The
+// expected document shows the caret only where the row cares about it, and
+// shows '<' '>' exactly when a selection is expected.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/MessageSink.h"
+#include "editor/TmwCustomEdit.h"
+#include "search/TextSearchEngine.h"
+
+namespace orbelin {
+namespace {
+
+struct TMarked {
+    std::string text;
+    std::optional<TPoint> caret, selStart, selEnd;
+};
+
+TMarked ParseMarked(std::string_view marked) {
+    TMarked m;
+    TPoint at{1, 1};
+    for (char c : marked) {
+        switch (c) {
+            case '|': m.caret = at; break;
+            case '<': m.selStart = at; break;
+            case '>': m.selEnd = at; break;
+            case '\n':
+                m.text += c;
+                at = {1, at.y + 1};
+                break;
+            default:
+                m.text += c;
+                ++at.x;
+        }
+    }
+    return m;
+}
+
+// ---- editor access ---------------------------------------------------------
+
+void Load(TmwCustomEdit& ed, const TMarked& m) {
+    ASSERT_TRUE(m.caret) << "every document shows its caret";
+    ed.LoadFromBytes(m.text);
+    if (m.selStart) {
+        ed.SetBlockBegin(*m.selStart);
+        ed.SetBlockEnd(*m.selEnd);
+    }
+    if (m.caret) ed.SetCaretXY(*m.caret);
+}
+
+std::string Text(const TmwCustomEdit& ed) {
+    std::string s;
+    for (int y = 1; y <= ed.LineCount(); ++y) {
+        if (y > 1) s += '\n';
+        s += ed.Line(y);
+    }
+    return s;
+}
+
+
+std::string Show(TPoint p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+
+// ---- the table -------------------------------------------------------------
+
+enum class TOp { Find, ReplaceNext, ReplaceAll };
+
+struct TRow {
+    const char* name;
+    const char* before;
+    const char* search;
+    const char* replace = "";
+    TOptions options = {};
+    TScope scope = scGlobal;
+    TDirection direction = drForword;
+    TOrigin origin = orFromCursor;
+    TOp op = TOp::Find;
+    int times = 1;
+    const char* after = nullptr;  // nullptr: the same as before
+    // The messages shown, one per line; a leading '!' means ETextFinder with
+    // that text instead.
+    const char* message = "";
+};
+
+constexpr TOptions Words{opWholeWords};
+constexpr TOptions Case{opCaseSensitive};
+
+const TRow Rows[] = {
+    // Where each combination of scope, origin and direction searches.
+    {.name = "global, from the cursor, forward: an occurrence at the caret is found",
+     .before = "ab |ab ab", .search = "ab", .after = "ab <ab>| ab"},
+    {.name = "global, from the cursor, forward: nothing before the caret",
+     .before = "ab a|b", .search = "ab", .message = "'ab' is not found"},
+    {.name = "global, from the cursor, forward: on to the last line",
+     .before = "a|b\ncd\nxab", .search = "ab", .after = "ab\ncd\nx<ab>|"},
+    {.name = "global, from the cursor, backward: ends just before the caret",
+     .before = "ab ab|ab", .search = "ab", .direction = drBackword, .after = "ab |<ab>ab"},
+    {.name = "global, from the cursor, backward: on to the first line",
+     .before = "xab\ncd\na|b", .search = "ab", .direction = drBackword,
+     .after = "x|<ab>\ncd\nab"},
+    {.name = "global, entire scope, forward: from the top whatever the caret",
+     .before = "ab\nab|", .search = "ab", .origin = orEntireScope, .after = "<ab>|\nab"},
+    {.name = "global, entire scope, backward: from the bottom whatever the caret",
+     .before = "|ab\nab", .search = "ab", .direction = drBackword, .origin = orEntireScope,
+     .after = "ab\n|<ab>"},
+    {.name = "selection, from the cursor, forward: from the caret to the selection's end",
+     .before = "<ab a|b ab> ab", .search = "ab", .scope = scSelectedText,
+     .after = "ab ab <ab>| ab"},
+    {.name = "selection, from the cursor, backward: from the selection's start to the caret",
+     .before = "ab <ab ab| ab>", .search = "ab", .scope = scSelectedText, .direction = drBackword,
+     .after = "ab ab |<ab> ab"},
+    {.name = "selection, entire scope, forward: the selection's first occurrence",
+     .before = "ab <x ab ab>| ab", .search = "ab", .scope = scSelectedText,
+     .origin = orEntireScope, .after = "ab x <ab>| ab ab"},
+    {.name = "selection, entire scope, backward: the selection's last occurrence",
+     .before = "ab <x ab ab>| ab", .search = "ab", .scope = scSelectedText,
+     .direction = drBackword, .origin = orEntireScope, .after = "ab x ab |<ab> ab"},
+    {.name = "selection ending at a line's start leaves that line out",
+     .before = "<ab\n>|ab", .search = "ab", .scope = scSelectedText, .direction = drBackword,
+     .origin = orEntireScope, .after = "|<ab>\nab"},
+
+    // A selected-text scope never reaches past the selection.
+    {.name = "selection: the character after the selection is outside it",
+     .before = "<xx a>|b", .search = "ab", .scope = scSelectedText, .origin = orEntireScope,
+     .message = "'ab' is not found"},
+    {.name = "selection: a single character just after the selection is outside it",
+     .before = "<xx a>|b", .search = "b", .scope = scSelectedText, .origin = orEntireScope,
+     .message = "'b' is not found"},
+    {.name = "selection, forward: a caret after the selection searches nothing",
+     .before = "<ab>\nab |ab", .search = "ab", .scope = scSelectedText,
+     .message = "'ab' is not found"},
+    {.name = "selection, backward: a caret before the selection searches nothing",
+     .before = "ab|\n<ab>", .search = "ab", .scope = scSelectedText, .direction = drBackword,
+     .after = "a|b\n<ab>",
+     .message = "'ab' is not found"},
+    {.name = "selection, forward: a caret before the selection starts at the selection",
+     .before = "ab| ab <ab>", .search = "ab", .scope = scSelectedText, .after = "ab ab <ab>|"},
+
+    // Whole words.
+    {.name = "whole words: a candidate inside a word is passed over",
+     .before = "|xa a b", .search = "a", .options = Words, .after = "xa <a>| b"},
+    {.name = "whole words: exactly L characters after the rejected candidate are not searched",
+     .before = "|xa a", .search = "a", .options = Words, .message = "'a' is not found"},
+    {.name = "whole words: underscore is part of a word",
+     .before = "|_a", .search = "a", .options = Words, .message = "'a' is not found"},
+    {.name = "whole words: bracket is part of a word",
+     .before = "|a]", .search = "a", .options = Words, .message = "'a' is not found"},
+    {.name = "whole words: tab is part of a word",
+     .before = "|\ta", .search = "a", .options = Words, .message = "'a' is not found"},
+    {.name = "whole words: backslash is part of a word",
+     .before = "|a\\", .search = "a", .options = Words, .message = "'a' is not found"},
+    {.name = "whole words: the start and the end of a line are delimiters",
+     .before = "|a", .search = "a", .options = Words, .after = "<a>|"},
+    {.name = "whole words: punctuation delimits",
+     .before = "|(a)", .search = "a", .options = Words, .after = "(<a>|)"},
+    {.name = "whole words backward: passes over the rightmost candidate",
+     .before = "a b xa b|", .search = "a", .options = Words, .direction = drBackword,
+     .after = "|<a> b xa b"},
+    {.name = "whole words: only inside words, forward",
+     .before = "|xa xa xa xa xa xa", .search = "a", .options = Words,
+     .message = "'a' is not found"},
+    {.name = "whole words: only inside words, backward (the caret moves onto the last character)",
+     .before = "xa xa xa xa xa xa|", .search = "a", .options = Words, .direction = drBackword,
+     .after = "xa xa xa xa xa x|a", .message = "'a' is not found"},
+    {.name = "whole words ignore case when matching does",
+     .before = "|xABC ABC x", .search = "abc", .options = Words, .after = "xABC <ABC>| x"},
+
+    // Matching.
+    {.name = "case-insensitive: ASCII", .before = "|ABC", .search = "abc", .after = "<ABC>|"},
+    {.name = "case-insensitive: Latin-1 letters", .before = "|x\xC0\xDE", .search = "\xE0\xFE",
+     .after = "x<\xC0\xDE>|"},
+    {.name = "case-sensitive", .before = "|ABC abc", .search = "abc", .options = Case,
+     .after = "ABC <abc>|"},
+    {.name = "search text with blanks is matched as entered",
+     .before = "|ab  ab ", .search = "ab ", .direction = drBackword, .origin = orEntireScope,
+     .after = "ab  |<ab >"},
+    {.name = "overlapping, forward: the leftmost", .before = "|aaa", .search = "aa",
+     .after = "<aa>|a"},
+    {.name = "overlapping, backward: the rightmost", .before = "aaa|", .search = "aa",
+     .direction = drBackword, .after = "a|<aa>"},
+
+    // No wrapping around.
+    {.name = "forward after the last occurrence: not found",
+     .before = "ab\nab\nx|", .search = "ab", .after = "ab\nab\n|x",
+     .message = "'ab' is not found"},
+    {.name = "backward before the first occurrence: not found",
+     .before = "x|\nab", .search = "ab", .direction = drBackword, .after = "|x\nab",
+     .message = "'ab' is not found"},
+
+    // Search Again backward moves on.
+    {.name = "search again backward with one character",
+     .before = "a a a|", .search = "a", .direction = drBackword, .times = 3,
+     .after = "|<a> a a"},
+    {.name = "search again backward stops at the first",
+     .before = "a a a|", .search = "a", .direction = drBackword, .times = 4,
+     .after = "|<a> a a", .message = "'a' is not found"},
+    {.name = "search again forward",
+     .before = "|a a\na", .search = "a", .times = 3, .after = "a a\n<a>|"},
+
+    // Replacing. The final step of Replace All is a miss, so a caret left
+    // after the end of the last line is moved onto its last character.
+    {.name = "replace next: the occurrence after the caret, at its own columns",
+     .before = "xx ab |ab ab", .search = "ab", .replace = "YYY", .op = TOp::ReplaceNext,
+     .after = "xx ab YYY| ab"},
+    {.name = "replace next backward", .before = "ab ab| ab", .search = "ab", .replace = "c",
+     .direction = drBackword, .op = TOp::ReplaceNext, .after = "ab c| ab"},
+    {.name = "replace all: only from the caret on",
+     .before = "ab\na|b ab\nab", .search = "ab", .replace = "c", .op = TOp::ReplaceAll,
+     .after = "ab\nab c\n|c"},
+    {.name = "replace all: a replacement containing the search text, forward",
+     .before = "|a a a", .search = "a", .replace = "aa", .op = TOp::ReplaceAll,
+     .after = "aa aa a|a"},
+    {.name = "replace all: a replacement containing the search text, backward",
+     .before = "a a a|", .search = "a", .replace = "aa", .direction = drBackword,
+     .op = TOp::ReplaceAll, .after = "aa| aa aa"},
+    {.name = "replace all: longer replacements on the last line are all made",
+     .before = "|ab ab", .search = "ab", .replace = "abcd", .origin = orEntireScope,
+     .op = TOp::ReplaceAll, .after = "abcd abc|d"},
+    {.name = "replace all: longer replacements in a selection",
+     .before = "<ab ab>| ab", .search = "ab", .replace = "abcd", .scope = scSelectedText,
+     .origin = orEntireScope, .op = TOp::ReplaceAll, .after = "abcd abcd| ab"},
+    {.name = "replace all: shorter replacements in a selection pull nothing in",
+     .before = "<ab ab>| ab ab", .search = "ab", .scope = scSelectedText,
+     .origin = orEntireScope, .op = TOp::ReplaceAll, .after = " | ab ab"},
+    {.name = "replace all backward in a selection",
+     .before = "ab <ab ab>| ab", .search = "ab", .replace = "x", .scope = scSelectedText,
+     .direction = drBackword, .origin = orEntireScope, .op = TOp::ReplaceAll,
+     .after = "ab x| x ab"},
+    {.name = "replace all over several lines",
+     .before = "ab\nxab ab\nab|", .search = "ab", .replace = "c", .origin = orEntireScope,
+     .op = TOp::ReplaceAll, .after = "c\nxc c\n|c"},
+    {.name = "replace all: nothing in the selection leaves the text alone",
+     .before = "<x>| ab", .search = "ab", .replace = "c", .scope = scSelectedText,
+     .origin = orEntireScope, .op = TOp::ReplaceAll, .message = "'ab' is not found"},
+
+    // A document of one empty line.
+    {.name = "empty document: find", .before = "|", .search = "a",
+     .message = "'a' is not found"},
+    {.name = "empty document: replace next", .before = "|", .search = "a", .replace = "b",
+     .op = TOp::ReplaceNext, .message = "'a' is not found"},
+    {.name = "empty document: replace all backward", .before = "|", .search = "a",
+     .replace = "b", .direction = drBackword, .op = TOp::ReplaceAll,
+     .message = "'a' is not found"},
+
+    // The caret after the end of its line.
+    {.name = "a miss moves a caret after the line onto the last character",
+     .before = "abc|", .search = "x", .after = "ab|c", .message = "'x' is not found"},
+    {.name = "a caret on an empty line stays at column 1",
+     .before = "|\nab", .search = "x", .after = "|\nab", .message = "'x' is not found"},
+
+    // Misuse.
+    {.name = "selected text without a selection", .before = "ab|", .search = "ab",
+     .scope = scSelectedText, .message = "!There is no selected text"},
+    {.name = "replace all with selected text without a selection", .before = "ab|",
+     .search = "ab", .scope = scSelectedText, .op = TOp::ReplaceAll,
+     .message = "!There is no selected text"},
+};
+
+void PrintTo(const TRow& row, std::ostream* os) { *os << row.name; }
+
+class SearchTable : public testing::TestWithParam<TRow> {};
+
+TEST_P(SearchTable, Row) {
+    const TRow& row = GetParam();
+    const TMarked before = ParseMarked(row.before);
+    const TMarked after = ParseMarked(row.after ? row.after : row.before);
+    TmwCustomEdit ed;
+    Load(ed, before);
+    TRecordingMessageSink sink;
+    TTextSearchEngine engine(sink);
+    engine.Editor = &ed;
+    engine.SearchText = row.search;
+    engine.ReplaceText = row.replace;
+    engine.Options = row.options;
+    engine.Scope = row.scope;
+    engine.Direction = row.direction;
+    engine.Origin = row.origin;
+
+    auto run = [&] {
+        switch (row.op) {
+            case TOp::Find: return engine.FindNext();
+            case TOp::ReplaceNext: return engine.ReplaceNext();
+            case TOp::ReplaceAll: return engine.ReplaceAll();
+        }
+        return false;
+    };
+
+    const std::string expected = row.message;
+    if (!expected.empty() && expected[0] == '!') {
+        try {
+            run();
+            ADD_FAILURE() << "no ETextFinder";
+        } catch (const ETextFinder& e) {
+            EXPECT_EQ(expected.substr(1), e.what());
+        }
+        EXPECT_TRUE(sink.messages.empty());
+    } else {
+        bool found = false;
+        for (int i = 0; i < row.times; ++i) found = run();
+        std::string shown;
+        for (const std::string& m : sink.messages) shown += (shown.empty() ? "" : "\n") + m;
+        EXPECT_EQ(expected, shown);
+        EXPECT_EQ(expected.empty(), found);
+    }
+
+    EXPECT_EQ(after.text, Text(ed));
+    if (after.caret) {
+        EXPECT_EQ(Show(*after.caret), Show(ed.CaretXY())) << "caret";
+    }
+    if (after.selStart) {
+        EXPECT_EQ(Show(*after.selStart), Show(ed.BlockBegin())) << "selection start";
+        EXPECT_EQ(Show(*after.selEnd), Show(ed.BlockEnd())) << "selection end";
+    } else {
+        EXPECT_EQ(Show(ed.BlockBegin()), Show(ed.BlockEnd())) << "no selection expected";
+    }
+}
+
+std::string RowName(const testing::TestParamInfo<TRow>& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return std::to_string(info.index) + "_" + name.substr(0, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SearchTable, testing::ValuesIn(Rows), RowName);
+
+// ---- behaviour across operations -------------------------------------------
+
+class SearchEngine : public testing::Test {
+protected:
+    SearchEngine() { engine.Editor = &ed; }
+    void Given(const char* marked) { Load(ed, ParseMarked(marked)); }
+
+    TmwCustomEdit ed;
+    TRecordingMessageSink sink;
+    TTextSearchEngine engine{sink};
+};
+
+TEST_F(SearchEngine, AFindLeavesTheSelectedScopeForTheWholeDocumentFromTheCaret) {
+    Given("ab <ab ab>| ab");
+    engine.SearchText = "ab";
+    engine.Scope = scSelectedText;
+    engine.Origin = orEntireScope;
+    ASSERT_TRUE(engine.FindNext());
+    EXPECT_EQ(scGlobal, engine.Scope);
+    EXPECT_EQ(orFromCursor, engine.Origin);
+    ASSERT_TRUE(engine.FindNext());
+    ASSERT_TRUE(engine.FindNext());
+    EXPECT_EQ(Show({10, 1}), Show(ed.BlockBegin())) << "the third find lies beyond the old selection";
+}
+
+TEST_F(SearchEngine, AMissLeavesTheSettingsAlone) {
+    Given("ab <ab ab>| ab");
+    engine.SearchText = "zz";
+    engine.Scope = scSelectedText;
+    engine.Origin = orEntireScope;
+    EXPECT_FALSE(engine.FindNext());
+    EXPECT_EQ(scSelectedText, engine.Scope);
+    EXPECT_EQ(orEntireScope, engine.Origin);
+}
+
+TEST_F(SearchEngine, ABlankSearchTextDoesNothing) {
+    Given("ab \t|ab");
+    engine.SearchText = " \t";
+    EXPECT_FALSE(engine.FindNext());
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(Show({5, 1}), Show(ed.CaretXY()));
+}
+
+TEST_F(SearchEngine, WithoutAnEditorNothingHappens) {
+    TTextSearchEngine detached(sink);
+    detached.SearchText = "a";
+    EXPECT_FALSE(detached.FindNext());
+    EXPECT_FALSE(detached.ReplaceNext());
+    EXPECT_FALSE(detached.ReplaceAll());
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(SearchEngine, ReplacementsCanBeUndone) {
+    Given("|ab\nxab ab\nab");
+    engine.SearchText = "ab";
+    engine.ReplaceText = "c";
+    ASSERT_TRUE(engine.ReplaceAll());
+    EXPECT_EQ("c\nxc c\nc", Text(ed));
+    while (ed.CanUndo()) ed.Undo();
+    EXPECT_EQ("ab\nxab ab\nab", Text(ed));
+}
+
+}  // namespace
+}  // namespace orbelin
