@@ -1,0 +1,51 @@
+#pragma once
+// Every message box and common dialog of the program goes through this one
+// interface, so that the commands run unchanged in tests with scripted answers.
+// TQtDialogs shows the real ones.
+//
+// The messages inherited from TMessageSink (ShowMessage) are plain boxes with
+// the application's title as caption and an OK button. File names are QStrings,
+// as the file system gives them; message texts are 8-bit strings (see
+// MessageToQString).
+
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "app/TFontSpec.h"
+#include "common/MessageSink.h"
+
+class QPrinter;
+
+namespace orbelin {
+
+enum class TAnswer { Yes, No, Cancel };
+
+class TDialogs : public TMessageSink {
+public:
+    // The standard error box: the text as given, application title, error icon, OK.
+    virtual void ShowError(const std::string& text) = 0;
+
+    // Yes, No and Cancel, no icon. Closing the box without a button is Cancel.
+    virtual TAnswer AskYesNoCancel(const std::string& text, const std::string& caption) = 0;
+
+    // The open dialog. The starting name chooses the folder and the proposed
+    // name; a typed name of a file that does not exist is accepted. Nothing when
+    // cancelled.
+    virtual std::optional<QString> OpenFileName(const QString& title, const QString& startName) = 0;
+
+    // The save dialog; with confirmOverwrite it asks before an existing file is
+    // chosen. Nothing when cancelled.
+    virtual std::optional<QString> SaveFileName(const QString& title, const QString& startName,
+                                                bool confirmOverwrite) = 0;
+
+    // The font dialog: face, size, bold, italic, underline, strike-out, colour.
+    virtual std::optional<TFontSpec> ChooseFont(const TFontSpec& start) = 0;
+
+    // The print dialog: choosing the printer and its settings for later prints.
+    // Returns whether the user confirmed it; a confirmed choice is left in printer.
+    virtual bool PrintSetup(QPrinter& printer) = 0;
+};
+
+}  // namespace orbelin

@@ -1,0 +1,91 @@
+#include "app/TDocument.h"
+
+#include <utility>
+
+#include "app/DocumentFile.h"
+#include "app/TDialogs.h"
+#include "editor/TmwCustomEdit.h"
+
+namespace orbelin {
+
+TDocument::TDocument(TmwCustomEdit& editor, TDialogs& dialogs, TCaptionSetter setCaption)
+    : editor_(editor), dialogs_(dialogs), setCaption_(std::move(setCaption)) {}
+
+void TDocument::FormCreate() { fileName_.clear(); }
+
+bool TDocument::AskToSave() {
+    if (!editor_.Modified()) return true;
+    switch (dialogs_.AskYesNoCancel(kAskText, kAskCaption)) {
+        case TAnswer::Yes:
+            // Going on after a save that did not happen would throw away the very
+            // text the user just asked to keep.
+            return Save();
+        case TAnswer::No:
+            return true;
+        case TAnswer::Cancel:
+            break;
+    }
+    return false;
+}
+
+void TDocument::New() {
+    if (!AskToSave()) return;
+    editor_.Clear();
+    fileName_.clear();
+    setCaption_(kNewCaption);
+}
+
+std::string TDocument::NulWarning(const QString& fileName) {
+    return "File " + fileName.toStdString() +
+           " contains a NUL byte; the text after it was not loaded.";
+}
+
+void TDocument::Open() {
+    if (!AskToSave()) return;
+    const auto chosen = dialogs_.OpenFileName(kOpenTitle, fileName_);
+    if (!chosen) return;
+    // Read first and take the name only when that worked, so that a later Save
+    // can never write the old text over the file that failed to open.
+    std::string bytes = ReadDocumentFile(*chosen);
+    const bool cutAtNul = bytes.find('\0') != std::string::npos;
+    editor_.LoadFromOwnedBytes(std::move(bytes));
+    fileName_ = *chosen;
+    editor_.SetModified(false);
+    UpdateCaption();
+    if (cutAtNul) {
+        // The text on screen is not the file any more; keep it marked so that
+        // nothing replaces the file without a question.
+        editor_.SetModified(true);
+        dialogs_.ShowMessage(NulWarning(fileName_));
+    }
+}
+
+bool TDocument::Save() {
+    if (fileName_.isEmpty()) return SaveAs();
+    WriteTo(fileName_);
+    editor_.SetModified(false);
+    return true;
+}
+
+bool TDocument::SaveAs() {
+    const auto chosen = dialogs_.SaveFileName(kSaveTitle, saveDialogFileName_, true);
+    if (!chosen) return false;
+    saveDialogFileName_ = *chosen;
+    WriteTo(*chosen);
+    fileName_ = *chosen;
+    editor_.SetModified(false);
+    UpdateCaption();
+    return true;
+}
+
+bool TDocument::CloseQuery() {
+    bool canClose = true;
+    if (editor_.Modified()) canClose = AskToSave();
+    return canClose;
+}
+
+void TDocument::UpdateCaption() { setCaption_(fileName_); }
+
+void TDocument::WriteTo(const QString& fileName) { WriteDocumentFile(fileName, editor_.SaveToBytes()); }
+
+}  // namespace orbelin

@@ -1,0 +1,71 @@
+#pragma once
+// The document of the main window: the text in its editor, the name of the file
+// it belongs to, and the File commands New, Open, Save, Save As and the close
+// query. It knows nothing of widgets; the window hands it the editor core, the
+// dialogs and a way to set its caption.
+//
+// The current file name is what the open dialog offers as its starting name; the
+// save dialog keeps a name of its own (the one last confirmed in it), which only
+// Save As reads. File errors are exceptions for the application's error box; a
+// command that fails leaves text, modified flag, file name and caption as they
+// were, except that a failed save inside AskToSave stops the pending command.
+
+#include <functional>
+#include <string>
+
+#include <QString>
+
+namespace orbelin {
+
+class TDialogs;
+class TmwCustomEdit;
+
+class TDocument {
+public:
+    using TCaptionSetter = std::function<void(const QString&)>;
+
+    static constexpr const char* kAskText = "Save Modified File?";
+    static constexpr const char* kAskCaption = "File Not Saved Yet";
+    static constexpr const char* kOpenTitle = "Open File";
+    static constexpr const char* kSaveTitle = "Save File As";
+    static constexpr const char* kNewCaption = "Noname";
+
+    TDocument(TmwCustomEdit& editor, TDialogs& dialogs, TCaptionSetter setCaption);
+
+    // The window has been created: no file name yet.
+    void FormCreate();
+
+    // Asks about unsaved changes. True when the pending command may go on: the
+    // text was not modified, the user answered No, or answered Yes and the text
+    // really was saved. Cancel, or a Save As dialog cancelled after Yes, is false;
+    // a failed save throws, which stops the pending command as well.
+    bool AskToSave();
+
+    void New();
+    void Open();
+    // Both return whether the text was written.
+    bool Save();
+    bool SaveAs();
+    // Whether the window may close.
+    bool CloseQuery();
+
+    // The caption is the current file name, exactly as the dialog gave it.
+    void UpdateCaption();
+
+    const QString& FileName() const { return fileName_; }
+    const QString& SaveDialogFileName() const { return saveDialogFileName_; }
+
+    // Shown after opening a file that held a NUL byte.
+    static std::string NulWarning(const QString& fileName);
+
+private:
+    void WriteTo(const QString& fileName);
+
+    TmwCustomEdit& editor_;
+    TDialogs& dialogs_;
+    TCaptionSetter setCaption_;
+    QString fileName_;
+    QString saveDialogFileName_;
+};
+
+}  // namespace orbelin

@@ -1,0 +1,73 @@
+#pragma once
+// The File menu's "&Print" and "Page Se&tup..." commands. Print prints at once,
+// without a dialog, on the current printer: the whole text, or only the selection
+// when there is one, each token in its highlighter style, with the file name and
+// the date centred at the top of every page and the page number centred at the
+// bottom. Page Setup runs the print dialog, which chooses the printer (printing
+// to a PDF file is one of the choices) and the number of copies for every later
+// Print in this run; cancelling it changes nothing.
+//
+// Before any confirmed Page Setup the current printer is the system's default
+// one. When there is none, Print fails with a printer error for the
+// application's error box and prints nothing; Page Setup still offers a file.
+
+#include <memory>
+#include <string>
+
+#include <QFont>
+#include <QString>
+
+#include "editor/PrintLines.h"
+#include "editor/PrintOptions.h"
+
+class QPrinter;
+
+namespace orbelin {
+
+class TDialogs;
+class TmwCustomEdit;
+
+class TPrintCommands {
+public:
+    static constexpr const char* kHeaderLine = "Title: $title$ $date$";
+    static constexpr const char* kFooterLine = "Page Number: $pagenum$";
+    static constexpr const char* kNoPrinter =
+        "No printer is available: choose a printer, or a PDF file, in Page Setup";
+
+    TPrintCommands(TmwCustomEdit& editor, TDialogs& dialogs);
+    ~TPrintCommands();
+    TPrintCommands(const TPrintCommands&) = delete;
+    TPrintCommands& operator=(const TPrintCommands&) = delete;
+
+    // The request "&Print" makes for a document of that file name (empty when
+    // unnamed) with `copyCount` copies.
+    static TmwPrintOptions ProgramRequest(const TmwCustomEdit& editor, const QString& fileName,
+                                          int copyCount);
+
+    // "&Print". `environment` carries what the editor's widget knows: its font
+    // and background colour.
+    void Print1Click(const QString& fileName, const TPrintEnvironment& environment);
+
+    // "Page Se&tup...".
+    void PageSetup1Click();
+
+    // The copies last confirmed in Page Setup; 0 before any confirmation.
+    int CopyCount() const { return copyCount_; }
+
+    // The current printer (the system's default one until Page Setup chose
+    // another).
+    QPrinter& Printer();
+
+    // Whether the printer can take a job: a real printer, or a PDF output with a
+    // file name. Without a print system Qt's default printer is a PDF output
+    // with no file, which is no printer at all.
+    static bool IsUsable(const QPrinter& printer);
+
+private:
+    TmwCustomEdit& editor_;
+    TDialogs& dialogs_;
+    std::unique_ptr<QPrinter> printer_;
+    int copyCount_ = 0;
+};
+
+}  // namespace orbelin

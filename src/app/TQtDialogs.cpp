@@ -1,0 +1,91 @@
+#include "app/TQtDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "app/ErrorText.h"
+#include "app/TApplication.h"
+#include "app/TFontChooser.h"
+
+namespace orbelin {
+
+namespace {
+
+void Inform(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
+    QMessageBox box(icon, TApplication::Title, MessageToQString(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& startName) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!startName.isEmpty()) {
+        const QFileInfo start(startName);
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    } else {
+        dialog.setDirectory(QDir::currentPath());
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    // The next dialog without a starting name opens where the user last was.
+    QDir::setCurrent(QFileInfo(files.first()).absolutePath());
+    return files.first();
+}
+
+}  // namespace
+
+void TQtDialogs::ShowMessage(const std::string& text) { Inform(parent_, QMessageBox::NoIcon, text); }
+
+void TQtDialogs::ShowError(const std::string& text) { Inform(parent_, QMessageBox::Critical, text); }
+
+TAnswer TQtDialogs::AskYesNoCancel(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::NoIcon, MessageToQString(caption), MessageToQString(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return TAnswer::Yes;
+        case QMessageBox::No:
+            return TAnswer::No;
+        default:
+            return TAnswer::Cancel;
+    }
+}
+
+std::optional<QString> TQtDialogs::OpenFileName(const QString& title, const QString& startName) {
+    QFileDialog dialog(parent_, title);
+    dialog.setObjectName("OpenFile");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    return RunFileDialog(dialog, startName);
+}
+
+std::optional<QString> TQtDialogs::SaveFileName(const QString& title, const QString& startName,
+                                                bool confirmOverwrite) {
+    QFileDialog dialog(parent_, title);
+    dialog.setObjectName("Save");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    return RunFileDialog(dialog, startName);
+}
+
+std::optional<TFontSpec> TQtDialogs::ChooseFont(const TFontSpec& start) {
+    return TFontChooser::Choose(parent_, start);
+}
+
+bool TQtDialogs::PrintSetup(QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent_);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace orbelin

@@ -1,0 +1,31 @@
+#pragma once
+// The real message boxes and common dialogs, on Qt's widgets. The file dialogs
+// are Qt's own (not the desktop's), so that they look and behave the same
+// everywhere and tests under Xvfb can drive them.
+
+#include "app/TDialogs.h"
+
+class QWidget;
+
+namespace orbelin {
+
+class TQtDialogs : public TDialogs {
+public:
+    // The window the boxes are modal to; may be set later (nullptr: none).
+    explicit TQtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    TAnswer AskYesNoCancel(const std::string& text, const std::string& caption) override;
+    std::optional<QString> OpenFileName(const QString& title, const QString& startName) override;
+    std::optional<QString> SaveFileName(const QString& title, const QString& startName,
+                                        bool confirmOverwrite) override;
+    std::optional<TFontSpec> ChooseFont(const TFontSpec& start) override;
+    bool PrintSetup(QPrinter& printer) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace orbelin

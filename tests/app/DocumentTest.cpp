@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ScriptedDialogs.h"
+#include "app/DocumentFile.h"
+#include "app/TDocument.h"
+#include "editor/TmwCustomEdit.h"
+
+namespace orbelin {
+namespace {
+
+const std::string kAsk = "Save Modified File?";
+const std::string kAskCaption = "File Not Saved Yet";
+
+
+
+// A document as the main window has it right after start-up: caption
+// "Orbelin", no file name, one empty line, nothing modified.
+class DocumentTest : public ::testing::Test {
+protected:
+    DocumentTest() : doc(editor, dialogs, [this](const QString& c) { caption = c; }) { doc.FormCreate(); }
+
+    QString Path(const char* name) const { return dir.filePath(name); }
+    void Type(const std::string& text) {
+        for (char c : text) editor.CommandProcessor(ecChar, c);
+    }
+    std::string Text() const { return editor.SaveToBytes(); }
+    void OpenFile(const QString& name) {
+        dialogs.openNames.push_back(name);
+        doc.Open();
+    }
+
+    QTemporaryDir dir;
+    TmwCustomEdit editor;
+    TScriptedDialogs dialogs;
+    QString caption = "Orbelin";
+    TDocument doc;
+};
+
+// Caption and state after each command (the table of document states).
+TEST_F(DocumentTest, CaptionAndFileNameFollowTheCommands) {
+    EXPECT_EQ(caption, "Orbelin");
+    EXPECT_TRUE(doc.FileName().isEmpty());
+
+    doc.New();
+    EXPECT_EQ(caption, "Noname");
+    EXPECT_TRUE(doc.FileName().isEmpty());
+
+    Put(Path("a.s"), "DUP\r\n");
+    OpenFile(Path("a.s"));
+    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(doc.FileName(), Path("a.s"));
+    EXPECT_FALSE(editor.Modified());
+
+    // Save keeps the caption; Save As shows the new name.
+    Type("X");
+    doc.Save();
+    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_FALSE(editor.Modified());
+    EXPECT_EQ(Slurp(Path("a.s")), "XDUP\r\n");
+
+    dialogs.saveNames.push_back(Path("b.s"));
+    doc.SaveAs();
+    EXPECT_EQ(caption, Path("b.s"));
+    EXPECT_EQ(doc.FileName(), Path("b.s"));
+
+    doc.New();
+    EXPECT_EQ(caption, "Noname");
+    EXPECT_TRUE(doc.FileName().isEmpty());
+    EXPECT_TRUE(dialogs.asks.empty());
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+// The open dialog starts with the current file name; the save dialog with the
+// name last confirmed in it, empty the first time, and it asks before replacing.
+TEST_F(DocumentTest, DialogsStartWithTheirOwnNames) {
+    Put(Path("a.s"), "");
+    OpenFile(Path("a.s"));
+    dialogs.openNames.push_back(std::nullopt);
+    doc.Open();
+    dialogs.saveNames.push_back(Path("b.s"));
+    doc.SaveAs();
+    OpenFile(Path("a.s"));
+    dialogs.saveNames.push_back(std::nullopt);
+    doc.SaveAs();
+
+    ASSERT_EQ(dialogs.openCalls.size(), 3u);
+    EXPECT_EQ(dialogs.openCalls[0].title, "Open File");
+    EXPECT_EQ(dialogs.openCalls[0].startName, "");
+    EXPECT_EQ(dialogs.openCalls[1].startName, Path("a.s"));
+    EXPECT_EQ(dialogs.openCalls[2].startName, Path("b.s"));
+    ASSERT_EQ(dialogs.saveCalls.size(), 2u);
+    EXPECT_EQ(dialogs.saveCalls[0].title, "Save File As");
+    EXPECT_EQ(dialogs.saveCalls[0].startName, "");
+    EXPECT_TRUE(dialogs.saveCalls[0].confirmOverwrite);
+    EXPECT_EQ(dialogs.saveCalls[1].startName, Path("b.s"));
+    // The cancelled Save As changed nothing.
+    EXPECT_EQ(caption, Path("a.s"));
+}
+
+TEST_F(DocumentTest, SaveWithoutANameIsSaveAs) {
+    Type("x");
+    dialogs.saveNames.push_back(Path("new.s"));
+    doc.Save();
+    EXPECT_EQ(dialogs.saveCalls.size(), 1u);
+    EXPECT_EQ(Slurp(Path("new.s")), "x\r\n");
+    EXPECT_EQ(caption, Path("new.s"));
+    EXPECT_FALSE(editor.Modified());
+}
+
+TEST_F(DocumentTest, NothingModifiedAsksNothing) {
+    Put(Path("a.s"), "a\r\n");
+    doc.New();
+    OpenFile(Path("a.s"));
+    EXPECT_TRUE(doc.CloseQuery());
+    EXPECT_TRUE(dialogs.asks.empty());
+}
+
+// Each answer to "Save Modified File?" and what the pending command does then.
+TEST_F(DocumentTest, AskToSaveAnswers) {
+    struct {
+        const char* name;
+        bool named;                      // the document has a file
+        TAnswer answer;
+        std::optional<QString> saveAs;   // answer of the Save As dialog, when it shows
+        bool goesOn;
+        bool savedToFile;
+    } cases[] = {
+        {"yes, named", true, TAnswer::Yes, {}, true, true},
+        {"yes, unnamed, saved as", false, TAnswer::Yes, QString("new.s"), true, true},
+        {"yes, unnamed, save as cancelled", false, TAnswer::Yes, std::nullopt, false, false},
+        {"no", true, TAnswer::No, {}, true, false},
+        {"cancel", true, TAnswer::Cancel, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmwCustomEdit ed;
+        TScriptedDialogs dlg;
+        QString cap = "Orbelin";
+        TDocument d(ed, dlg, [&](const QString& s) { cap = s; });
+        d.FormCreate();
+        const QString file = Path(c.named ? "named.s" : "new.s");
+        QFile::remove(file);
+        if (c.named) {
+            Put(file, "old\r\n");
+            dlg.openNames.push_back(file);
+            d.Open();
+        }
+        ed.CommandProcessor(ecChar, 'x');
+        dlg.answers.push_back(c.answer);
+        if (!c.named && c.answer == TAnswer::Yes) dlg.saveNames.push_back(c.saveAs ? std::optional<QString>(Path("new.s")) : std::nullopt);
+
+        d.New();
+
+        EXPECT_EQ(dlg.asks.size(), 1u);
+        EXPECT_EQ(dlg.asks[0].text, kAsk);
+        EXPECT_EQ(dlg.asks[0].caption, kAskCaption);
+        EXPECT_EQ(ed.SaveToBytes(), c.goesOn ? "\r\n" : (c.named ? "xold\r\n" : "x\r\n"));
+        EXPECT_EQ(cap, c.goesOn ? "Noname" : (c.named ? file : "Orbelin"));
+        if (c.savedToFile) {
+            EXPECT_EQ(Slurp(file), c.named ? "xold\r\n" : "x\r\n");
+        } else {
+            EXPECT_EQ(Slurp(file), c.named ? "old\r\n" : "<missing>");
+        }
+        // Whatever happened to the text, the question comes back until it is saved.
+        EXPECT_EQ(ed.Modified(), !c.savedToFile);
+        EXPECT_TRUE(dlg.AllAnswersUsed());
+    }
+}
+
+TEST_F(DocumentTest, NoKeepsAskingOnTheNextCommand) {
+    Type("x");
+    dialogs.answers = {TAnswer::No, TAnswer::Cancel};
+    doc.New();
+    EXPECT_EQ(Text(), "\r\n");
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_FALSE(doc.CloseQuery());  // Exit asks again; Cancel keeps the window
+    EXPECT_EQ(dialogs.asks.size(), 2u);
+}
+
+TEST_F(DocumentTest, ExitAfterYesAndACancelledSaveAsKeepsTheWindow) {
+    Type("work");
+    dialogs.answers = {TAnswer::Yes};
+    dialogs.saveNames = {std::nullopt};
+    EXPECT_FALSE(doc.CloseQuery());
+    EXPECT_EQ(Text(), "work\r\n");
+    EXPECT_TRUE(editor.Modified());
+}
+
+TEST_F(DocumentTest, CancelStopsOpenBeforeItsDialog) {
+    Type("x");
+    dialogs.answers = {TAnswer::Cancel};
+    doc.Open();
+    EXPECT_TRUE(dialogs.openCalls.empty());
+}
+
+TEST_F(DocumentTest, TypingAndUndoingEverythingStillCountsAsModified) {
+    Type("ab");
+    editor.Undo();
+    editor.Undo();
+    EXPECT_EQ(Text(), "\r\n");
+    dialogs.answers = {TAnswer::Cancel};
+    EXPECT_FALSE(doc.CloseQuery());
+}
+
+// The file format, to the byte.
+TEST_F(DocumentTest, LoadsAndSavesTheFileFormat) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> lines;
+        std::string saved;
+    } cases[] = {
+        {"empty file", "", {""}, "\r\n"},
+        {"one empty line", "\r\n", {""}, "\r\n"},
+        {"mixed breaks", "a\rb\nc", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
+        {"no final break", "a\r\nb", {"a", "b"}, "a\r\nb\r\n"},
+        {"blank lines", "\n\n", {"", ""}, "\r\n\r\n"},
+        {"CR LF CR", "a\r\n\r", {"a", ""}, "a\r\n\r\n"},
+        {"tabs and 8-bit", "\t:: \xab\xbb\xff\r\n", {"\t:: \xab\xbb\xff"}, "\t:: \xab\xbb\xff\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(Path("in.s"), c.file);
+        OpenFile(Path("in.s"));
+        ASSERT_EQ(editor.LineCount(), static_cast<int>(c.lines.size()));
+        for (int i = 0; i < editor.LineCount(); ++i) EXPECT_EQ(editor.LineText(i + 1), c.lines[i]);
+        doc.Save();
+        EXPECT_EQ(Slurp(Path("in.s")), c.saved);
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(DocumentTest, OpenPlacesTheCaretAtTheStartAndForgetsUndo) {
+    Type("typed");
+    dialogs.answers = {TAnswer::No};
+    Put(Path("a.s"), "one\r\ntwo\r\n");
+    OpenFile(Path("a.s"));
+    EXPECT_EQ(editor.CaretXY(), (TPoint{1, 1}));
+    EXPECT_FALSE(editor.CanUndo());
+    EXPECT_FALSE(editor.Modified());
+}
+
+// A failed open changes nothing, not even the file name a later Save writes to.
+TEST_F(DocumentTest, FailedOpenKeepsTheDocument) {
+    Put(Path("a.s"), "a\r\n");
+    OpenFile(Path("a.s"));
+    Type("x");
+    dialogs.answers = {TAnswer::No};
+    dialogs.openNames = {Path("missing.s")};
+    try {
+        doc.Open();
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + Path("missing.s").toStdString());
+    }
+    EXPECT_EQ(Text(), "xa\r\n");
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(doc.FileName(), Path("a.s"));
+    doc.Save();
+    EXPECT_EQ(Slurp(Path("a.s")), "xa\r\n");
+    EXPECT_FALSE(QFile::exists(Path("missing.s")));
+}
+
+TEST_F(DocumentTest, ANulByteIsReportedAndLeavesTheDocumentModified) {
+    Put(Path("nul.s"), std::string("ab\r\ncd\0ef\r\ngh\r\n", 15));
+    OpenFile(Path("nul.s"));
+    EXPECT_EQ(Text(), "ab\r\ncd\r\n");
+    EXPECT_EQ(caption, Path("nul.s"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], TDocument::NulWarning(Path("nul.s")));
+    EXPECT_NE(dialogs.messages[0].find(Path("nul.s").toStdString()), std::string::npos);
+    EXPECT_NE(dialogs.messages[0].find("NUL"), std::string::npos);
+    // Closing now asks, so the rest of the file is not thrown away unnoticed.
+    dialogs.answers = {TAnswer::Cancel};
+    EXPECT_FALSE(doc.CloseQuery());
+}
+
+
+TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
+    Put(Path("a.s"), "old\r\n");
+    OpenFile(Path("a.s"));
+    editor.SetSelText(std::string(100000, 'x'));
+    {
+        TFileSizeLimit limit(4096);
+        EXPECT_THROW(doc.Save(), EWriteError);
+    }
+    EXPECT_EQ(Slurp(Path("a.s")), "old\r\n");
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_EQ(caption, Path("a.s"));
+
+    // And inside AskToSave, the failure stops the pending command.
+    dialogs.answers = {TAnswer::Yes};
+    {
+        TFileSizeLimit limit(4096);
+        EXPECT_THROW(doc.New(), EWriteError);
+    }
+    EXPECT_EQ(editor.LineText(1).size(), 100003u);
+    EXPECT_EQ(Slurp(Path("a.s")), "old\r\n");
+}
+
+TEST_F(DocumentTest, FailedSaveAsKeepsNameAndCaption) {
+    Put(Path("a.s"), "a\r\n");
+    OpenFile(Path("a.s"));
+    Type("x");
+    dialogs.saveNames = {Path("no-folder/b.s")};
+    EXPECT_THROW(doc.SaveAs(), EFCreateError);
+    EXPECT_EQ(doc.FileName(), Path("a.s"));
+    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_TRUE(editor.Modified());
+    // The dialog remembers what was typed in it all the same.
+    EXPECT_EQ(doc.SaveDialogFileName(), Path("no-folder/b.s"));
+}
+
+}  // namespace
+}  // namespace orbelin

@@ -1,0 +1,92 @@
+#pragma once
+// Dialogs with answers given in advance; every question and message is recorded.
+// A dialog that the script did not expect fails the test and answers "cancel".
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/TDialogs.h"
+
+namespace orbelin {
+
+class TScriptedDialogs : public TDialogs {
+public:
+    struct TAsk {
+        std::string text;
+        std::string caption;
+    };
+    struct TFileCall {
+        QString title;
+        QString startName;
+        bool confirmOverwrite = false;
+    };
+
+    // Answers, taken from the front.
+    std::deque<TAnswer> answers;
+    std::deque<std::optional<QString>> openNames;
+    std::deque<std::optional<QString>> saveNames;
+    std::deque<std::optional<TFontSpec>> fonts;  // nullopt: cancelled; {} entries as given
+    std::deque<bool> printAnswers;
+
+    // What was shown.
+    std::vector<std::string> messages;
+    std::vector<std::string> errors;
+    std::vector<TAsk> asks;
+    std::vector<TFileCall> openCalls;
+    std::vector<TFileCall> saveCalls;
+    std::vector<TFontSpec> fontStarts;
+    int printCalls = 0;
+
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+
+    TAnswer AskYesNoCancel(const std::string& text, const std::string& caption) override {
+        asks.push_back({text, caption});
+        return Take(answers, TAnswer::Cancel, "question");
+    }
+    std::optional<QString> OpenFileName(const QString& title, const QString& startName) override {
+        openCalls.push_back({title, startName, false});
+        return Take(openNames, std::optional<QString>(), "open dialog");
+    }
+    std::optional<QString> SaveFileName(const QString& title, const QString& startName,
+                                        bool confirmOverwrite) override {
+        saveCalls.push_back({title, startName, confirmOverwrite});
+        return Take(saveNames, std::optional<QString>(), "save dialog");
+    }
+    std::optional<TFontSpec> ChooseFont(const TFontSpec& start) override {
+        fontStarts.push_back(start);
+        // An empty entry means: confirm the dialog without touching it.
+        auto answer = Take(fonts, std::optional<TFontSpec>(), "font dialog");
+        return answer;
+    }
+    bool PrintSetup(QPrinter&) override {
+        ++printCalls;
+        return Take(printAnswers, false, "print dialog");
+    }
+
+    bool AllAnswersUsed() const {
+        return answers.empty() && openNames.empty() && saveNames.empty() && fonts.empty() && printAnswers.empty();
+    }
+
+private:
+    // GCC sees an uninitialised optional<QString> here where there is none.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    template <typename T>
+    static T Take(std::deque<T>& queue, T cancelled, const char* what) {
+        if (queue.empty()) {
+            ADD_FAILURE() << "unexpected " << what;
+            return cancelled;
+        }
+        T answer = std::move(queue.front());
+        queue.pop_front();
+        return answer;
+    }
+#pragma GCC diagnostic pop
+};
+
+}  // namespace orbelin
