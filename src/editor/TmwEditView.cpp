@@ -1,0 +1,650 @@
+#include "editor/TmwEditView.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QToolTip>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "editor/EditColors.h"
+#include "editor/EditFont.h"
+
+namespace orbelin {
+
+namespace {
+
+constexpr int kDragScrollInterval = 50;  // ms between lines while dragging outside
+
+// With Shift held, most layouts report the digit row as symbols; the key's
+// place on the keyboard still says which digit was pressed.
+int DigitRowKey(const QKeyEvent& e) {
+    const int key = e.key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;
+    if (!(e.modifiers() & Qt::ControlModifier) || (e.modifiers() & Qt::KeypadModifier)) return key;
+    // X11 and Wayland key codes of the main keyboard's 1 .. 9, 0.
+    const quint32 code = e.nativeScanCode();
+    if (code >= 10 && code <= 19) return Qt::Key_0 + int(code - 9) % 10;
+    // No key code (synthetic events): the US layout's shifted digits.
+    static constexpr int kShiftedDigits[] = {
+        Qt::Key_ParenRight, Qt::Key_Exclam, Qt::Key_At, Qt::Key_NumberSign, Qt::Key_Dollar,
+        Qt::Key_Percent, Qt::Key_AsciiCircum, Qt::Key_Ampersand, Qt::Key_Asterisk, Qt::Key_ParenLeft,
+    };
+    if (e.modifiers() & Qt::ShiftModifier) {
+        for (int d = 0; d < 10; ++d)
+            if (kShiftedDigits[d] == key) return Qt::Key_0 + d;
+    }
+    return key;
+}
+
+// Text that a key types: no Ctrl, Alt or Meta, except Ctrl+Alt, which is how
+// some systems report AltGr.
+bool TypesText(const QKeyEvent& e) {
+    const Qt::KeyboardModifiers m = e.modifiers();
+    const bool ctrl = m & Qt::ControlModifier, alt = m & Qt::AltModifier;
+    if (m & Qt::MetaModifier) return false;
+    if (ctrl != alt) return false;
+    for (QChar c : e.text())
+        if (c.unicode() >= 32 && c.unicode() != 127) return true;
+    return false;
+}
+
+}  // namespace
+
+TmwEditView::TmwEditView(QWidget* parent) : QAbstractScrollArea(parent), keystrokes_(DefaultKeystrokes()) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+
+    editor_.SetClipboard(&clipboard_);
+    changeHandlerId_ = editor_.AddChangeHandler([this](const TEditorChange& c) { EditorChanged(c); });
+
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this] { ShowScrollHintNow(); });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
+
+    SetFont(DefaultEditorFont());
+}
+
+TmwEditView::~TmwEditView() {
+    editor_.RemoveChangeHandler(changeHandlerId_);
+    editor_.SetHighLighter(nullptr);
+    editor_.SetClipboard(nullptr);
+}
+
+// ---- Settings --------------------------------------------------------------------
+
+void TmwEditView::SetHighLighter(TmwCustomHighLighter* highlighter) { editor_.SetHighLighter(highlighter); }
+
+void TmwEditView::SetFont(const QFont& font, TColor color) {
+    font_ = EditorFontFor(font);
+    fontColor_ = color;
+    QAbstractScrollArea::setFont(font_);
+    MeasureFont();
+}
+
+int TmwEditView::FontHeight() const {
+    const int pixels = QFontInfo(font_).pixelSize();
+    return font_.pointSizeF() > 0 ? -pixels : pixels;
+}
+
+void TmwEditView::MeasureFont() {
+    bool anyBold = font_.bold();
+    if (TmwCustomHighLighter* hl = editor_.HighLighter()) {
+        for (int i = 0; i < hl->AttributeCount(); ++i) {
+            if (TmwHighLightAttributes* a = hl->AttributeAt(i); a && (a->Style() & fsBold)) anyBold = true;
+        }
+    }
+    QFont measured = font_;
+    measured.setBold(anyBold);
+    const QFontMetricsF metrics(measured);
+    cellWidth_ = std::max(1, int(std::lround(metrics.horizontalAdvance(QChar('M')))));
+    lineHeight_ = std::max(1, int(std::ceil(metrics.height())));
+    ascent_ = int(std::ceil(metrics.ascent()));
+
+    // Every variant advances by exactly one cell per character, whatever its own
+    // width, so that runs of different styles stay on the grid.
+    for (int style = 0; style < 16; ++style) {
+        QFont f = font_;
+        f.setBold(style & fsBold);
+        f.setItalic(style & fsItalic);
+        f.setUnderline(style & fsUnderline);
+        f.setStrikeOut(style & fsStrikeOut);
+        f.setKerning(false);
+        const qreal advance = QFontMetricsF(f).horizontalAdvance(QChar('M'));
+        f.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth_ - advance);
+        styleFonts_[std::size_t(style)] = f;
+    }
+    UpdateGeometry();
+    viewport()->update();
+}
+
+void TmwEditView::UpdateGeometry() {
+    editor_.SetCellSize(cellWidth_, lineHeight_);
+    editor_.SetGutterWidth(kGutterWidth + kTextMargin);
+    const QSize size = viewport()->size();
+    editor_.SetLinesInWindow(std::max(1, size.height() / lineHeight_));
+    editor_.SetCharsInWindow(std::max(1, (size.width() - kGutterWidth - kTextMargin) / cellWidth_));
+    UpdateScrollBars();
+}
+
+void TmwEditView::UpdateScrollBars() {
+    syncingScrollBars_ = true;
+    QScrollBar* v = verticalScrollBar();
+    const int lines = editor_.LinesInWindow();
+    v->setRange(0, std::max({0, editor_.LineCount() - lines, editor_.TopLine() - 1}));
+    v->setPageStep(lines);
+    v->setSingleStep(1);
+    v->setValue(editor_.TopLine() - 1);
+
+    // The widest of: the caret line's scroll limit, the caret, the lines on screen.
+    int widest = editor_.MaxScrollColumn(editor_.CaretY());
+    widest = std::max(widest, editor_.CharToDisplayColumn(editor_.CaretY(), editor_.CaretX()));
+    const int last = std::min(editor_.LineCount(), editor_.TopLine() + lines);
+    for (int n = editor_.TopLine(); n <= last; ++n) {
+        const int length = int(editor_.Line(n).size());
+        widest = std::max(widest, editor_.CharToDisplayColumn(n, length + 1));
+    }
+    QScrollBar* h = horizontalScrollBar();
+    const int chars = editor_.CharsInWindow();
+    h->setRange(0, std::max({0, widest - chars, editor_.LeftChar() - 1}));
+    h->setPageStep(chars);
+    h->setSingleStep(1);
+    h->setValue(editor_.LeftChar() - 1);
+    syncingScrollBars_ = false;
+}
+
+void TmwEditView::EditorChanged(const TEditorChange& change) {
+    if (change.What & (TEditorChange::chAttributes | TEditorChange::chHighLighter)) MeasureFont();
+    if (change.What & (TEditorChange::chText | TEditorChange::chLineCount | TEditorChange::chScroll |
+                       TEditorChange::chCaret | TEditorChange::chTabWidth))
+        UpdateScrollBars();
+    if (change.What & (TEditorChange::chCaret | TEditorChange::chSelection | TEditorChange::chMode)) {
+        RestartCaretBlink();
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+    }
+    viewport()->update();
+}
+
+// ---- Commands ---------------------------------------------------------------------
+
+void TmwEditView::ExecuteCommand(TmwEditorCommand command, char ch) { editor_.CommandProcessor(command, ch); }
+
+void TmwEditView::TypeText(const QString& text) {
+    const std::string bytes = ToLatin1(text);
+    editor_.BeginUpdate();
+    for (char c : bytes) ExecuteCommand(ecChar, c);
+    editor_.EndUpdate();
+}
+
+namespace {
+
+// The position reached by inserting text (lines joined by CR LF) at p.
+TPoint Advance(TPoint p, std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t br; (br = text.find("\r\n", start)) != std::string_view::npos; start = br + 2) {
+        ++p.y;
+        p.x = 1;
+    }
+    p.x += int(text.size() - start);
+    return p;
+}
+
+}  // namespace
+
+void TmwEditView::DropSelection(TPoint target, bool copy) {
+    if (editor_.ReadOnly() || !editor_.SelAvail()) return;
+    const TPoint begin = editor_.BlockBegin();
+    const TPoint end = editor_.BlockEnd();
+    target.y = std::clamp(target.y, 1, editor_.LineCount());
+    target.x = std::clamp(target.x, 1, int(editor_.Line(target.y).size()) + 1);
+    if (begin < target && target < end) return;
+    if (!copy && (target == begin || target == end)) return;
+
+    const std::string text = editor_.SelText();
+    editor_.BeginUpdate();
+    TPoint movedFrom;
+    if (copy) {
+        editor_.SetBlockBegin(target);
+        editor_.SetSelText(text);
+        movedFrom = target;
+    } else if (end <= target) {
+        // One replacement of the stretch from the selection to the target keeps
+        // the move a single undo step.
+        editor_.SetBlockBegin(end);
+        editor_.SetBlockEnd(target);
+        const std::string between = editor_.SelText();
+        editor_.SetBlockBegin(begin);
+        editor_.SetBlockEnd(target);
+        editor_.SetSelText(between + text);
+        movedFrom = Advance(begin, between);
+    } else {
+        editor_.SetBlockBegin(target);
+        editor_.SetBlockEnd(begin);
+        const std::string between = editor_.SelText();
+        editor_.SetBlockBegin(target);
+        editor_.SetBlockEnd(end);
+        editor_.SetSelText(text + between);
+        movedFrom = target;
+    }
+    editor_.MoveCaret(movedFrom, false);
+    editor_.MoveCaret(Advance(movedFrom, text), true);
+    editor_.EnsureCursorPosVisible();
+    editor_.EndUpdate();
+}
+
+// ---- Painting ---------------------------------------------------------------------
+
+void TmwEditView::paintEvent(QPaintEvent* e) {
+    QPainter painter(viewport());
+    PaintText(painter, e->rect());
+}
+
+void TmwEditView::PaintText(QPainter& painter, const QRect& rect) {
+    const QPalette& pal = palette();
+    const int textLeft = kGutterWidth + kTextMargin;
+    const QRect textArea = rect.intersected(QRect(kGutterWidth, rect.top(), INT_MAX / 2, rect.height()));
+
+    painter.save();
+    painter.setClipRect(textArea);
+    painter.fillRect(textArea, ToQColor(clWindow, pal));
+    const int firstColumn = editor_.LeftChar();
+    const int columns = std::max(0, (rect.right() - textLeft) / cellWidth_ + 2);
+    const int firstRow = std::max(0, rect.top() / lineHeight_);
+    const int lastRow = rect.bottom() / lineHeight_;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int line = editor_.TopLine() + row;
+        if (line > editor_.LineCount()) break;
+        PaintLine(painter, line, row * lineHeight_, firstColumn, columns);
+    }
+
+    const int edgeX = textLeft + (kRightEdge - firstColumn + 1) * cellWidth_;
+    if (edgeX >= textLeft) {
+        painter.setPen(ToQColor(clSilver, pal));
+        painter.drawLine(edgeX, rect.top(), edgeX, rect.bottom());
+    }
+
+    if (mouseMode_ == TMouseMode::Dragging) PaintCaretBar(painter, dropPos_, false);
+    if (hasFocus() && caretShown_ && mouseMode_ != TMouseMode::Dragging)
+        PaintCaretBar(painter, editor_.CaretXY(), !editor_.InsertMode());
+    painter.restore();
+
+    PaintGutter(painter, rect);
+}
+
+void TmwEditView::PaintLine(QPainter& painter, int line, int y, int firstColumn, int columns) {
+    // Selected display columns of this line, 0-based [selFrom, selTo); selTo is
+    // INT_MAX when the selection goes on past the line's end.
+    int selFrom = 0, selTo = 0;
+    if (editor_.SelAvail()) {
+        const TPoint b = editor_.BlockBegin(), e = editor_.BlockEnd();
+        if (b.y <= line && line <= e.y) {
+            selFrom = b.y == line ? editor_.CharToDisplayColumn(line, b.x) - 1 : 0;
+            selTo = e.y == line ? editor_.CharToDisplayColumn(line, e.x) - 1 : INT_MAX;
+        }
+    }
+
+    const std::string text = editor_.ExpandedLine(line);
+    TmwCustomHighLighter* hl = editor_.HighLighter();
+    if (!hl) {
+        PaintRun(painter, y, firstColumn, columns, 0, text, fontColor_, clWindow, 0, selFrom, selTo);
+    } else {
+        // The state first: asking for it may scan lines with the same highlighter.
+        hl->RestoreState(editor_.LineStartState(line));
+        hl->StartLine(text, line - 1);
+        const int visibleFrom = firstColumn - 1, visibleTo = visibleFrom + columns;
+        while (!hl->AtLineEnd()) {
+            const int start = hl->CurrentTokenStart();
+            const int length = hl->CurrentTokenLength();
+            if (start >= visibleTo) break;
+            if (start + length > visibleFrom) {
+                TColor fg = fontColor_, bg = clWindow;
+                TFontStyles style = 0;
+                if (TmwHighLightAttributes* a = hl->CurrentTokenAttribute()) {
+                    fg = a->Foreground();
+                    bg = a->Background();
+                    style = a->Style();
+                }
+                PaintRun(painter, y, firstColumn, columns, start,
+                         std::string_view(text).substr(std::size_t(start), std::size_t(length)), fg, bg, style,
+                         selFrom, selTo);
+            }
+            hl->Advance();
+        }
+    }
+    // A selection that runs on to the next line shows one selected cell for the
+    // line break.
+    if (selTo == INT_MAX) {
+        const int column = std::max(int(text.size()), selFrom);
+        const int x = kGutterWidth + kTextMargin + (column - firstColumn + 1) * cellWidth_;
+        painter.fillRect(QRect(x, y, cellWidth_, lineHeight_), ToQColor(clHighlight, palette()));
+    }
+}
+
+void TmwEditView::PaintRun(QPainter& painter, int y, int firstColumn, int columns, int column,
+                           std::string_view text, TColor foreground, TColor background, TFontStyles style,
+                           int selFrom, int selTo) {
+    // Only the visible part of the run, cut where the selection starts and ends.
+    const int visibleFrom = firstColumn - 1, visibleTo = visibleFrom + columns;
+    int from = std::max(column, visibleFrom);
+    const int to = std::min(column + int(text.size()), visibleTo);
+    const QPalette& pal = palette();
+    const QColor window = ToQColor(clWindow, pal);
+    while (from < to) {
+        const bool selected = from >= selFrom && from < selTo;
+        int pieceEnd = to;
+        if (selected)
+            pieceEnd = std::min(to, selTo);
+        else if (from < selFrom)
+            pieceEnd = std::min(to, selFrom);
+        const QColor fg = ToQColor(selected ? clHighlightText : foreground, pal);
+        const QColor bg = ToQColor(selected ? clHighlight : background, pal);
+        const int x = kGutterWidth + kTextMargin + (from - visibleFrom) * cellWidth_;
+        const int count = pieceEnd - from;
+        if (bg != window) painter.fillRect(QRect(x, y, count * cellWidth_, lineHeight_), bg);
+        painter.setFont(StyleFont(style));
+        painter.setPen(fg);
+        const std::string_view piece = text.substr(std::size_t(from - column), std::size_t(count));
+        painter.drawText(QPointF(x, y + ascent_), QString::fromLatin1(piece.data(), qsizetype(piece.size())));
+        from = pieceEnd;
+    }
+}
+
+void TmwEditView::PaintGutter(QPainter& painter, const QRect& rect) {
+    const QRect gutter = rect.intersected(QRect(0, rect.top(), kGutterWidth, rect.height()));
+    if (gutter.isEmpty()) return;
+    const QPalette& pal = palette();
+    painter.fillRect(gutter, ToQColor(clBtnFace, pal));
+
+    // A bookmark is a small tab with its digit; two on one line stand side by side.
+    QFont markFont = font_;
+    markFont.setBold(true);
+    markFont.setPixelSize(std::max(6, lineHeight_ - 5));
+    painter.setFont(markFont);
+    std::array<int, 64> marksOnRow{};
+    const int rows = std::min(int(marksOnRow.size()), viewport()->height() / lineHeight_ + 1);
+    for (int n = 0; n < TmwCustomEdit::kMarkerCount; ++n) {
+        const int line = editor_.Marker(n);
+        const int row = line - editor_.TopLine();
+        if (line == 0 || row < 0 || row >= rows) continue;
+        const int slot = marksOnRow[std::size_t(row)]++;
+        if (slot > 1) continue;
+        const QRect box(2 + slot * 13, row * lineHeight_ + 1, 12, lineHeight_ - 2);
+        if (!box.intersects(gutter)) continue;
+        painter.fillRect(box, ToQColor(clInfoBk, pal));
+        painter.setPen(ToQColor(clBtnShadow, pal));
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.setPen(ToQColor(clInfoText, pal));
+        painter.drawText(box, Qt::AlignCenter, QString::number(n));
+    }
+}
+
+QRect TmwEditView::CaretRect() const {
+    const TPoint p = editor_.CaretPixelPos();
+    const int top = p.y - 1;
+    if (editor_.InsertMode()) return QRect(p.x, top, 2, lineHeight_);
+    return QRect(p.x, top, cellWidth_, lineHeight_);
+}
+
+void TmwEditView::PaintCaretBar(QPainter& painter, TPoint position, bool block) {
+    const int column = editor_.CharToDisplayColumn(position.y, position.x);
+    const int x = kGutterWidth + kTextMargin + (column - editor_.LeftChar()) * cellWidth_;
+    const int y = (position.y - editor_.TopLine()) * lineHeight_;
+    const QRect r(x, y, block ? cellWidth_ : 2, lineHeight_);
+    // Difference against white inverts whatever is below, so the caret shows on
+    // any background and the character under a block caret stays readable.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Difference);
+    painter.fillRect(r, Qt::white);
+    painter.restore();
+}
+
+QString TmwEditView::ScrollHintText() const {
+    return QStringLiteral("Top line: %1").arg(verticalScrollBar()->sliderPosition() + 1);
+}
+
+void TmwEditView::ShowScrollHintNow() {
+    if (!showScrollHint_) return;
+    QScrollBar* bar = verticalScrollBar();
+    const QPoint at = bar->mapToGlobal(QPoint(-8, bar->height() / 2));
+    QToolTip::showText(at, ScrollHintText(), bar);
+}
+
+// ---- Geometry and scrolling ------------------------------------------------------
+
+void TmwEditView::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateGeometry();
+}
+
+void TmwEditView::scrollContentsBy(int, int) {
+    if (syncingScrollBars_) return;
+    editor_.BeginUpdate();
+    editor_.SetTopLine(verticalScrollBar()->value() + 1);
+    editor_.SetLeftChar(horizontalScrollBar()->value() + 1);
+    editor_.EndUpdate();
+}
+
+void TmwEditView::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) viewport()->update();
+    QAbstractScrollArea::changeEvent(e);
+}
+
+// ---- Keyboard ---------------------------------------------------------------------
+
+bool TmwEditView::IsBound(const QKeyEvent& e) const {
+    return FindKeystroke(keystrokes_, DigitRowKey(e), e.modifiers()) != ecNone;
+}
+
+bool TmwEditView::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Keys the editor binds or types are the editor's, even when a menu has
+        // the same shortcut: the key then acts once, here.
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (IsBound(*ke) || TypesText(*ke)) {
+            e->accept();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::KeyPress && wantTabs_) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) {
+            keyPressEvent(ke);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void TmwEditView::keyPressEvent(QKeyEvent* e) {
+    if (onKeyDown_) {
+        int key = e->key();
+        onKeyDown_(key, e->modifiers());
+        if (key == 0) {
+            e->accept();
+            return;
+        }
+    }
+    if (const TmwEditorCommand command = FindKeystroke(keystrokes_, DigitRowKey(*e), e->modifiers());
+        command != ecNone) {
+        ExecuteCommand(command);
+        e->accept();
+        return;
+    }
+    const Qt::KeyboardModifiers m = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->key() == Qt::Key_Tab && wantTabs_) {
+        if (m == Qt::NoModifier) ExecuteCommand(ecChar, '\t');
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Backtab && wantTabs_) {
+        e->accept();
+        return;
+    }
+    if (TypesText(*e)) {
+        QString text;
+        for (QChar c : e->text())
+            if (c.unicode() >= 32 && c.unicode() != 127) text += c;
+        TypeText(text);
+        e->accept();
+        return;
+    }
+    e->ignore();
+}
+
+void TmwEditView::inputMethodEvent(QInputMethodEvent* e) {
+    // Dead keys and input methods hand over the finished character here.
+    if (!e->commitString().isEmpty()) TypeText(e->commitString());
+    e->accept();
+}
+
+QVariant TmwEditView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled: return true;
+        case Qt::ImCursorRectangle: return CaretRect().translated(viewport()->pos());
+        case Qt::ImFont: return font_;
+        case Qt::ImHints: return int(Qt::ImhNoPredictiveText | Qt::ImhMultiLine);
+        case Qt::ImCursorPosition:
+        case Qt::ImAnchorPosition:
+            return std::min(editor_.CaretX() - 1, int(editor_.Line(editor_.CaretY()).size()));
+        case Qt::ImSurroundingText: {
+            const std::string_view line = editor_.Line(editor_.CaretY());
+            return QString::fromLatin1(line.data(), qsizetype(line.size()));
+        }
+        default: return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// ---- Mouse ------------------------------------------------------------------------
+
+TPoint TmwEditView::PixelToPosition(QPointF pixel) const {
+    const int row = int(std::floor(pixel.y() / lineHeight_));
+    const int line = std::clamp(editor_.TopLine() + row, 1, editor_.LineCount());
+    const double cells = (pixel.x() - kGutterWidth - kTextMargin) / cellWidth_;
+    const int display = std::max(1, editor_.LeftChar() + int(std::lround(std::max(0.0, cells))));
+    const int column = editor_.DisplayToCharColumn(line, display);
+    return TPoint{std::clamp(column, 1, editor_.MaxScrollColumn(line)), line};
+}
+
+bool TmwEditView::InSelection(TPoint p) const {
+    if (!editor_.SelAvail()) return false;
+    return editor_.BlockBegin() <= p && p < editor_.BlockEnd();
+}
+
+void TmwEditView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    setFocus(Qt::MouseFocusReason);
+    const TPoint p = PixelToPosition(e->position());
+    pressPos_ = lastMousePos_ = e->position();
+    if (e->modifiers() & Qt::ShiftModifier) {
+        editor_.MoveCaret(p, true);
+        mouseMode_ = TMouseMode::Selecting;
+    } else if (dragDropEditing_ && !editor_.ReadOnly() && InSelection(p)) {
+        mouseMode_ = TMouseMode::DragPending;
+    } else {
+        editor_.MoveCaret(p, false);
+        mouseMode_ = TMouseMode::Selecting;
+    }
+}
+
+void TmwEditView::mouseMoveEvent(QMouseEvent* e) {
+    lastMousePos_ = e->position();
+    switch (mouseMode_) {
+        case TMouseMode::Selecting: {
+            const bool outside = lastMousePos_.y() < 0 || lastMousePos_.y() >= viewport()->height();
+            if (outside && !dragScrollTimer_.isActive()) dragScrollTimer_.start(kDragScrollInterval, this);
+            if (!outside) dragScrollTimer_.stop();
+            editor_.BeginUpdate();
+            editor_.MoveCaret(PixelToPosition(lastMousePos_), true);
+            editor_.EnsureCursorPosVisible();
+            editor_.EndUpdate();
+            break;
+        }
+        case TMouseMode::DragPending:
+            if ((lastMousePos_ - pressPos_).manhattanLength() < QApplication::startDragDistance()) break;
+            mouseMode_ = TMouseMode::Dragging;
+            [[fallthrough]];
+        case TMouseMode::Dragging:
+            dropPos_ = PixelToPosition(lastMousePos_);
+            viewport()->setCursor(e->modifiers() & Qt::ControlModifier ? Qt::DragCopyCursor : Qt::DragMoveCursor);
+            viewport()->update();
+            break;
+        case TMouseMode::None: break;
+    }
+}
+
+void TmwEditView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    dragScrollTimer_.stop();
+    const TMouseMode mode = mouseMode_;
+    mouseMode_ = TMouseMode::None;
+    viewport()->setCursor(Qt::IBeamCursor);
+    if (mode == TMouseMode::Dragging)
+        DropSelection(PixelToPosition(e->position()), e->modifiers() & Qt::ControlModifier);
+    else if (mode == TMouseMode::DragPending)
+        editor_.MoveCaret(PixelToPosition(e->position()), false);
+    viewport()->update();
+}
+
+void TmwEditView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    editor_.SelectWordAt(PixelToPosition(e->position()));
+    mouseMode_ = TMouseMode::None;
+}
+
+void TmwEditView::DragScrollTick() {
+    if (mouseMode_ != TMouseMode::Selecting) {
+        dragScrollTimer_.stop();
+        return;
+    }
+    const int step = lastMousePos_.y() < 0 ? -1 : 1;
+    editor_.BeginUpdate();
+    editor_.SetTopLine(editor_.TopLine() + step);
+    editor_.MoveCaret(PixelToPosition(lastMousePos_), true);
+    editor_.EndUpdate();
+}
+
+// ---- Focus and caret blinking ---------------------------------------------------
+
+void TmwEditView::RestartCaretBlink() {
+    caretShown_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        blinkTimer_.start(flash / 2, this);
+    else
+        blinkTimer_.stop();
+}
+
+void TmwEditView::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    RestartCaretBlink();
+    viewport()->update();
+}
+
+void TmwEditView::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    blinkTimer_.stop();
+    viewport()->update();
+}
+
+void TmwEditView::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == blinkTimer_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
+    } else if (e->timerId() == dragScrollTimer_.timerId()) {
+        DragScrollTick();
+    } else {
+        QAbstractScrollArea::timerEvent(e);
+    }
+}
+
+}  // namespace orbelin

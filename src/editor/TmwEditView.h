@@ -1,0 +1,158 @@
+#pragma once
+// TmwEditView: the editor control as a Qt widget. It owns a TmwCustomEdit (the
+// document, caret, selection, undo, line states) and does only what needs a
+// screen: it paints the visible lines through the highlighter, turns keys into
+// commands through its Keystrokes table, turns the mouse into caret moves,
+// selections and drag-and-drop, and connects the core to the desktop clipboard
+// and input methods. Everything else is the core's; callers that want to edit
+// the text use Editor().
+//
+// Painting asks the core only for the lines on screen, so a screen costs the
+// same at line 1 and at line 900,000. The text is drawn on a grid of equal cells
+// measured from the editor font (bold when any attribute is bold); every style
+// variant of the font is spaced to that cell, so bold and plain text line up.
+// The font rule (EditFont.h) keeps the face fixed-pitch.
+//
+// Keys: OnKeyDown sees every key first and may take it (set the key to 0);
+// then a key in Keystrokes runs its command; then Tab and printable characters
+// are typed (ecChar). Any other key does nothing here and goes on to the parent.
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QFont>
+#include <array>
+#include <functional>
+
+#include "editor/Keystrokes.h"
+#include "editor/SystemClipboard.h"
+#include "editor/TmwCustomEdit.h"
+#include "highlighter/HighLighter.h"
+
+namespace orbelin {
+
+class TmwEditView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // key is a Qt::Key; setting it to 0 takes the key away from the editor.
+    using TKeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers shift)>;
+
+    static constexpr int kGutterWidth = 30;
+    static constexpr int kTextMargin = 2;  // blank pixels between gutter and column 1
+    static constexpr int kRightEdge = 80;  // the guide line stands after this column
+
+    explicit TmwEditView(QWidget* parent = nullptr);
+    ~TmwEditView() override;
+
+    TmwCustomEdit& Editor() { return editor_; }
+    const TmwCustomEdit& Editor() const { return editor_; }
+
+    // Not owned. The view re-measures and repaints on every attribute change.
+    void SetHighLighter(TmwCustomHighLighter* highlighter);
+    TmwCustomHighLighter* HighLighter() const { return editor_.HighLighter(); }
+
+    // The editor font, after the font rule; color paints text that no attribute
+    // colours (no highlighter).
+    void SetFont(const QFont& font, TColor color = clWindowText);
+    const QFont& Font() const { return font_; }
+    TColor FontColor() const { return fontColor_; }
+    // Negative for a font given in points: minus its character height in pixels.
+    int FontHeight() const;
+    int CharWidth() const { return cellWidth_; }
+    int LineHeight() const { return lineHeight_; }
+
+    TKeystrokes& Keystrokes() { return keystrokes_; }
+    void SetOnKeyDown(TKeyDownHandler handler) { onKeyDown_ = std::move(handler); }
+    bool WantTabs() const { return wantTabs_; }
+    void SetWantTabs(bool value) { wantTabs_ = value; }
+    bool DragDropEditing() const { return dragDropEditing_; }
+    void SetDragDropEditing(bool value) { dragDropEditing_ = value; }
+    bool ShowScrollHint() const { return showScrollHint_; }
+    void SetShowScrollHint(bool value) { showScrollHint_ = value; }
+
+    // Runs a command exactly as its key would.
+    void ExecuteCommand(TmwEditorCommand command, char ch = 0);
+    // Types text as if it came from the keyboard (Latin-1; "?" for anything else).
+    void TypeText(const QString& text);
+    // Moves the selection to target, or copies it there: one undo step; the
+    // moved text is selected afterwards. Nothing when target lies inside it.
+    void DropSelection(TPoint target, bool copy);
+
+    // Paints the part rect (viewport coordinates) of the editor: text, gutter,
+    // right edge and caret. The paint event and the benchmarks use it.
+    void PaintText(QPainter& painter, const QRect& rect);
+    // The text position (character column, line) nearest to a viewport pixel;
+    // the column may lie beyond the end of the line.
+    TPoint PixelToPosition(QPointF pixel) const;
+    // Where the caret is drawn, in viewport coordinates: a thin bar in insert
+    // mode, a whole cell in overwrite mode.
+    QRect CaretRect() const;
+    // What the scroll hint says while the vertical scroll bar is dragged.
+    QString ScrollHintText() const;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void EditorChanged(const TEditorChange& change);
+    void MeasureFont();
+    void UpdateGeometry();
+    void UpdateScrollBars();
+    void RestartCaretBlink();
+    void ShowScrollHintNow();
+    bool IsBound(const QKeyEvent& e) const;
+    void PaintLine(QPainter& painter, int line, int y, int firstColumn, int columns);
+    void PaintRun(QPainter& painter, int y, int firstColumn, int columns, int column,
+                  std::string_view text, TColor foreground, TColor background,
+                  TFontStyles style, int selFrom, int selTo);
+    void PaintGutter(QPainter& painter, const QRect& rect);
+    void PaintCaretBar(QPainter& painter, TPoint position, bool block);
+    const QFont& StyleFont(TFontStyles style) const { return styleFonts_[style & 15]; }
+    bool InSelection(TPoint p) const;
+    void DragScrollTick();
+
+    TmwCustomEdit editor_;
+    TSystemClipboard clipboard_;
+    TmwCustomEdit::THandlerId changeHandlerId_ = 0;
+
+    QFont font_;
+    TColor fontColor_ = clWindowText;
+    std::array<QFont, 16> styleFonts_;
+    int cellWidth_ = 8;
+    int lineHeight_ = 16;
+    int ascent_ = 12;
+
+    TKeystrokes keystrokes_;
+    TKeyDownHandler onKeyDown_;
+    bool wantTabs_ = true;
+    bool dragDropEditing_ = true;
+    bool showScrollHint_ = true;
+
+    QBasicTimer blinkTimer_;
+    bool caretShown_ = true;
+
+    enum class TMouseMode { None, Selecting, DragPending, Dragging };
+    TMouseMode mouseMode_ = TMouseMode::None;
+    QPointF pressPos_;
+    QPointF lastMousePos_;
+    TPoint dropPos_;
+    QBasicTimer dragScrollTimer_;
+
+    bool syncingScrollBars_ = false;
+};
+
+}  // namespace orbelin
