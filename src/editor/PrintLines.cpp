@@ -274,7 +274,7 @@ private:
             const int x = AlignedX(line.Alignment, fm.horizontalAdvance(text), metrics_.Margins.Left,
                                    right_);
             painter_.setClipRect(QRect(0, y, right_, metrics_.LineHeight));
-            cells_->Draw(text, x, y, TCellStyle{});
+            cells_->Draw(text, x, y, BaseStyle());
             painter_.setClipping(false);
             y += metrics_.LineHeight;
         }
@@ -288,7 +288,7 @@ private:
         painter_.setClipRect(QRect(0, y, right_, metrics_.LineHeight));
         TmwCustomHighLighter* highlighter = options_.UseAttributes ? editor_.HighLighter() : nullptr;
         if (!highlighter) {
-            DrawColumns(text, part, part.First, part.Last, y, TCellStyle{});
+            DrawColumns(text, part, part.First, part.Last, y, BaseStyle());
         } else {
             if (!scanning_) {
                 // One restore for the whole job: from here on each printed line
@@ -311,8 +311,10 @@ private:
         painter_.setClipping(false);
     }
 
+    TCellStyle BaseStyle() const { return TCellStyle{0, PaperColor(environment_.FontColor), {}}; }
+
     TCellStyle TokenStyle(const TmwHighLightAttributes* attribute) const {
-        TCellStyle cell;
+        TCellStyle cell = BaseStyle();
         if (!attribute) return cell;
         cell.Style = attribute->Style();
         if (options_.SuppressColours) return cell;

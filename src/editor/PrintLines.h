@@ -45,6 +45,8 @@ using TPrintProgress = std::function<bool(int pageNumber)>;
 struct TPrintEnvironment {
     // The editor's font: printed with when PrintLines is given no font.
     QFont EditorFont;
+    // Colour of the base font: plain text, header and footer.
+    TColor FontColor = clWindowText;
     // Token backgrounds of this colour print with the page's own background.
     TColor EditorBackground = clWindow;
     // The job's date and time; an invalid value reads the clock.

@@ -245,6 +245,29 @@ TEST(PrintCommands, AnUnwritableFileIsAPrinterError) {
     EXPECT_THROW(commands.Print1Click("a.s", TPrintEnvironment{QFont("Courier New", 10)}), EPrinter);
 }
 
+// Share of the page's pixels of one clear colour; edges blended with the white
+// paper still count by their hue.
+enum class Ink { Yellow, Cyan, Red, Blue, Black };
+
+double Share(const QImage& image, Ink ink) {
+    long hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int r = c.red(), g = c.green(), b = c.blue();
+            bool hit = false;
+            switch (ink) {
+            case Ink::Yellow: hit = r > 200 && g > 200 && b < 100; break;
+            case Ink::Cyan: hit = r < 100 && g > 200 && b > 200; break;
+            case Ink::Red: hit = r - g > 80 && r - b > 80; break;
+            case Ink::Blue: hit = b - r > 80 && b - g > 80; break;
+            case Ink::Black: hit = r < 80 && g < 80 && b < 80; break;
+            }
+            hits += hit;
+        }
+    return double(hits) / (image.width() * image.height());
+}
+
 // --- Highlighting -------------------------------------------------------------
 
 class PrintHighlighted : public PrintToPdf {
@@ -275,29 +298,6 @@ TEST_F(PrintHighlighted, OneRestoreThenEveryPrintedLineInTurnAsStored) {
                                }));
 }
 
-// Share of the page's pixels of one clear colour; edges blended with the white
-// paper still count by their hue.
-enum class Ink { Yellow, Cyan, Red, Blue, Black };
-
-double Share(const QImage& image, Ink ink) {
-    long hits = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            const int r = c.red(), g = c.green(), b = c.blue();
-            bool hit = false;
-            switch (ink) {
-            case Ink::Yellow: hit = r > 200 && g > 200 && b < 100; break;
-            case Ink::Cyan: hit = r < 100 && g > 200 && b > 200; break;
-            case Ink::Red: hit = r - g > 80 && r - b > 80; break;
-            case Ink::Blue: hit = b - r > 80 && b - g > 80; break;
-            case Ink::Black: hit = r < 80 && g < 80 && b < 80; break;
-            }
-            hits += hit;
-        }
-    return double(hits) / (image.width() * image.height());
-}
-
 TEST_F(PrintHighlighted, TokenColoursAndTheEditorBackgroundRule) {
     highlighter.key.SetForeground(clRed);
     highlighter.key.SetBackground(clYellow);
@@ -324,6 +324,17 @@ TEST_F(PrintHighlighted, TokenColoursAndTheEditorBackgroundRule) {
     EXPECT_EQ(Share(plain, Ink::Yellow), 0.0);
     EXPECT_EQ(Share(plain, Ink::Red), 0.0);
     EXPECT_GT(Share(plain, Ink::Black), 0.005);
+}
+
+TEST_F(PrintToPdf, WithoutHighlightingEverythingTakesTheFontColour) {
+    environment.FontColor = clRed;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "some plain text\n";
+    Load(text);
+    Print();
+    const QImage page = PdfPageImage(dialogs.pdfFile, 1, 50);
+    EXPECT_GT(Share(page, Ink::Red), 0.002);
+    EXPECT_EQ(Share(page, Ink::Black), 0.0);
 }
 
 TEST_F(PrintToPdf, BodyTextStopsAtTheRightMargin) {
