@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace orbelin {
 
@@ -19,15 +20,14 @@ constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
 inline unsigned char Fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
 
-// FNV-1a over the folded bytes: words are short, so a byte loop is as fast as
-// anything wider and needs no alignment care.
+// Over the folded bytes. Words are short and looked up one after the other, so
+// a rotate-and-xor per byte (short dependency chain) with one multiply at the
+// end beats the usual multiply-per-byte hashes here.
 inline std::uint32_t FoldedHash(const char* p, std::size_t n) {
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= Fold(p[i]);
-        h *= 16777619u;
-    }
-    return h;
+    std::uint32_t h = static_cast<std::uint32_t>(n);
+    for (std::size_t i = 0; i < n; ++i) h = ((h << 5) | (h >> 27)) ^ Fold(p[i]);
+    h *= 0x9E3779B1u;
+    return h ^ (h >> 16);
 }
 
 inline bool FoldedEqual(const char* a, const char* b, std::size_t n) {
@@ -37,14 +37,28 @@ inline bool FoldedEqual(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
+// One step of the check value: the low half of the byte, then the high half.
+constexpr unsigned CrcStep(unsigned r, unsigned char b) {
+    r = (r >> 4) ^ (((r ^ b) & 15u) * 0x1081u);
+    r = (r >> 4) ^ (((r ^ (b >> 4)) & 15u) * 0x1081u);
+    return r;
+}
+
+// The same steps a byte at a time: after a byte, the register is
+// (r >> 8) ^ table[(r ^ b) & 0xFF], because both steps are linear in r and b.
+constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<std::uint16_t>(CrcStep(0, static_cast<unsigned char>(i)));
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kCrcTable = MakeCrcTable();
+
 }  // namespace
 
 std::uint16_t KeywordCrc(std::string_view text) {
     unsigned r = 0;
-    for (unsigned char b : text) {
-        r = (r >> 4) ^ (((r ^ b) & 15u) * 0x1081u);
-        r = (r >> 4) ^ (((r ^ (b >> 4)) & 15u) * 0x1081u);
-    }
+    for (unsigned char b : text) r = (r >> 8) ^ kCrcTable[(r ^ b) & 0xFFu];
     return static_cast<std::uint16_t>(r);
 }
 
@@ -120,18 +134,24 @@ bool TKeywordList::IsKeyword(const char* word, std::size_t length) const {
     if (length > longest_ || slots_.empty()) return false;
     const std::ptrdiff_t found = FindEntry(word, length, FoldedHash(word, length));
     if (found < 0) return false;
-    return entries_[static_cast<std::size_t>(found)].crc == KeywordCrc(std::string_view(word, length));
+    const Entry& entry = entries_[static_cast<std::size_t>(found)];
+    // Spelt exactly as the entry: equal check values without computing them.
+    if (std::memcmp(entry.text.data(), word, length) == 0) return true;
+    return entry.crc == KeywordCrc(std::string_view(word, length));
 }
 
 std::ptrdiff_t TKeywordList::FindEntry(const char* word, std::size_t length, std::uint32_t hash) const {
     if (slots_.empty()) return -1;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-        const std::uint32_t slot = slots_[s];
+        const std::uint64_t slot = slots_[s];
         if (slot == 0) return -1;
-        const Entry& e = entries_[slot - 1];
-        if (e.hash == hash && e.text.size() == length && FoldedEqual(e.text.data(), word, length)) {
-            return static_cast<std::ptrdiff_t>(slot - 1);
+        // The slot keeps the hash, so most mismatches never touch the entry.
+        if (static_cast<std::uint32_t>(slot >> 32) != hash) continue;
+        const auto index = static_cast<std::uint32_t>(slot) - 1;
+        const Entry& e = entries_[index];
+        if (e.text.size() == length && FoldedEqual(e.text.data(), word, length)) {
+            return static_cast<std::ptrdiff_t>(index);
         }
     }
 }
@@ -145,7 +165,7 @@ void TKeywordList::PlaceInIndex(std::uint32_t entryIndex) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t s = entries_[entryIndex].hash & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
-    slots_[s] = entryIndex + 1;
+    slots_[s] = (static_cast<std::uint64_t>(entries_[entryIndex].hash) << 32) | (entryIndex + 1u);
 }
 
 }  // namespace orbelin

@@ -60,7 +60,7 @@ private:
 
     std::vector<Entry> entries_;      // in the order they were added
     std::vector<std::uint32_t> sorted_;  // indexes into entries_, ascending ignoring case
-    std::vector<std::uint32_t> slots_;   // open addressing; entry index + 1, 0 = free
+    std::vector<std::uint64_t> slots_;   // open addressing: hash << 32 | entry index + 1; 0 = free
     std::size_t longest_ = 0;
 };
 
