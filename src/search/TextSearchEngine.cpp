@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/MessageSink.h"
 #include "editor/TmwCustomEdit.h"
@@ -36,10 +37,64 @@ constexpr std::array<unsigned char, 256> MakeLowerCase() {
 }
 constexpr std::array<unsigned char, 256> LowerCase = MakeLowerCase();
 
-void FoldCase(std::string_view from, std::string& to) {
-    to.resize(from.size());
-    for (std::size_t i = 0; i < from.size(); ++i)
-        to[i] = static_cast<char>(LowerCase[static_cast<unsigned char>(from[i])]);
+// For each lower-case byte, the upper-case byte that folds to it (itself
+// when there is none).
+constexpr std::array<unsigned char, 256> MakeUpperCase() {
+    std::array<unsigned char, 256> m{};
+    for (int c = 0; c < 256; ++c) m[c] = static_cast<unsigned char>(c);
+    for (int c = 0; c < 256; ++c)
+        if (LowerCase[c] != c) m[LowerCase[c]] = static_cast<unsigned char>(c);
+    return m;
+}
+constexpr std::array<unsigned char, 256> UpperCase = MakeUpperCase();
+
+char Lower(char c) { return static_cast<char>(LowerCase[static_cast<unsigned char>(c)]); }
+
+std::string FoldCase(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = Lower(c);
+    return folded;
+}
+
+// The index of the first (forward) or last occurrence of pattern in text,
+// comparing the text in lower case; pattern is in lower case already. Works
+// on the text in place: finding a text in a large document must cost little
+// more than a plain find.
+std::size_t FindIgnoringCase(std::string_view text, std::string_view pattern, bool forward) {
+    const std::size_t L = pattern.size();
+    if (L == 0 || L > text.size()) return std::string_view::npos;
+    const std::size_t starts = text.size() - L + 1;  // candidate start indexes
+    auto matchesAt = [&](std::size_t i) {
+        for (std::size_t k = 1; k < L; ++k)
+            if (Lower(text[i + k]) != pattern[k]) return false;
+        return true;
+    };
+    const char first = pattern[0];
+    if (!forward) {
+        for (std::size_t i = starts; i-- > 0;)
+            if (Lower(text[i]) == first && matchesAt(i)) return i;
+        return std::string_view::npos;
+    }
+    // The candidates are the places of the first byte in either case; each
+    // case is looked for with memchr, taking the nearer one each time.
+    const char upper = static_cast<char>(UpperCase[static_cast<unsigned char>(first)]);
+    const char* const begin = text.data();
+    const char* const end = begin + starts;
+    auto next = [end](const char* from, char c) {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+    };
+    const char* a = next(begin, first);
+    const char* b = upper != first ? next(begin, upper) : nullptr;
+    while (a || b) {
+        const bool takeA = a && (!b || a < b);
+        const char* c = takeA ? a : b;
+        if (matchesAt(static_cast<std::size_t>(c - begin))) return static_cast<std::size_t>(c - begin);
+        if (takeA)
+            a = next(a + 1, first);
+        else
+            b = next(b + 1, upper);
+    }
+    return std::string_view::npos;
 }
 
 bool IsBlank(const std::string& s) {
@@ -139,15 +194,9 @@ int TTextSearchEngine::MatchLine() {
     const int L = Length(pattern_);
     if (L == 0) return 0;
     const std::string_view line = Editor->Line(searchPos_.y);
-    const bool caseSensitive = Options.Contains(opCaseSensitive);
     for (;;) {
         const TSegment segment = LineSegment(line);
-        std::string_view text = segment.text;
-        if (!caseSensitive) {
-            FoldCase(text, folded_);
-            text = folded_;
-        }
-        const std::size_t at = Forward() ? text.find(pattern_) : text.rfind(pattern_);
+        const std::size_t at = Find(segment.text, Forward());
         if (at == std::string_view::npos) return 0;
         const int q = segment.offset + static_cast<int>(at) + 1;
         if (!Options.Contains(opWholeWords)) return q;
@@ -184,14 +233,36 @@ int TTextSearchEngine::SearchOccurrence() {
     for (;;) {
         if (const int q = MatchLine()) return q;
         if (!NextLine()) return 0;
+        SkipLinesWithoutCandidate();
     }
 }
 
+// A middle line of the range is searched whole and, when it holds no
+// candidate at all, leaves no trace; such lines are passed over here in a
+// tight loop, which is what keeps a search through a long document fast.
+void TTextSearchEngine::SkipLinesWithoutCandidate() {
+    const TmwCustomEdit& ed = *Editor;
+    int y = searchPos_.y;
+    if (y == rangeStart_.y) return;
+    if (Forward()) {
+        const int stop = std::min(rangeEnd_.y, ed.LineCount());
+        while (y < stop && Find(ed.Line(y), true) == std::string_view::npos) ++y;
+        searchPos_ = {1, y};
+    } else {
+        if (y == rangeEnd_.y) return;
+        const int stop = std::max(rangeStart_.y, 1);
+        while (y > stop && Find(ed.Line(y), true) == std::string_view::npos) --y;
+        searchPos_ = {Length(ed.Line(y)), y};
+    }
+}
+
+std::size_t TTextSearchEngine::Find(std::string_view text, bool forward) const {
+    if (!Options.Contains(opCaseSensitive)) return FindIgnoringCase(text, pattern_, forward);
+    return forward ? text.find(pattern_) : text.rfind(pattern_);
+}
+
 void TTextSearchEngine::PreparePattern() {
-    if (Options.Contains(opCaseSensitive))
-        pattern_ = SearchText;
-    else
-        FoldCase(SearchText, pattern_);
+    pattern_ = Options.Contains(opCaseSensitive) ? SearchText : FoldCase(SearchText);
 }
 
 // ---- Steps ----------------------------------------------------------------

@@ -71,6 +71,8 @@ private:
     int MatchLine();
     bool NextLine();
     int SearchOccurrence();
+    void SkipLinesWithoutCandidate();
+    std::size_t Find(std::string_view text, bool forward) const;
     bool Locate();
     bool ReplaceStep();
     void PreparePattern();
@@ -81,8 +83,7 @@ private:
     TPoint rangeStart_;
     TPoint rangeEnd_;
     TPoint searchPos_;
-    std::string pattern_;  // SearchText, case-folded unless opCaseSensitive
-    std::string folded_;   // reused buffer for the case-folded segment
+    std::string pattern_;  // SearchText, in lower case unless opCaseSensitive
 };
 
 }  // namespace orbelin
