@@ -537,7 +537,9 @@ void TmwCustomEdit::TypeChar(char ch) {
     const auto code = static_cast<unsigned char>(ch);
     if (readOnly_ || (code < 32 && ch != '\t') || code == 127) return;
     TEditScope scope(*this);
-    if (SelAvail()) DeleteSelection();
+    // A typed character replaces the selection, in overwrite mode too.
+    const bool replacedSelection = SelAvail();
+    if (replacedSelection) DeleteSelection();
     std::string text;
     if (ch == '\t') {
         if (tabWidth_ == 0) return;
@@ -548,7 +550,7 @@ void TmwCustomEdit::TypeChar(char ch) {
     }
     const int length = static_cast<int>(Line(caret_.y).size());
     TPoint end;
-    if (!insertMode_ && ch != '\t' && caret_.x <= length) {
+    if (!insertMode_ && !replacedSelection && ch != '\t' && caret_.x <= length) {
         end = ReplaceRange(caret_, TPoint{caret_.x + 1, caret_.y}, text);
     } else {
         if (caret_.x > length + 1) text.insert(0, static_cast<std::size_t>(caret_.x - length - 1), ' ');

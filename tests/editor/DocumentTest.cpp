@@ -1,0 +1,453 @@
+// The document side of the editor core: bytes in and out, the modified flag, the
+// undo limits, tabs, the clipboard, read-only, the selection operations that the
+// search engine and the completion list use, and change notifications.
+
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+
+namespace orbelin {
+namespace {
+
+using test::AllLines;
+using test::Picture;
+using test::SetPicture;
+using Lines = std::vector<std::string>;
+
+// ---- Bytes --------------------------------------------------------------------
+
+struct TBytesCase {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+    std::string saved;
+};
+void PrintTo(const TBytesCase& c, std::ostream* os) { *os << c.name; }
+
+class BytesTest : public ::testing::TestWithParam<TBytesCase> {};
+
+TEST_P(BytesTest, LoadsLinesAndSavesWithCrLf) {
+    const TBytesCase& c = GetParam();
+    TmwCustomEdit e;
+    e.LoadFromBytes(c.bytes);
+    EXPECT_EQ(AllLines(e), c.lines);
+    EXPECT_EQ(e.SaveToBytes(), c.saved);
+    TmwCustomEdit owned;
+    owned.LoadFromOwnedBytes(std::string(c.bytes));
+    EXPECT_EQ(AllLines(owned), c.lines);
+}
+
+using namespace std::string_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, BytesTest,
+    ::testing::Values(TBytesCase{"MixedBreaks", "a\rb\nc", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
+                      TBytesCase{"Empty", "", {""}, "\r\n"},
+                      TBytesCase{"FinalBreakAddsNoLine", "a\r\n", {"a"}, "a\r\n"},
+                      TBytesCase{"FinalLoneCr", "a\r", {"a"}, "a\r\n"},
+                      TBytesCase{"OnlyABreak", "\n", {""}, "\r\n"},
+                      TBytesCase{"EmptyLinesKept", "a\n\n", {"a", ""}, "a\r\n\r\n"},
+                      TBytesCase{"CrBeforeCrLf", "a\r\r\nb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+                      TBytesCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+                      TBytesCase{"NulEndsText", "ab\ncd\0ef\ngh"s, {"ab", "cd"}, "ab\r\ncd\r\n"},
+                      TBytesCase{"NulFirst", "\0abc"s, {""}, "\r\n"},
+                      TBytesCase{"HighBytesAndTabsKept", "\t\xAB\xBB\xFF", {"\t\xAB\xBB\xFF"}, "\t\xAB\xBB\xFF\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Document, StartsAsOneEmptyUnmodifiedLine) {
+    TmwCustomEdit e;
+    EXPECT_EQ(AllLines(e), Lines{""});
+    EXPECT_FALSE(e.Modified());
+    EXPECT_EQ(e.MaxUndo(), 10);
+    EXPECT_EQ(e.TabWidth(), 8);
+    EXPECT_TRUE(e.InsertMode());
+    EXPECT_FALSE(e.ReadOnly());
+}
+
+TEST(Document, LoadAndClearResetCaretViewHistoriesButNotModified) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("one\ntwo\nthree");
+    e.SetLinesInWindow(1);
+    e.CommandProcessor(ecEditorBottom);
+    e.CommandProcessor(ecChar, 'x');
+    e.SetMarker(3, 2);
+    EXPECT_TRUE(e.Modified());
+    e.LoadFromBytes("new\ntext");
+    EXPECT_EQ(e.CaretXY(), (TPoint{1, 1}));
+    EXPECT_EQ(e.TopLine(), 1);
+    EXPECT_FALSE(e.CanUndo());
+    EXPECT_EQ(e.Marker(3), 0);
+    EXPECT_TRUE(e.Modified());  // the document commands clear it
+    e.CommandProcessor(ecChar, 'y');
+    e.Undo();
+    e.Clear();
+    EXPECT_EQ(AllLines(e), Lines{""});
+    EXPECT_FALSE(e.CanUndo());
+    EXPECT_FALSE(e.CanRedo());
+}
+
+TEST(Document, LineOutsideTextIsEmpty) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("a");
+    EXPECT_EQ(e.Line(0), "");
+    EXPECT_EQ(e.Line(2), "");
+}
+
+// ---- Modified flag ------------------------------------------------------------
+
+TEST(Modified, TypingThenUndoingEverythingLeavesItSet) {
+    TmwCustomEdit e;
+    e.CommandProcessor(ecChar, 'a');
+    e.CommandProcessor(ecChar, 'b');
+    e.SetModified(false);
+    e.Undo();
+    e.Undo();
+    EXPECT_EQ(AllLines(e), Lines{""});
+    EXPECT_TRUE(e.Modified());
+}
+
+TEST(Modified, SetByRedoAndNotByMovesOrCopies) {
+    TmwCustomEdit e;
+    e.CommandProcessor(ecChar, 'a');
+    e.Undo();
+    e.SetModified(false);
+    e.CommandProcessor(ecSelectAll);
+    e.CommandProcessor(ecCopy);
+    e.CommandProcessor(ecLeft);
+    e.CommandProcessor(ecDeleteLastChar);  // nothing to delete
+    EXPECT_FALSE(e.Modified());
+    e.Redo();
+    EXPECT_TRUE(e.Modified());
+}
+
+// ---- Undo limits --------------------------------------------------------------
+
+// Types n characters, one step each.
+void TypeSteps(TmwCustomEdit& e, int n) {
+    for (int i = 0; i < n; ++i) e.CommandProcessor(ecChar, static_cast<char>('a' + i));
+}
+
+int UndoAll(TmwCustomEdit& e) {
+    int n = 0;
+    while (e.CanUndo()) {
+        e.Undo();
+        ++n;
+    }
+    return n;
+}
+
+TEST(UndoLimit, KeepsNewestStepsAndLimitsRedoAlike) {
+    TmwCustomEdit e;
+    e.SetMaxUndo(3);
+    TypeSteps(e, 5);
+    EXPECT_EQ(UndoAll(e), 3);
+    EXPECT_EQ(e.LineText(1), "ab");
+    int redone = 0;
+    while (e.CanRedo()) e.Redo(), ++redone;
+    EXPECT_EQ(redone, 3);
+    EXPECT_EQ(e.LineText(1), "abcde");
+}
+
+TEST(UndoLimit, LoweringDropsOldestStepsInBothHistories) {
+    TmwCustomEdit e;
+    TypeSteps(e, 10);
+    e.Undo();
+    e.Undo();
+    e.Undo();  // redo holds 3
+    e.SetMaxUndo(2);
+    EXPECT_EQ(UndoAll(e), 2);
+    EXPECT_EQ(e.LineText(1), "abcde");
+    int redone = 0;
+    while (e.CanRedo()) e.Redo(), ++redone;
+    EXPECT_EQ(redone, 2);  // the redo history is limited to two as well
+    EXPECT_EQ(e.LineText(1), "abcdefg");
+}
+
+TEST(UndoLimit, NegativeIsIgnored) {
+    TmwCustomEdit e;
+    e.SetMaxUndo(4);
+    e.SetMaxUndo(-1);
+    EXPECT_EQ(e.MaxUndo(), 4);
+}
+
+TEST(UndoLimit, ZeroKeepsNoStepsButStillMarksModified) {
+    TmwCustomEdit e;
+    TypeSteps(e, 2);
+    e.SetMaxUndo(0);
+    EXPECT_FALSE(e.CanUndo());
+    e.SetModified(false);
+    e.CommandProcessor(ecChar, 'z');
+    EXPECT_TRUE(e.Modified());
+    e.CommandProcessor(ecUndo);
+    EXPECT_EQ(e.LineText(1), "abz");
+}
+
+TEST(UndoLimit, RaisingLimitKeepsWhatIsThere) {
+    TmwCustomEdit e;
+    e.SetMaxUndo(2);
+    TypeSteps(e, 4);
+    e.SetMaxUndo(10);
+    TypeSteps(e, 1);
+    EXPECT_EQ(UndoAll(e), 3);
+}
+
+// ---- Tabs ---------------------------------------------------------------------
+
+TEST(Tabs, WidthIsClampedAndNotifiesOnlyOnChange) {
+    TmwCustomEdit e;
+    int notices = 0;
+    e.AddChangeHandler([&](const TEditorChange& c) { notices += (c.What & TEditorChange::chTabWidth) ? 1 : 0; });
+    e.SetTabWidth(20);
+    EXPECT_EQ(e.TabWidth(), 16);
+    e.SetTabWidth(17);
+    e.SetTabWidth(-3);
+    EXPECT_EQ(e.TabWidth(), 0);
+    EXPECT_EQ(notices, 2);
+}
+
+struct TTabCase {
+    int width;
+    const char* before;
+    const char* after;  // after typing a Tab
+    const char* expanded;  // "a\tb" as the view shows it
+};
+void PrintTo(const TTabCase& c, std::ostream* os) { *os << "width " << c.width << " " << c.before; }
+
+class TabTest : public ::testing::TestWithParam<TTabCase> {};
+
+TEST_P(TabTest, TabKeyAndDisplayColumns) {
+    const TTabCase& c = GetParam();
+    TmwCustomEdit e;
+    e.SetTabWidth(c.width);
+    SetPicture(e, c.before);
+    e.CommandProcessor(ecChar, '\t');
+    EXPECT_EQ(Picture(e), c.after);
+    e.LoadFromBytes("a\tb");
+    EXPECT_EQ(e.ExpandedLine(1), c.expanded);
+    // Column of "b" on screen agrees with the expanded text, and maps back.
+    const int b = static_cast<int>(std::string(c.expanded).find('b')) + 1;
+    EXPECT_EQ(e.CharToDisplayColumn(1, 3), b);
+    EXPECT_EQ(e.DisplayToCharColumn(1, b), 3);
+    EXPECT_EQ(e.DisplayToCharColumn(1, b - 1), 2);  // a column inside the tab
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TabTest,
+                         ::testing::Values(TTabCase{8, "ab|", "ab      |", "a       b"},
+                                           TTabCase{4, "|", "    |", "a   b"},
+                                           TTabCase{4, "abcd|", "abcd    |", "a   b"},
+                                           TTabCase{2, "a|", "a |", "a b"},
+                                           TTabCase{1, "ab|", "ab |", "a b"},
+                                           TTabCase{0, "ab|", "ab|", "a b"},
+                                           TTabCase{16, "|", "                |", "a               b"}));
+
+// ---- Clipboard ----------------------------------------------------------------
+
+TEST(Clipboard, CutAndCopyWithoutSelectionChangeNothing) {
+    TmwCustomEdit e;
+    TMemoryClipboard clip;
+    clip.SetText("keep");
+    e.SetClipboard(&clip);
+    SetPicture(e, "ab|c");
+    e.CommandProcessor(ecCut);
+    e.CommandProcessor(ecCopy);
+    EXPECT_EQ(clip.Text(), "keep");
+    EXPECT_EQ(Picture(e), "ab|c");
+    EXPECT_FALSE(e.CanUndo());
+}
+
+TEST(Clipboard, PasteWithoutTextDoesNothing) {
+    TmwCustomEdit e;
+    TMemoryClipboard clip;
+    e.SetClipboard(&clip);
+    SetPicture(e, "a[b|]c");
+    e.CommandProcessor(ecPaste);
+    EXPECT_EQ(Picture(e), "a[b|]c");
+    EXPECT_FALSE(e.Modified());
+}
+
+TEST(Clipboard, CutCopyPasteUseCrLfAndPasteIsOneStep) {
+    TmwCustomEdit e;
+    TMemoryClipboard clip;
+    e.SetClipboard(&clip);
+    SetPicture(e, "a[b\nc|]d");
+    e.CommandProcessor(ecCopy);
+    EXPECT_EQ(clip.Text(), "b\r\nc");
+    e.CommandProcessor(ecCut);
+    EXPECT_EQ(Picture(e), "a|d");
+    e.CommandProcessor(ecPaste);
+    e.CommandProcessor(ecPaste);
+    EXPECT_EQ(Picture(e), "ab\ncb\nc|d");
+    e.CommandProcessor(ecUndo);
+    EXPECT_EQ(Picture(e), "ab\nc|d");
+    e.CommandProcessor(ecUndo);
+    e.CommandProcessor(ecUndo);
+    EXPECT_EQ(Picture(e), "a[b\nc|]d");
+}
+
+TEST(Clipboard, PasteReplacesSelectionAndAcceptsAnyBreaks) {
+    TmwCustomEdit e;
+    TMemoryClipboard clip;
+    e.SetClipboard(&clip);
+    clip.SetText("x\ry\nz");
+    SetPicture(e, "[ab|]c");
+    e.PasteFromClipboard();
+    EXPECT_EQ(Picture(e), "x\ny\nz|c");
+}
+
+// ---- Read-only ----------------------------------------------------------------
+
+TEST(ReadOnly, NoCommandChangesTextButCaretStillMoves) {
+    TmwCustomEdit e;
+    TMemoryClipboard clip;
+    clip.SetText("p");
+    e.SetClipboard(&clip);
+    SetPicture(e, "a[b|]c\n  d");
+    e.CommandProcessor(ecChar, 'x');  // a step to try to undo
+    e.SetModified(false);
+    e.SetReadOnly(true);
+    const std::string text = e.SaveToBytes();
+    for (TmwEditorCommand c : {ecDeleteChar, ecDeleteLastChar, ecDeleteWord, ecDeleteLastWord, ecDeleteLine,
+                               ecDeleteEOL, ecLineBreak, ecInsertLine, ecBlockIndent, ecBlockUnindent, ecUndo,
+                               ecRedo, ecCut, ecPaste})
+        e.CommandProcessor(c);
+    e.CommandProcessor(ecChar, 'y');
+    e.CommandProcessor(ecChar, '\t');
+    e.SetSelText("z");
+    EXPECT_EQ(e.SaveToBytes(), text);
+    EXPECT_FALSE(e.Modified());
+    e.CommandProcessor(ecEditorBottom);
+    EXPECT_EQ(e.CaretXY(), (TPoint{4, 2}));
+}
+
+// ---- What the search engine and the completion list rely on ---------------------
+
+TEST(Selection, BeginEndAreOrderedAndClampedToText) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("abc\nde");
+    e.SetBlockBegin({9, 2});
+    EXPECT_EQ(e.BlockBegin(), (TPoint{3, 2}));
+    EXPECT_FALSE(e.SelAvail());
+    e.SetBlockEnd({2, 1});
+    EXPECT_EQ(e.BlockBegin(), (TPoint{2, 1}));
+    EXPECT_EQ(e.BlockEnd(), (TPoint{3, 2}));
+    EXPECT_EQ(e.SelText(), "bc\r\nde");
+    e.SetBlockBegin({2, 1});
+    EXPECT_FALSE(e.SelAvail());
+    EXPECT_EQ(e.SelText(), "");
+}
+
+TEST(Selection, SetSelTextReplacesSelectionAndLeavesCaretAfterIt) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("  DU x");
+    e.SetCaretXY({5, 1});
+    e.SetBlockBegin({3, 1});
+    e.SetBlockEnd({5, 1});
+    e.SetSelText("DUP");
+    EXPECT_EQ(e.LineText(1), "  DUP x");
+    EXPECT_EQ(e.CaretXY(), (TPoint{6, 1}));
+    EXPECT_FALSE(e.SelAvail());
+    EXPECT_TRUE(e.Modified());
+    e.Undo();
+    EXPECT_EQ(e.LineText(1), "  DU x");
+}
+
+TEST(Selection, SetSelTextWithoutSelectionInsertsAtCaretEvenBeyondLineEnd) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("ab");
+    e.SetCaretXY({5, 1});
+    e.SetSelText("x\r\ny");
+    EXPECT_EQ(AllLines(e), (Lines{"ab  x", "y"}));
+    EXPECT_EQ(e.CaretXY(), (TPoint{2, 2}));
+}
+
+TEST(Selection, CaretIsClampedToDocumentAndColumnLimit) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("ab\ncd");
+    e.SetCaretXY({0, 9});
+    EXPECT_EQ(e.CaretXY(), (TPoint{1, 2}));
+    e.SetCaretX(5);
+    EXPECT_EQ(e.CaretXY(), (TPoint{5, 2}));
+    e.SetCaretX(1000000);
+    EXPECT_EQ(e.CaretX(), e.MaxScrollColumn(2));
+}
+
+TEST(Selection, MouseClickAndShiftClick) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("abcdef");
+    e.MoveCaret({2, 1}, false);
+    e.MoveCaret({5, 1}, true);
+    EXPECT_EQ(e.SelText(), "bcd");
+    e.MoveCaret({1, 1}, true);
+    EXPECT_EQ(e.SelText(), "a");
+    e.MoveCaret({9, 1}, false);
+    EXPECT_FALSE(e.SelAvail());
+    EXPECT_EQ(e.CaretXY(), (TPoint{9, 1}));
+}
+
+struct TWordCase {
+    const char* line;
+    int x;
+    const char* word;
+};
+class WordAtTest : public ::testing::TestWithParam<TWordCase> {};
+
+TEST_P(WordAtTest, SelectsRunOfWordCharacters) {
+    TmwCustomEdit e;
+    e.LoadFromBytes(GetParam().line);
+    e.SelectWordAt({GetParam().x, 1});
+    EXPECT_EQ(e.SelText(), GetParam().word);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, WordAtTest,
+                         ::testing::Values(TWordCase{":: DUP#0=ITE ;", 5, "DUP#0=ITE"},
+                                           TWordCase{":: DUP", 1, "::"},
+                                           TWordCase{"ab cd", 3, "ab"},  // just after a word
+                                           TWordCase{"ab  cd", 4, ""},
+                                           TWordCase{"\xAB" "x\xBB y", 2, "\xAB" "x\xBB"},
+                                           TWordCase{"ab", 9, "ab"}));
+
+// ---- Notifications ------------------------------------------------------------
+
+TEST(Notification, OneNoticePerCommandWithChangedLines) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("a\nb\nc\nd");
+    std::vector<TEditorChange> changes;
+    const auto id = e.AddChangeHandler([&](const TEditorChange& c) { changes.push_back(c); });
+    e.SetCaretXY({2, 2});
+    e.CommandProcessor(ecLineBreak);
+    ASSERT_EQ(changes.size(), 2u);
+    const TEditorChange& c = changes[1];
+    EXPECT_TRUE(c.What & TEditorChange::chText);
+    EXPECT_TRUE(c.What & TEditorChange::chLineCount);
+    EXPECT_TRUE(c.What & TEditorChange::chCaret);
+    EXPECT_TRUE(c.What & TEditorChange::chModified);
+    EXPECT_EQ(c.FirstLine, 3);
+    EXPECT_EQ(c.LastLine, 3);
+    changes.clear();
+    e.CommandProcessor(ecChar, 'x');
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].What & TEditorChange::chLineCount, 0u);
+    EXPECT_EQ(changes[0].FirstLine, 3);
+    e.RemoveChangeHandler(id);
+    e.CommandProcessor(ecChar, 'y');
+    EXPECT_EQ(changes.size(), 1u);
+}
+
+TEST(Notification, BeginEndUpdateGathersOperations) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("a\nb\nc");
+    int notices = 0;
+    TEditorChange last;
+    e.AddChangeHandler([&](const TEditorChange& c) { ++notices, last = c; });
+    e.BeginUpdate();
+    e.SetCaretXY({1, 1});
+    e.CommandProcessor(ecChar, 'x');
+    e.SetCaretXY({1, 3});
+    e.CommandProcessor(ecChar, 'y');
+    e.EndUpdate();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(last.FirstLine, 1);
+    EXPECT_EQ(last.LastLine, 3);
+}
+
+}  // namespace
+}  // namespace orbelin

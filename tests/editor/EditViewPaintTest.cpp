@@ -1,0 +1,211 @@
+// The editor view's painting and fonts: token colours sampled from the painted
+// image, tabs, selection, the gutter with its bookmarks, the right edge, the
+// colour mapping and the font rule.
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "EditViewTestSupport.h"
+#include "editor/EditColors.h"
+#include "editor/EditFont.h"
+
+namespace orbelin::test {
+namespace {
+
+constexpr TColor kKeyFg = 0x000000C0;    // dark red
+constexpr TColor kKeyBg = 0x00E0FFE0;    // pale green
+constexpr TColor kTextFg = 0x00A00000;   // dark blue
+constexpr TColor kTextBg = 0x00D0F0FF;   // pale orange
+constexpr TColor kBlankBg = 0x00FFE0E0;  // pale blue
+constexpr TColor kEolBg = 0x000000FF;    // red: must never show
+
+QColor Q(TColor c, const QWidget& w) { return ToQColor(c, w.palette()); }
+
+class EditViewPaint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hl.Attr(TWordHighLighter::kKey).SetForeground(kKeyFg);
+        hl.Attr(TWordHighLighter::kKey).SetBackground(kKeyBg);
+        hl.Attr(TWordHighLighter::kText).SetForeground(kTextFg);
+        hl.Attr(TWordHighLighter::kText).SetBackground(kTextBg);
+        hl.Attr(TWordHighLighter::kBlank).SetBackground(kBlankBg);
+        hl.Attr(TWordHighLighter::kEol).SetBackground(kEolBg);
+        view.resize(500, 300);
+        view.SetHighLighter(&hl);
+    }
+
+    // Colours found inside the cells of display columns [from, to) of a line.
+    std::set<QRgb> CellColors(const QImage& image, int line, int from, int to) const {
+        std::set<QRgb> colors;
+        const int x0 = TmwEditView::kGutterWidth + TmwEditView::kTextMargin + (from - 1) * view.CharWidth();
+        const int x1 = x0 + (to - from) * view.CharWidth();
+        for (int y = (line - 1) * view.LineHeight(); y < line * view.LineHeight(); ++y)
+            for (int x = x0; x < x1; ++x) colors.insert(image.pixel(x, y) & 0xFFFFFF);
+        return colors;
+    }
+    QRgb Rgb(TColor c) const { return Q(c, view).rgb() & 0xFFFFFF; }
+
+    TWordHighLighter hl;
+    TmwEditView view;
+};
+
+TEST_F(EditViewPaint, EachTokenIsPaintedInItsAttributesColours) {
+    view.Editor().LoadFromBytes("HHH  hhh\r\n");
+    const QImage image = Paint(view);
+    const auto key = CellColors(image, 1, 1, 4);
+    const auto blank = CellColors(image, 1, 4, 6);
+    const auto text = CellColors(image, 1, 6, 9);
+    EXPECT_TRUE(key.count(Rgb(kKeyBg)) && key.count(Rgb(kKeyFg)));
+    EXPECT_FALSE(key.count(Rgb(kTextFg)) || key.count(Rgb(kTextBg)));
+    EXPECT_EQ(blank, std::set<QRgb>{Rgb(kBlankBg)});
+    EXPECT_TRUE(text.count(Rgb(kTextBg)) && text.count(Rgb(kTextFg)));
+    // Past the end of the line: the window colour, no end-of-line token.
+    EXPECT_EQ(CellColors(image, 1, 9, 20), std::set<QRgb>{Q(clWindow, view).rgb() & 0xFFFFFF});
+}
+
+TEST_F(EditViewPaint, TabsAreExpandedBeforeTheHighlighterSeesTheLine) {
+    view.Editor().LoadFromBytes("\tKEY\r\n");
+    const QImage image = Paint(view);
+    EXPECT_EQ(CellColors(image, 1, 1, 9), std::set<QRgb>{Rgb(kBlankBg)});
+    EXPECT_TRUE(CellColors(image, 1, 9, 12).count(Rgb(kKeyBg)));
+}
+
+TEST_F(EditViewPaint, AttributeChangesRepaintWithoutRescanningLineStates) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "KEY text\r\n";
+    view.Editor().LoadFromBytes(text);
+    Paint(view);
+    const int visible = view.Editor().LinesInWindow();
+    hl.linesScanned = 0;
+    hl.Attr(TWordHighLighter::kKey).SetBackground(kTextBg);
+    const QImage image = Paint(view);
+    EXPECT_TRUE(CellColors(image, 1, 1, 4).count(Rgb(kTextBg)));
+    EXPECT_LE(hl.linesScanned, visible + 1) << "only the painted lines are scanned";
+}
+
+TEST_F(EditViewPaint, BoldAttributesAreMeasuredIntoTheCell) {
+    // Needs a fixed-pitch face whose bold is taller than its regular.
+    QFont face("Nimbus Mono PS");
+    face.setPointSize(10);
+    QFont bold = face;
+    bold.setBold(true);
+    const int regularHeight = int(std::ceil(QFontMetricsF(face).height()));
+    const int boldHeight = int(std::ceil(QFontMetricsF(bold).height()));
+    if (!IsFixedPitch(face) || regularHeight == boldHeight)
+        GTEST_SKIP() << "no fixed-pitch face here whose bold is taller than its regular";
+    view.SetFont(face);
+    EXPECT_EQ(view.LineHeight(), regularHeight);
+    hl.Attr(TWordHighLighter::kKey).SetStyle(fsBold | fsItalic);
+    EXPECT_EQ(view.LineHeight(), boldHeight);
+    EXPECT_EQ(view.Editor().CellHeight(), boldHeight) << "the core's caret position uses the same cell";
+    hl.Attr(TWordHighLighter::kKey).SetStyle(fsItalic);
+    EXPECT_EQ(view.LineHeight(), regularHeight);
+}
+
+TEST_F(EditViewPaint, SelectionIsPaintedInTheHighlightColours) {
+    view.Editor().LoadFromBytes("HHHHHH\r\nhh\r\n");
+    view.Editor().SetBlockBegin({3, 1});
+    view.Editor().SetBlockEnd({2, 2});
+    const QImage image = Paint(view);
+    const QRgb highlight = Q(clHighlight, view).rgb() & 0xFFFFFF;
+    EXPECT_FALSE(CellColors(image, 1, 1, 3).count(highlight));
+    EXPECT_TRUE(CellColors(image, 1, 3, 7).count(highlight));
+    EXPECT_FALSE(CellColors(image, 1, 3, 7).count(Rgb(kKeyBg)));
+    EXPECT_EQ(CellColors(image, 1, 7, 8), std::set<QRgb>{highlight}) << "the line break is selected";
+    EXPECT_TRUE(CellColors(image, 2, 1, 2).count(highlight));
+    EXPECT_FALSE(CellColors(image, 2, 2, 3).count(highlight));
+}
+
+TEST_F(EditViewPaint, GutterShowsBookmarksOnTheirLinesAndTheRightEdgeStandsAfterColumn80) {
+    view.resize(900, 300);
+    view.Editor().LoadFromBytes("a\r\nb\r\nc\r\nd\r\n");
+    view.Editor().SetMarker(3, 2);
+    view.Editor().SetMarker(0, 4);
+    const QImage image = Paint(view);
+    const QRgb face = Q(clBtnFace, view).rgb() & 0xFFFFFF;
+    auto gutterRow = [&](int line) {
+        std::set<QRgb> colors;
+        for (int y = (line - 1) * view.LineHeight(); y < line * view.LineHeight(); ++y)
+            for (int x = 0; x < TmwEditView::kGutterWidth; ++x) colors.insert(image.pixel(x, y) & 0xFFFFFF);
+        return colors;
+    };
+    EXPECT_EQ(gutterRow(1), std::set<QRgb>{face});
+    EXPECT_GT(gutterRow(2).size(), 2u) << "a mark with its digit";
+    EXPECT_EQ(gutterRow(3), std::set<QRgb>{face});
+    EXPECT_GT(gutterRow(4).size(), 2u);
+    EXPECT_EQ(image.pixel(TmwEditView::kGutterWidth - 1, view.LineHeight() * 6) & 0xFFFFFF, face)
+        << "the gutter runs below the last line";
+
+    const int edge = TmwEditView::kGutterWidth + TmwEditView::kTextMargin + 80 * view.CharWidth();
+    EXPECT_EQ(image.pixel(edge, view.LineHeight() * 6) & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_NE(image.pixel(edge - 1, view.LineHeight() * 6) & 0xFFFFFF, 0xC0C0C0u);
+
+    // Scrolled sideways, the edge moves with the text.
+    view.Editor().SetLeftChar(11);
+    const QImage scrolled = Paint(view);
+    EXPECT_EQ(scrolled.pixel(edge - 10 * view.CharWidth(), view.LineHeight() * 6) & 0xFFFFFF, 0xC0C0C0u);
+}
+
+TEST(EditColors, FixedColoursAreBGRAndSystemColoursFollowThePalette) {
+    QPalette pal;
+    pal.setColor(QPalette::Base, QColor(1, 2, 3));
+    pal.setColor(QPalette::Text, QColor(4, 5, 6));
+    pal.setColor(QPalette::Button, QColor(7, 8, 9));
+    pal.setColor(QPalette::Highlight, QColor(10, 11, 12));
+    pal.setColor(QPalette::HighlightedText, QColor(13, 14, 15));
+    EXPECT_EQ(ToQColor(0x00123456, pal), QColor(0x56, 0x34, 0x12));
+    EXPECT_EQ(ToQColor(clSilver, pal), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(ToQColor(clMaroon, pal), QColor(0x80, 0, 0));
+    EXPECT_EQ(ToQColor(clWindow, pal), QColor(1, 2, 3));
+    EXPECT_EQ(ToQColor(clWindowText, pal), QColor(4, 5, 6));
+    EXPECT_EQ(ToQColor(clBtnFace, pal), QColor(7, 8, 9));
+    EXPECT_EQ(ToQColor(clHighlight, pal), QColor(10, 11, 12));
+    EXPECT_EQ(ToQColor(clHighlightText, pal), QColor(13, 14, 15));
+    EXPECT_EQ(ToQColor(0x80000063u, pal), QColor(4, 5, 6)) << "an unknown index paints as text";
+}
+
+TEST(EditFont, AProportionalChoiceKeepsTheEditorFaceAndTakesSizeAndStyle) {
+    TmwEditView view;
+    const QString ownFamily = QFontInfo(view.Font()).family();
+    EXPECT_TRUE(IsFixedPitch(view.Font()));
+    EXPECT_EQ(view.Font().pointSize(), 10);
+    EXPECT_EQ(view.FontHeight(), -QFontInfo(view.Font()).pixelSize());
+
+    QFont sans("DejaVu Sans", 12);
+    sans.setItalic(true);
+    ASSERT_FALSE(IsFixedPitch(sans));
+    view.SetFont(sans, clRed);
+    EXPECT_EQ(QFontInfo(view.Font()).family(), ownFamily);
+    EXPECT_TRUE(IsFixedPitch(view.Font()));
+    EXPECT_EQ(view.Font().pointSize(), 12);
+    EXPECT_TRUE(view.Font().italic());
+    EXPECT_FALSE(view.Font().bold());
+    EXPECT_EQ(view.FontColor(), clRed);
+}
+
+TEST(EditFont, AFixedPitchChoiceIsTakenAsChosen) {
+    TmwEditView view;
+    for (const char* face : {"DejaVu Sans Mono", "Courier New"}) {
+        QFont mono(face, 14);
+        mono.setBold(true);
+        ASSERT_TRUE(IsFixedPitch(mono)) << face;
+        view.SetFont(mono);
+        EXPECT_EQ(view.Font().family(), QString(face));
+        EXPECT_EQ(view.Font().pointSize(), 14);
+        EXPECT_TRUE(view.Font().bold());
+    }
+}
+
+TEST(EditFont, CourierNewResolvesToAFixedPitchFace) {
+    // fonts-liberation maps "Courier New" to Liberation Mono; without it the
+    // desktop's fixed font stands in. Either way the editor's face is fixed-pitch.
+    const QFont font = DefaultEditorFont();
+    EXPECT_TRUE(IsFixedPitch(font));
+    EXPECT_TRUE(QFontInfo(font).fixedPitch());
+}
+
+}  // namespace
+}  // namespace orbelin::test

@@ -1,0 +1,160 @@
+#pragma once
+// Helpers for the editor core tests: a compact picture of a document with its
+// caret and selection, and a small highlighter whose scans can be counted.
+//
+// Picture notation: lines joined by '\n'; '|' is the caret, '[' and ']' the
+// selection's begin and end (shown only when something is selected), '~' a
+// column of virtual space before a caret that stands beyond the end of its line.
+
+#include <string>
+#include <vector>
+
+#include "editor/TmwCustomEdit.h"
+#include "highlighter/HighLighter.h"
+
+namespace orbelin::test {
+
+inline void SetPicture(TmwCustomEdit& e, const std::string& picture) {
+    std::string text;
+    TPoint caret{1, 1}, begin{0, 0}, end{0, 0};
+    int x = 1, y = 1;
+    for (char c : picture) {
+        switch (c) {
+        case '|': caret = {x, y}; break;
+        case '[': begin = {x, y}; break;
+        case ']': end = {x, y}; break;
+        case '~': ++x; break;
+        case '\n':
+            text.push_back('\n');
+            ++y;
+            x = 1;
+            break;
+        default:
+            text.push_back(c);
+            ++x;
+        }
+    }
+    // A break at the very end adds no line when loading; the picture means one.
+    if (!text.empty() && text.back() == '\n') text.push_back('\n');
+    e.LoadFromBytes(text);
+    if (begin.y > 0) {
+        // The anchor is the end away from the caret.
+        const bool caretAtBegin = caret == begin;
+        e.SetBlockBegin(caretAtBegin ? end : begin);
+        e.SetBlockEnd(caretAtBegin ? begin : end);
+    }
+    e.SetCaretXY(caret);
+}
+
+inline std::string Picture(const TmwCustomEdit& e) {
+    std::string out;
+    const bool sel = e.SelAvail();
+    const TPoint b = e.BlockBegin(), en = e.BlockEnd(), c = e.CaretXY();
+    for (int y = 1; y <= e.LineCount(); ++y) {
+        if (y > 1) out.push_back('\n');
+        const std::string line = e.LineText(y);
+        const int last = std::max(static_cast<int>(line.size()) + 1, c.y == y ? c.x : 0);
+        for (int x = 1; x <= last; ++x) {
+            const TPoint p{x, y};
+            if (sel && p == b) out.push_back('[');
+            if (p == c) out.push_back('|');
+            if (sel && p == en) out.push_back(']');
+            if (x <= static_cast<int>(line.size()))
+                out.push_back(line[static_cast<std::size_t>(x - 1)]);
+            else if (x < last)
+                out.push_back('~');
+        }
+    }
+    return out;
+}
+
+inline std::vector<std::string> AllLines(const TmwCustomEdit& e) {
+    std::vector<std::string> lines;
+    for (int y = 1; y <= e.LineCount(); ++y) lines.push_back(e.LineText(y));
+    return lines;
+}
+
+// A two-state scanner that is easy to reason about: a blank-separated word "("
+// opens a comment (state 1) that the word ")" closes; "CODE" switches to
+// assembler (state 2) and "RPL" back. Every token is a word or a blank run.
+// It counts the lines it is given.
+class TCountingHighLighter : public TmwCustomHighLighter {
+public:
+    TCountingHighLighter() : attr_("text") {
+        attr_.SetChangeHandler([this](TmwHighLightAttributes&) { NotifyChanged(); });
+    }
+    std::string SyntaxName() const override { return "counting"; }
+    int AttributeCount() const override { return 1; }
+    TmwHighLightAttributes* AttributeAt(int index) override { return index == 0 ? &attr_ : nullptr; }
+    bool AtLineEnd() const override { return ended_; }
+    // Inside a comment the state carries the language to return to, so a line's
+    // start state alone decides its tokens.
+    int LineState() const override { return state_ == 1 ? state_ | (outer_ << 8) : state_; }
+    std::string CurrentTokenText() const override { return line_.substr(start_, pos_ - start_); }
+    TmwHighLightAttributes* CurrentTokenAttribute() override { return &attr_; }
+    int CurrentTokenKind() const override { return 0; }
+    int CurrentTokenStart() const override { return static_cast<int>(start_); }
+    int CurrentTokenLength() const override { return static_cast<int>(pos_ - start_); }
+    void Advance() override {
+        start_ = pos_;
+        if (pos_ >= line_.size()) {
+            ended_ = true;
+            return;
+        }
+        const bool blank = line_[pos_] == ' ';
+        while (pos_ < line_.size() && (line_[pos_] == ' ') == blank) ++pos_;
+        if (blank) return;
+        const std::string word = line_.substr(start_, pos_ - start_);
+        if (state_ != 1 && word == "(")
+            outer_ = state_, state_ = 1;
+        else if (state_ == 1 && word == ")")
+            state_ = outer_;
+        else if (state_ == 0 && word == "CODE")
+            state_ = 2;
+        else if (state_ == 2 && word == "RPL")
+            state_ = 0;
+    }
+    void StartLine(const std::string& text, int lineIndex) override {
+        ++linesScanned;
+        scannedIndexes.push_back(lineIndex);
+        line_ = text;
+        pos_ = start_ = 0;
+        ended_ = false;
+        Advance();
+    }
+    void RestoreState(int state) override {
+        state_ = state & 0xFF;
+        outer_ = state >> 8;
+    }
+    void ResetState() override { state_ = 0, outer_ = 0; }
+
+    TmwHighLightAttributes& Attr() { return attr_; }
+
+    int linesScanned = 0;
+    std::vector<int> scannedIndexes;
+
+private:
+    TmwHighLightAttributes attr_;
+    std::string line_;
+    std::size_t pos_ = 0, start_ = 0;
+    bool ended_ = true;
+    int state_ = 0;
+    int outer_ = 0;
+};
+
+// The start state of every line, scanned from the top with no shortcuts.
+inline std::vector<int> ReferenceStates(TmwCustomHighLighter& h, const std::vector<std::string>& lines) {
+    std::vector<int> states;
+    h.ResetState();
+    int state = h.LineState();
+    for (const std::string& line : lines) {
+        states.push_back(state);
+        h.RestoreState(state);
+        h.StartLine(line, static_cast<int>(states.size()) - 1);
+        while (!h.AtLineEnd()) h.Advance();
+        state = h.LineState();
+    }
+    return states;
+}
+
+}  // namespace orbelin::test
