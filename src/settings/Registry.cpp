@@ -115,26 +115,34 @@ std::int32_t TRegistry::ReadInteger(const std::string& name) {
     return static_cast<std::int32_t>(value->number);
 }
 
-void TRegistry::Write(const std::string& name, const TRegistryValue& value) {
-    if (!open_) throw ERegistryException::FailedToSetData(name);
+void TRegistry::Write(const std::vector<std::pair<std::string, TRegistryValue>>& values) {
+    if (values.empty()) return;
+    if (!open_) throw ERegistryException::FailedToSetData(values.front().first);
     try {
         store_.Update(root_, [&](TRegistryHive& hive) {
-            bool created = false;
+            bool changed = false;
             // Another copy of the program may have removed the key meanwhile.
-            TRegistryKey& key = hive.Create(path_, &created);
-            return key.SetValue(Latin1ToUtf8(name), value) || created;
+            TRegistryKey& key = hive.Create(path_, &changed);
+            for (const auto& [name, value] : values) changed = key.SetValue(Latin1ToUtf8(name), value) || changed;
+            return changed;
         });
     } catch (const ESettingsWriteError&) {
-        std::throw_with_nested(ERegistryException::FailedToSetData(name));
+        std::throw_with_nested(ERegistryException::FailedToSetData(values.front().first));
     }
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-    Write(name, TRegistryValue::String(Latin1ToUtf8(value)));
+    Write({{name, TRegistryValue::String(Latin1ToUtf8(value))}});
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
-    Write(name, TRegistryValue::Integer(static_cast<std::uint32_t>(value)));
+    Write({{name, TRegistryValue::Integer(static_cast<std::uint32_t>(value))}});
+}
+
+void TRegistry::WriteStrings(const std::vector<std::pair<std::string, std::string>>& values) {
+    std::vector<std::pair<std::string, TRegistryValue>> converted;
+    for (const auto& [name, value] : values) converted.emplace_back(name, TRegistryValue::String(Latin1ToUtf8(value)));
+    Write(converted);
 }
 
 std::vector<std::string> TRegistry::GetValueNames() {

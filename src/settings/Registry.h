@@ -54,6 +54,9 @@ public:
     // cannot be written; the reason is attached as the nested exception.
     void WriteString(const std::string& name, const std::string& value);
     void WriteInteger(const std::string& name, std::int32_t value);
+    // All the texts in one replacement of the file: all of them are written or,
+    // on failure, none ("Failed to set data for '%s'" naming the first).
+    void WriteStrings(const std::vector<std::pair<std::string, std::string>>& values);
 
     std::vector<std::string> GetValueNames();
     std::vector<std::string> GetKeyNames();
@@ -62,7 +65,7 @@ private:
     // Names of the path in UTF-8, or false for a path that cannot name a key.
     bool Resolve(const std::string& key, TKeyPath& path) const;
     const TRegistryValue* FindValue(const std::string& name);
-    void Write(const std::string& name, const TRegistryValue& value);
+    void Write(const std::vector<std::pair<std::string, TRegistryValue>>& values);
 
     TRegistryStore& store_;
     TRootKey root_ = hkCurrentUser;
