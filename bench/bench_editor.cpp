@@ -1,0 +1,268 @@
+// The editor core on a 1,000,000-line document (about 50 MB of RPL with assembler
+// blocks, comment lines and comments over several lines).
+//
+// BM_LoadAndFirstScreen loads the bytes and takes the line states of the first
+// screen; BM_PlainSplit only cuts the same bytes into a vector of strings, the
+// floor for any loader. BM_TypeAtMiddle types (and takes back) one character at
+// line 500,000, BM_TypeParenAtTop types "( " at line 1 and takes it back, each
+// keystroke followed by the states of one screen. BM_TypeParenAtTopNoClose does
+// the same on a document with no ")" at all, so the opened comment really changes
+// the state of every following line. Goal: under 1 ms per keystroke. After the
+// table the program prints the ratios and the resident memory after loading.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/TmwCustomEdit.h"
+#include "highlighter/TktRPLsyn.h"
+
+namespace {
+
+using namespace orbelin;
+
+constexpr int kLines = 1000000;
+constexpr int kScreen = 50;
+
+const char* const kRplWords[] = {"DUP", "SWAP", "ROT", "DROP", "OVER", "::", ";", "#5", "ONE", "TWO", "CK1NOLASTWD",
+                                 "TYPE", "ROLL", "UNROT", "%3.14", "IT", "ITE", "NOT", "EQUAL", "xSTO", "'", "{", "}",
+                                 "LENCOMP", "NULL$", "&$", "DUPTYPEREAL?", "COERCE", "UNCOERCE", "2DUP"};
+const char* const kAsmWords[] = {"GOSBVL", "=SAVPTR", "A=DAT1", "A", "C=RSTK", "D0=A", "LC(5)", "#12345", "GOVLNG",
+                                 "=GETPTRLOOP", "P=", "0", "B=A", "W", "?A=0", "GOYES", "label", "RTNCC", "D1=D1+", "5"};
+
+// One line of text of about 50 bytes on average.
+std::string MakeDocument(bool closeComments) {
+    std::mt19937 rng(20261216);
+    auto words = [&](std::string& line, const char* const* list, std::size_t n, int count) {
+        for (int i = 0; i < count; ++i) {
+            line += ' ';
+            line += list[rng() % n];
+        }
+    };
+    std::string doc;
+    doc.reserve(static_cast<std::size_t>(kLines) * 56);
+    int lines = 0;
+    auto push = [&](std::string line) {
+        if (lines >= kLines) return;
+        doc += line;
+        doc += "\r\n";
+        ++lines;
+    };
+    const char* close = closeComments ? " )" : " .";
+    while (lines < kLines) {
+        const unsigned kind = rng() % 20;
+        if (kind == 0) {
+            push("( this comment runs");
+            push("  over a few lines and tells what the next words do");
+            push(std::string("  with the stack") + close);
+        } else if (kind == 1) {
+            push("CODE");
+            const int n = 3 + static_cast<int>(rng() % 6);
+            for (int i = 0; i < n; ++i) {
+                std::string line = "  ";
+                words(line, kAsmWords, std::size(kAsmWords), 2 + static_cast<int>(rng() % 3));
+                if (rng() % 3 == 0) line += "   % set the pointers up";
+                push(line);
+            }
+            push("ENDCODE");
+        } else if (kind == 2) {
+            push("* a comment line about what follows in this part of the program");
+        } else {
+            std::string line(2 + rng() % 4, ' ');
+            words(line, kRplWords, std::size(kRplWords), 4 + static_cast<int>(rng() % 5));
+            if (rng() % 4 == 0) line += std::string(" ( ob -> ob' ") + (closeComments ? ")" : ".");
+            if (rng() % 6 == 0) line += " \"a string\"";
+            push(line);
+        }
+    }
+    return doc;
+}
+
+const std::string& Document() {
+    static const std::string doc = MakeDocument(true);
+    return doc;
+}
+
+void AddKeywords(TktRPLsyn& syn) {
+    for (const char* w : kRplWords) syn.RplKeys().Add(w);
+    for (const char* w : kAsmWords) syn.AsmKeys().Add(w);
+}
+
+// Asks for the states of lines first .. first + kScreen - 1, as painting does.
+int ScreenStates(TmwCustomEdit& e, int first) {
+    int sum = 0;
+    for (int n = first; n < first + kScreen; ++n) sum += e.LineStartState(n);
+    return sum;
+}
+
+void BM_PlainSplit(benchmark::State& state) {
+    const std::string& doc = Document();
+    for (auto _ : state) {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < doc.size(); ++i) {
+            if (doc[i] != '\r' && doc[i] != '\n') continue;
+            lines.emplace_back(doc, start, i - start);
+            if (doc[i] == '\r' && i + 1 < doc.size() && doc[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+        if (start < doc.size()) lines.emplace_back(doc, start);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_PlainSplit)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndFirstScreen(benchmark::State& state) {
+    const std::string& doc = Document();
+    TktRPLsyn syn;
+    AddKeywords(syn);
+    TmwCustomEdit e;
+    e.SetHighLighter(&syn);
+    for (auto _ : state) {
+        e.LoadFromBytes(doc);
+        benchmark::DoNotOptimize(ScreenStates(e, 1));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_LoadAndFirstScreen)->Unit(benchmark::kMillisecond);
+
+// The editor with the document loaded and the screen around line painted once.
+struct Loaded {
+    explicit Loaded(const std::string& doc, int line) {
+        AddKeywords(syn);
+        e.SetHighLighter(&syn);
+        e.LoadFromBytes(doc);
+        e.SetLinesInWindow(kScreen);
+        e.SetTopLine(line);
+        ScreenStates(e, line);
+    }
+    TktRPLsyn syn;
+    TmwCustomEdit e;
+};
+
+void KeystrokeCounter(benchmark::State& state, int perIteration) {
+    state.counters["per_keystroke"] = benchmark::Counter(static_cast<double>(state.iterations()) * perIteration,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_TypeAtMiddle(benchmark::State& state) {
+    static Loaded loaded(Document(), 500000);
+    TmwCustomEdit& e = loaded.e;
+    for (auto _ : state) {
+        e.SetCaretXY({5, 500000});
+        e.CommandProcessor(ecChar, 'x');
+        benchmark::DoNotOptimize(ScreenStates(e, 500000));
+        e.CommandProcessor(ecDeleteLastChar);
+        benchmark::DoNotOptimize(ScreenStates(e, 500000));
+    }
+    KeystrokeCounter(state, 2);
+}
+BENCHMARK(BM_TypeAtMiddle)->Unit(benchmark::kMicrosecond);
+
+void TypeParenAtTop(benchmark::State& state, TmwCustomEdit& e) {
+    for (auto _ : state) {
+        e.SetCaretXY({1, 1});
+        e.CommandProcessor(ecChar, '(');
+        benchmark::DoNotOptimize(ScreenStates(e, 1));
+        e.CommandProcessor(ecChar, ' ');
+        benchmark::DoNotOptimize(ScreenStates(e, 1));
+        e.CommandProcessor(ecDeleteLastChar);
+        benchmark::DoNotOptimize(ScreenStates(e, 1));
+        e.CommandProcessor(ecDeleteLastChar);
+        benchmark::DoNotOptimize(ScreenStates(e, 1));
+    }
+    KeystrokeCounter(state, 4);
+}
+
+void BM_TypeParenAtTop(benchmark::State& state) {
+    static Loaded loaded(Document(), 1);
+    TypeParenAtTop(state, loaded.e);
+}
+BENCHMARK(BM_TypeParenAtTop)->Unit(benchmark::kMicrosecond);
+
+void BM_TypeParenAtTopNoClose(benchmark::State& state) {
+    static Loaded loaded(MakeDocument(false), 1);
+    TypeParenAtTop(state, loaded.e);
+}
+BENCHMARK(BM_TypeParenAtTopNoClose)->Unit(benchmark::kMicrosecond);
+
+// The first visit to the middle of the document after loading: every line above
+// has to be scanned once, as the host contract requires.
+void BM_FirstJumpToMiddle(benchmark::State& state) {
+    const std::string& doc = Document();
+    TktRPLsyn syn;
+    AddKeywords(syn);
+    TmwCustomEdit e;
+    e.SetHighLighter(&syn);
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.LoadFromBytes(doc);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ScreenStates(e, 500000));
+    }
+}
+BENCHMARK(BM_FirstJumpToMiddle)->Unit(benchmark::kMillisecond);
+
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+// Loads the document the way the program opens a file (the bytes read are handed
+// over), in a fresh process before anything else has grown the heap.
+void ReportMemory() {
+    std::string bytes = MakeDocument(true);
+    const double mb = static_cast<double>(bytes.size()) / (1 << 20);
+    const long before = StatusKb("VmRSS");
+    auto e = std::make_unique<TmwCustomEdit>();
+    e->LoadFromOwnedBytes(std::move(bytes));
+    const long after = StatusKb("VmRSS");
+    const long peak = StatusKb("VmHWM");
+    std::printf("document %.1f MB, %d lines\n", mb, e->LineCount());
+    std::printf("resident after load %.1f MB (%.2f x file; %.1f MB before loading, file bytes included), peak %.1f MB (%.2f x file)\n",
+                after / 1024.0, after / 1024.0 / mb, before / 1024.0, peak / 1024.0, peak / 1024.0 / mb);
+}
+
+// Keeps the time per iteration of every run, for the summary.
+class TRecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ReportMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TRecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& t = reporter.seconds;
+    if (t.count("BM_LoadAndFirstScreen") && t.count("BM_PlainSplit"))
+        std::printf("load + first screen: %.1f ms, plain split: %.1f ms, ratio %.2f\n", t.at("BM_LoadAndFirstScreen") * 1e3,
+                    t.at("BM_PlainSplit") * 1e3, t.at("BM_LoadAndFirstScreen") / t.at("BM_PlainSplit"));
+    const char* keystrokes[][2] = {{"BM_TypeAtMiddle", "2"}, {"BM_TypeParenAtTop", "4"}, {"BM_TypeParenAtTopNoClose", "4"}};
+    for (const auto& k : keystrokes)
+        if (t.count(k[0]))
+            std::printf("%s: %.1f us per keystroke with one screen of states (goal < 1000)\n", k[0],
+                        t.at(k[0]) * 1e6 / std::stoi(k[1]));
+    return 0;
+}
