@@ -1,0 +1,304 @@
+#include "app/TForm1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/TAboutBox.h"
+#include "app/TApplication.h"
+#include "app/TDialogs.h"
+#include "app/TDocument.h"
+#include "app/Tfrm_options.h"
+#include "editor/TmwEditView.h"
+
+namespace orbelin {
+
+namespace {
+
+// Which attribute each Tag of the "&Syntax Colors" items colours; Tag 7 ("Set
+// &Font") is the editor's font.
+constexpr int kAttributeOfTag[] = {
+    tkAsmComment,  // 0 Assembly > Comments
+    tkAsmKey,      // 1 Assembly > Key
+    tkAsmTxt,      // 2 Assembly > Text
+    tkRplComment,  // 3 RPL > Coments
+    tkRplKey,      // 4 RPL > Key
+    tkRplTxt,      // 5 RPL > Text
+    tkStringTxt,   // 6 Strings
+};
+constexpr int kEditorFontTag = 7;
+
+}  // namespace
+
+TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
+    // The window itself. Its font is set before any child exists, so only the
+    // children that do not choose their own (the completion list) inherit it.
+    setObjectName("Form1");
+    setWindowTitle(TApplication::Title);
+    setFont(QFont("MS Sans Serif", 8));
+    move(kLeft, kTop);
+    resize(kWidth, kHeight);
+
+    // Editor.
+    Editor = new TmwEditView(this);
+    Editor->setObjectName("Editor");
+    setCentralWidget(Editor);
+    Editor->SetFont(QFont("Courier New", 10), clWindowText);
+    TmwCustomEdit& core = Editor->Editor();
+    core.SetMaxUndo(10);
+    core.SetTabWidth(8);
+    core.SetReadOnly(false);
+    core.SetInsertMode(true);
+    Editor->SetWantTabs(true);
+    Editor->SetDragDropEditing(true);
+    Editor->SetShowScrollHint(true);
+    Editor->SetOnKeyDown([this](int& key, Qt::KeyboardModifiers shift) { EditorKeyDown(key, shift); });
+
+    // Menu.
+    CreateMenu();
+
+    // rplsyn.
+    SetupHighlighter();
+
+    // Links between the components.
+    Editor->SetHighLighter(&rplsyn);
+
+    document_ = std::make_unique<TDocument>(core, dialogs_, [this](const QString& caption) {
+        setWindowTitle(caption);
+    });
+    FormCreate();
+
+    AboutBox = new TAboutBox(this);
+    frm_options = new Tfrm_options(core, this);
+}
+
+TForm1::~TForm1() {
+    // The editor is a child widget, which Qt would delete only after rplsyn is
+    // gone; it must let go of the highlighter first.
+    document_.reset();
+    delete frm_options;
+    delete Editor;
+}
+
+TmwCustomEdit& TForm1::EditorCore() { return Editor->Editor(); }
+
+void TForm1::SetupHighlighter() {
+    rplsyn.SetMessageSink(&dialogs_);
+    rplsyn.SetDefaultFilter(kDefaultFilter);
+    rplsyn.SetOnToken([this](TmwCustomHighLighter& sender, TtkTokenKind kind, const std::string& text, int line) {
+        rplsynToken(sender, kind, text, line);
+    });
+    const struct {
+        TmwHighLightAttributes& attribute;
+        TColor foreground;
+        TFontStyles style;
+    } attributes[] = {
+        {rplsyn.AsmKey(), clGreen, fsBold},
+        {rplsyn.AsmTxt(), clGreen, 0},
+        {rplsyn.AsmComment(), clBlue, 0},
+        {rplsyn.RplKey(), clWindowText, fsBold},
+        {rplsyn.RplTxt(), clWindowText, 0},
+        {rplsyn.RplComment(), clBlue, 0},
+        {rplsyn.Space(), clWindowText, 0},
+        {rplsyn.StringTxt(), clMaroon, 0},
+    };
+    for (const auto& a : attributes) {
+        a.attribute.SetBackground(clWindow);
+        a.attribute.SetForeground(a.foreground);
+        a.attribute.SetStyle(a.style);
+    }
+    rplsyn.SetBaseRange(rsRPL);
+    // A keyword file that exists but cannot be read must not keep the program
+    // from starting: report it and go on without that language's keywords.
+    for (auto load : {&TktRPLsyn::SetAsmFile, &TktRPLsyn::SetRplFile}) {
+        const char* name = load == &TktRPLsyn::SetAsmFile ? kAsmFile : kRplFile;
+        try {
+            (rplsyn.*load)(name);
+        } catch (...) {
+            dialogs_.ShowError(ErrorText(std::current_exception()));
+        }
+    }
+}
+
+// ---- Menu ---------------------------------------------------------------------
+
+QMenu* TForm1::AddMenu(QMenuBar* bar, const char* name, const char* caption) {
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    return menu;
+}
+
+QMenu* TForm1::AddSubmenu(QMenu* parent, const char* name, const char* caption) {
+    QMenu* menu = parent->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    return menu;
+}
+
+QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption, void (TForm1::*handler)(),
+                         const char* shortcut) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    item->setProperty("Tag", 0);
+    if (shortcut != nullptr) item->setShortcut(QKeySequence(shortcut));
+    connect(item, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    return item;
+}
+
+QAction* TForm1::AddTagItem(QMenu* menu, const char* name, const char* caption, int tag) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    item->setProperty("Tag", tag);
+    connect(item, &QAction::triggered, this, [this, item] { Guarded([this, item] { SetAttributes(item); }); });
+    return item;
+}
+
+void TForm1::AddSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(name); }
+
+void TForm1::CreateMenu() {
+    Menu = new QMenuBar(this);
+    Menu->setObjectName("Menu");
+    setMenuBar(Menu);
+
+    QMenu* File1 = AddMenu(Menu, "File1", "&File");
+    AddItem(File1, "Close1", "&New", &TForm1::Close1Click);
+    AddItem(File1, "Open1", "&Open", &TForm1::Open1Click);
+    AddItem(File1, "Save1", "&Save", &TForm1::Save1Click);
+    AddItem(File1, "SaveAS1", "Save &As", &TForm1::SaveAS1Click);
+    AddSeparator(File1, "N1");
+    AddItem(File1, "PageSetup1", "Page Se&tup...", &TForm1::PageSetup1Click);
+    AddItem(File1, "Print1", "&Print", &TForm1::Print1Click);
+    AddSeparator(File1, "N2");
+    AddItem(File1, "Exit1", "E&xit", &TForm1::Exit1Click);
+
+    QMenu* Edit1 = AddMenu(Menu, "Edit1", "&Edit");
+    AddItem(Edit1, "Undo1", "&Undo", &TForm1::Undo1Click, "Ctrl+Z");
+    AddItem(Edit1, "Redo1", "&Redo", &TForm1::Redo1Click, "Ctrl+Shift+Z");
+    AddSeparator(Edit1, "N3");
+    AddItem(Edit1, "Cut1", "Cu&t", &TForm1::Cut1Click, "Ctrl+X");
+    AddItem(Edit1, "Copy1", "&Copy", &TForm1::Copy1Click, "Ctrl+C");
+    AddItem(Edit1, "Paste1", "&Paste", &TForm1::Paste1Click, "Ctrl+V");
+    AddSeparator(Edit1, "N4");
+    AddItem(Edit1, "SelectAll1", "Select &All", &TForm1::SelectAll1Click);
+    AddTagItem(Edit1, "SetFont1", "Set &Font", kEditorFontTag);
+    QMenu* Options1 = AddSubmenu(Edit1, "Options1", "&Syntax Colors");
+    QMenu* Assembly1 = AddSubmenu(Options1, "Assembly1", "Assembly");
+    AddTagItem(Assembly1, "Comments1", "Comments", 0);
+    AddTagItem(Assembly1, "Tokens1", "Key", 1);
+    AddTagItem(Assembly1, "Text1", "Text", 2);
+    QMenu* RPL1 = AddSubmenu(Options1, "RPL1", "RPL");
+    AddTagItem(RPL1, "Coments1", "Coments", 3);
+    AddTagItem(RPL1, "Entries1", "Key", 4);
+    AddTagItem(RPL1, "Tokens2", "Text", 5);
+    AddTagItem(Options1, "Strings1", "Strings", 6);
+    AddItem(Edit1, "Options2", "&Options", &TForm1::Options2Click);
+
+    QMenu* Seach1 = AddMenu(Menu, "Seach1", "&Search");
+    AddItem(Seach1, "Find1", "&Find...", &TForm1::Find1Click, "Ctrl+F");
+    AddItem(Seach1, "Replace1", "Replace...", &TForm1::Replace1Click, "Ctrl+R");
+    AddItem(Seach1, "SearchAgain1", "&Search Again", &TForm1::SearchAgain1Click, "F3");
+
+    QMenu* About1 = AddMenu(Menu, "About1", "&Help");
+    AddItem(About1, "AboutOrbelin1", "&About Orbelin", &TForm1::AboutOrbelin1Click);
+}
+
+QAction* TForm1::MenuItem(const char* name) const { return Menu->findChild<QAction*>(name); }
+
+// ---- Window events ------------------------------------------------------------
+
+void TForm1::FormCreate() { document_->FormCreate(); }
+
+void TForm1::FormActivate() {}
+
+bool TForm1::event(QEvent* e) {
+    // Only the first activation counts: returning from the program's own modal
+    // dialogs or from another program is no new activation.
+    if (e->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        Guarded([this] { FormActivate(); });
+    }
+    return QMainWindow::event(e);
+}
+
+void TForm1::FormCloseQuery(bool& CanClose) {
+    CanClose = true;
+    CanClose = document_->CloseQuery();
+}
+
+void TForm1::FormClose() {}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    // A save that fails inside the question keeps the window open, as does a
+    // refusal; only an allowed close goes on.
+    bool canClose = false;
+    Guarded([&] {
+        bool allowed = false;
+        FormCloseQuery(allowed);
+        canClose = allowed;
+    });
+    if (!canClose) {
+        e->ignore();
+        return;
+    }
+    Guarded([this] { FormClose(); });
+    e->accept();
+}
+
+void TForm1::EditorKeyDown(int&, Qt::KeyboardModifiers) {}
+
+void TForm1::rplsynToken(TmwCustomHighLighter&, TtkTokenKind, const std::string&, int) {}
+
+// ---- Document -----------------------------------------------------------------
+
+bool TForm1::AskToSave() { return document_->AskToSave(); }
+void TForm1::UpdateCaption() { document_->UpdateCaption(); }
+
+void TForm1::Close1Click() { document_->New(); }
+void TForm1::Open1Click() { document_->Open(); }
+void TForm1::Save1Click() { document_->Save(); }
+void TForm1::SaveAS1Click() { document_->SaveAs(); }
+void TForm1::Exit1Click() { close(); }
+
+// Printing comes with its own feature.
+void TForm1::PageSetup1Click() {}
+void TForm1::Print1Click() {}
+
+// ---- Edit ---------------------------------------------------------------------
+
+void TForm1::Undo1Click() { Editor->ExecuteCommand(ecUndo); }
+void TForm1::Redo1Click() { Editor->ExecuteCommand(ecRedo); }
+void TForm1::Cut1Click() { Editor->ExecuteCommand(ecCut); }
+void TForm1::Copy1Click() { Editor->ExecuteCommand(ecCopy); }
+void TForm1::Paste1Click() { Editor->ExecuteCommand(ecPaste); }
+void TForm1::SelectAll1Click() { Editor->ExecuteCommand(ecSelectAll); }
+
+void TForm1::SetAttributes(QObject* sender) {
+    const auto chosen = dialogs_.ChooseFont(SetFont);
+    if (!chosen) return;
+    SetFont = *chosen;
+    const int tag = sender != nullptr ? sender->property("Tag").toInt() : -1;
+    if (tag >= 0 && tag < static_cast<int>(std::size(kAttributeOfTag))) {
+        // Only colour and style: the face and size belong to the editor's font.
+        TmwHighLightAttributes* attribute = rplsyn.AttributeAt(kAttributeOfTag[tag]);
+        attribute->SetForeground(SetFont.Color);
+        attribute->SetStyle(SetFont.Style);
+    } else if (tag == kEditorFontTag) {
+        Editor->SetFont(ToQFont(SetFont), SetFont.Color);
+    }
+}
+
+void TForm1::Options2Click() { frm_options->exec(); }
+
+// ---- Search (find and replace come with their own feature) ----------------------
+
+void TForm1::Find1Click() {}
+void TForm1::Replace1Click() {}
+void TForm1::SearchAgain1Click() {}
+
+// ---- Help -----------------------------------------------------------------------
+
+void TForm1::AboutOrbelin1Click() { AboutBox->exec(); }
+
+}  // namespace orbelin

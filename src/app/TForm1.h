@@ -1,0 +1,123 @@
+#pragma once
+// TForm1 (Form1): the main window. It owns the editor, the highlighter and the
+// document, builds the menu bar, and turns every menu command into a call on
+// them. The about box and the options dialog are created with it, hidden, and
+// reused for every showing.
+//
+// Construction follows a fixed order that the rest of the program relies on:
+// the window's own settings, then the components in their order with their
+// settings (the highlighter's last setting loads the keyword files), then the
+// links between them (the editor takes the highlighter), then FormCreate, then
+// the about box and the options dialog.
+//
+// Every menu command runs inside Guarded(): an error it does not handle goes to
+// the application's error box and the program goes on. Messages and dialogs go
+// through the TDialogs given to the constructor, so tests script the answers.
+
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+
+#include "app/TFontSpec.h"
+#include "highlighter/TktRPLsyn.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace orbelin {
+
+class TAboutBox;
+class TDialogs;
+class TDocument;
+class TmwCustomEdit;
+class TmwEditView;
+class Tfrm_options;
+
+class TForm1 : public QMainWindow {
+public:
+    static constexpr int kLeft = 110, kTop = 113, kWidth = 655, kHeight = 445;
+    static constexpr const char* kDefaultFilter = "HP48 files (*.s,*.sou,*.a,*.hp,*.h)|*.S;*.SOU;*.A;*.HP;*.H";
+    static constexpr const char* kAsmFile = "asmkeys.tok";
+    static constexpr const char* kRplFile = "rplkeys.tok";
+
+    explicit TForm1(TDialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- Components, in the order they are created ----------------------------
+    TmwEditView* Editor = nullptr;
+    // (liste, the keyword completion list, comes with keyword completion.)
+    QMenuBar* Menu = nullptr;
+    TktRPLsyn rplsyn;
+    // The font dialog's own font: where every use of the dialog starts; each
+    // confirmed use replaces it. Kept for the run, never stored.
+    TFontSpec SetFont;
+    // (FindReplace, FormStorage1 and PrintDialog1 come with their features.)
+
+    TAboutBox* AboutBox = nullptr;
+    Tfrm_options* frm_options = nullptr;
+
+    TDialogs& Dialogs() { return dialogs_; }
+    TDocument& Document() { return *document_; }
+    TmwCustomEdit& EditorCore();
+
+    // ---- Window events --------------------------------------------------------
+    void FormCreate();
+    void FormActivate();
+    void FormCloseQuery(bool& CanClose);
+    void FormClose();
+    // Every key in the editor before the editor handles it; key 0 takes it away.
+    void EditorKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void rplsynToken(TmwCustomHighLighter& sender, TtkTokenKind tokenKind, const std::string& tokenText,
+                     int lineNo);
+
+    // ---- Document -------------------------------------------------------------
+    bool AskToSave();
+    void UpdateCaption();
+
+    // ---- Menu commands --------------------------------------------------------
+    void Close1Click();  // New
+    void Open1Click();
+    void Save1Click();
+    void SaveAS1Click();
+    void PageSetup1Click();
+    void Print1Click();
+    void Exit1Click();
+    void Undo1Click();
+    void Redo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void SelectAll1Click();
+    // "Set &Font" and the "&Syntax Colors" items; told apart by the sender's Tag.
+    void SetAttributes(QObject* sender);
+    void Options2Click();
+    void Find1Click();
+    void Replace1Click();
+    void SearchAgain1Click();
+    void AboutOrbelin1Click();
+
+    // The menu item of that object name (Close1, SaveAS1, Comments1, ...).
+    QAction* MenuItem(const char* name) const;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void CreateMenu();
+    QMenu* AddMenu(QMenuBar* bar, const char* name, const char* caption);
+    QMenu* AddSubmenu(QMenu* menu, const char* name, const char* caption);
+    QAction* AddItem(QMenu* menu, const char* name, const char* caption, void (TForm1::*handler)(),
+                     const char* shortcut = nullptr);
+    QAction* AddTagItem(QMenu* menu, const char* name, const char* caption, int tag);
+    void AddSeparator(QMenu* menu, const char* name);
+    void SetupHighlighter();
+
+    TDialogs& dialogs_;
+    std::unique_ptr<TDocument> document_;
+    bool activated_ = false;
+};
+
+}  // namespace orbelin

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ScriptedDialogs.h"
+#include "TestFiles.h"
+#include "app/TAboutBox.h"
+#include "app/TApplication.h"
+#include "app/TDocument.h"
+#include "app/TForm1.h"
+#include "app/Tfrm_options.h"
+#include "editor/EditFont.h"
+#include "editor/TmwEditView.h"
+
+namespace orbelin {
+namespace {
+
+TApplication* App() { return dynamic_cast<TApplication*>(QCoreApplication::instance()); }
+
+// Runs check on the modal dialog that the next command opens, then closes it.
+void OnNextModal(std::function<void(QDialog*)> check) {
+    QTimer::singleShot(0, [check] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        check(dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+// The program as it starts, in a folder of its own that holds the keyword files
+// (unless a test says otherwise); messages and dialogs are scripted.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedDir_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        App()->SetDialogs(&dialogs);
+    }
+    void TearDown() override {
+        form.reset();
+        App()->SetDialogs(nullptr);
+        QDir::setCurrent(savedDir_);
+    }
+    void WriteKeywordFiles() {
+        ASSERT_TRUE(Put(dir.filePath("rplkeys.tok"), "DUP\r\nSWAP\r\nDROP\r\n"));
+        ASSERT_TRUE(Put(dir.filePath("asmkeys.tok"), "GOSUB\nLCHEX\n"));
+    }
+    void Start() { form = std::make_unique<TForm1>(dialogs); }
+    TmwCustomEdit& Core() { return form->EditorCore(); }
+    void Trigger(const char* item) {
+        QAction* action = form->MenuItem(item);
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
+    void Type(const std::string& text) {
+        for (char c : text) form->Editor->ExecuteCommand(ecChar, c);
+    }
+
+    QTemporaryDir dir;
+    TScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+private:
+    QString savedDir_;
+};
+
+TEST_F(MainWindowTest, StartsWithItsSettings) {
+    WriteKeywordFiles();
+    Start();
+    EXPECT_EQ(form->windowTitle(), "Orbelin");
+    EXPECT_EQ(form->pos(), QPoint(110, 113));
+    EXPECT_EQ(form->size(), QSize(655, 445));
+    EXPECT_EQ(form->objectName(), "Form1");
+    EXPECT_EQ(Core().SaveToBytes(), "\r\n");
+    EXPECT_FALSE(Core().Modified());
+    EXPECT_TRUE(form->Document().FileName().isEmpty());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    EXPECT_EQ(form->centralWidget(), form->Editor);
+    EXPECT_EQ(form->Editor->HighLighter(), &form->rplsyn);
+    EXPECT_EQ(Core().MaxUndo(), 10);
+    EXPECT_EQ(Core().TabWidth(), 8);
+    EXPECT_TRUE(Core().InsertMode());
+    EXPECT_FALSE(Core().ReadOnly());
+    EXPECT_TRUE(form->Editor->WantTabs());
+    EXPECT_EQ(form->Editor->Font().pointSize(), 10);
+
+    TktRPLsyn& syn = form->rplsyn;
+    EXPECT_EQ(syn.DefaultFilter(), TForm1::kDefaultFilter);
+    EXPECT_EQ(syn.BaseRange(), rsRPL);
+    EXPECT_EQ(syn.AsmFile(), "asmkeys.tok");
+    EXPECT_EQ(syn.RplFile(), "rplkeys.tok");
+    EXPECT_TRUE(syn.IsRplKeyword("DUP"));
+    EXPECT_TRUE(syn.IsAsmKeyword("GOSUB"));
+    const struct {
+        int index;
+        TColor foreground;
+        TFontStyles style;
+    } attributes[] = {
+        {tkAsmKey, clGreen, fsBold},       {tkAsmTxt, clGreen, 0},      {tkAsmComment, clBlue, 0},
+        {tkRplKey, clWindowText, fsBold},  {tkRplTxt, clWindowText, 0}, {tkRplComment, clBlue, 0},
+        {tkNull, clWindowText, 0},         {tkSpace, clWindowText, 0},  {tkStringTxt, clMaroon, 0},
+    };
+    for (const auto& a : attributes) {
+        SCOPED_TRACE(a.index);
+        EXPECT_EQ(syn.AttributeAt(a.index)->Background(), clWindow);
+        EXPECT_EQ(syn.AttributeAt(a.index)->Foreground(), a.foreground);
+        EXPECT_EQ(syn.AttributeAt(a.index)->Style(), a.style);
+    }
+
+    EXPECT_EQ(form->SetFont, TFontSpec{});
+    EXPECT_EQ(form->SetFont.Name, "MS Sans Serif");
+    ASSERT_NE(form->AboutBox, nullptr);
+    ASSERT_NE(form->frm_options, nullptr);
+    EXPECT_FALSE(form->AboutBox->isVisible());
+    EXPECT_FALSE(form->frm_options->isVisible());
+}
+
+TEST_F(MainWindowTest, MissingKeywordFilesAreReportedInTurn) {
+    Start();
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<std::string>{"File asmkeys.tok not Found!", "File rplkeys.tok not Found!"}));
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(form->rplsyn.AsmFile(), "");
+    EXPECT_EQ(form->rplsyn.RplFile(), "");
+}
+
+// A keyword file that exists but cannot be read is reported, and the program
+// starts without that language's keywords.
+TEST_F(MainWindowTest, AnUnreadableKeywordFileDoesNotStopStartUp) {
+    WriteKeywordFiles();
+    QFile::remove(dir.filePath("asmkeys.tok"));
+    // Reading /proc/self/mem from its start fails even for root, which a
+    // permission bit would not.
+    if (!QFile::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    ASSERT_TRUE(QFile::link("/proc/self/mem", dir.filePath("asmkeys.tok")));
+    Start();
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file asmkeys.tok."});
+    EXPECT_FALSE(form->rplsyn.IsAsmKeyword("GOSUB"));
+    EXPECT_TRUE(form->rplsyn.IsRplKeyword("DUP"));
+    EXPECT_EQ(form->windowTitle(), "Orbelin");
+}
+
+// The menu bar, item by item: name, caption, shortcut, Tag; "-" is a separator.
+TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
+    WriteKeywordFiles();
+    Start();
+    struct TItem {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+        int tag;
+    };
+    auto check = [](QMenu* menu, const std::vector<TItem>& expected) {
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), static_cast<qsizetype>(expected.size())) << menu->objectName().toStdString();
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const TItem& e = expected[static_cast<std::size_t>(i)];
+            QAction* a = actions[i];
+            SCOPED_TRACE(e.name);
+            EXPECT_EQ(a->objectName(), e.name);
+            if (std::string(e.caption) == "-") {
+                EXPECT_TRUE(a->isSeparator());
+                continue;
+            }
+            EXPECT_EQ(a->text(), e.caption);
+            EXPECT_EQ(a->shortcut(), QKeySequence(e.shortcut));
+            if (a->menu() == nullptr) {
+                EXPECT_EQ(a->property("Tag").toInt(), e.tag);
+            }
+            EXPECT_TRUE(a->isEnabled());
+        }
+    };
+    const QList<QAction*> top = form->Menu->actions();
+    ASSERT_EQ(top.size(), 4);
+    const char* menus[][2] = {{"File1", "&File"}, {"Edit1", "&Edit"}, {"Seach1", "&Search"}, {"About1", "&Help"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(top[i]->objectName(), menus[i][0]);
+        EXPECT_EQ(top[i]->text(), menus[i][1]);
+    }
+    check(top[0]->menu(), {{"Close1", "&New", "", 0},
+                           {"Open1", "&Open", "", 0},
+                           {"Save1", "&Save", "", 0},
+                           {"SaveAS1", "Save &As", "", 0},
+                           {"N1", "-", "", 0},
+                           {"PageSetup1", "Page Se&tup...", "", 0},
+                           {"Print1", "&Print", "", 0},
+                           {"N2", "-", "", 0},
+                           {"Exit1", "E&xit", "", 0}});
+    check(top[1]->menu(), {{"Undo1", "&Undo", "Ctrl+Z", 0},
+                           {"Redo1", "&Redo", "Ctrl+Shift+Z", 0},
+                           {"N3", "-", "", 0},
+                           {"Cut1", "Cu&t", "Ctrl+X", 0},
+                           {"Copy1", "&Copy", "Ctrl+C", 0},
+                           {"Paste1", "&Paste", "Ctrl+V", 0},
+                           {"N4", "-", "", 0},
+                           {"SelectAll1", "Select &All", "", 0},
+                           {"SetFont1", "Set &Font", "", 7},
+                           {"Options1", "&Syntax Colors", "", 0},
+                           {"Options2", "&Options", "", 0}});
+    QMenu* colors = form->Menu->findChild<QMenu*>("Options1");
+    ASSERT_NE(colors, nullptr);
+    check(colors, {{"Assembly1", "Assembly", "", 0}, {"RPL1", "RPL", "", 0}, {"Strings1", "Strings", "", 6}});
+    check(form->Menu->findChild<QMenu*>("Assembly1"),
+          {{"Comments1", "Comments", "", 0}, {"Tokens1", "Key", "", 1}, {"Text1", "Text", "", 2}});
+    check(form->Menu->findChild<QMenu*>("RPL1"),
+          {{"Coments1", "Coments", "", 3}, {"Entries1", "Key", "", 4}, {"Tokens2", "Text", "", 5}});
+    check(top[2]->menu(), {{"Find1", "&Find...", "Ctrl+F", 0},
+                           {"Replace1", "Replace...", "Ctrl+R", 0},
+                           {"SearchAgain1", "&Search Again", "F3", 0}});
+    check(top[3]->menu(), {{"AboutOrbelin1", "&About Orbelin", "", 0}});
+}
+
+TEST_F(MainWindowTest, EditCommandsHandOverToTheEditor) {
+    WriteKeywordFiles();
+    Start();
+    Type("abc");
+    Trigger("Undo1");
+    EXPECT_EQ(Core().LineText(1), "ab");
+    Trigger("Redo1");
+    EXPECT_EQ(Core().LineText(1), "abc");
+
+    // Without a selection, Cut and Copy change neither text nor clipboard.
+    Core().Clipboard().SetText("keep");
+    Trigger("Cut1");
+    Trigger("Copy1");
+    EXPECT_EQ(Core().LineText(1), "abc");
+    EXPECT_EQ(Core().Clipboard().Text(), "keep");
+
+    Trigger("SelectAll1");
+    EXPECT_EQ(Core().SelText(), "abc");
+    Trigger("Copy1");
+    EXPECT_EQ(Core().Clipboard().Text(), "abc");
+    Trigger("Cut1");
+    EXPECT_EQ(Core().LineText(1), "");
+    Trigger("Paste1");
+    Trigger("Paste1");
+    EXPECT_EQ(Core().LineText(1), "abcabc");
+}
+
+// A key that is both a menu shortcut and an editor binding acts once.
+TEST_F(MainWindowTest, CtrlZUndoesOneStep) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->Editor->setFocus();
+    Type("ab");
+    QTest::keyClick(form->Editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Core().LineText(1), "a");
+}
+
+TEST_F(MainWindowTest, DocumentCommandsThroughTheMenu) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+
+    // A failed Open reaches the error box and changes nothing.
+    dialogs.openNames = {dir.filePath("missing.s")};
+    Trigger("Open1");
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + dir.filePath("missing.s").toStdString() + "."});
+    EXPECT_EQ(form->windowTitle(), "Orbelin");
+
+    Trigger("Close1");
+    EXPECT_EQ(form->windowTitle(), "Noname");
+
+    Type(":: DUP ;");
+    dialogs.saveNames = {dir.filePath("prog.s")};
+    Trigger("SaveAS1");
+    EXPECT_EQ(Slurp(dir.filePath("prog.s")), ":: DUP ;\r\n");
+    EXPECT_EQ(form->windowTitle(), dir.filePath("prog.s"));
+
+    // Exit with changes: Cancel keeps the window, as does Yes with a failing
+    // save; No closes it.
+    Type("X");
+    dialogs.answers = {TAnswer::Cancel};
+    Trigger("Exit1");
+    EXPECT_TRUE(form->isVisible());
+
+    QFile::remove(dir.filePath("prog.s"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("prog.s")));  // a folder now stands in its place
+    dialogs.answers = {TAnswer::Yes};
+    Trigger("Exit1");
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(dialogs.errors.size(), 2u);
+    EXPECT_EQ(dialogs.errors[1], "Cannot create file " + dir.filePath("prog.s").toStdString() + ".");
+
+    dialogs.answers = {TAnswer::No};
+    Trigger("Exit1");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+TEST_F(MainWindowTest, SetAttributesColoursEachTagsAttribute) {
+    WriteKeywordFiles();
+    Start();
+    const struct {
+        const char* item;
+        int attribute;
+    } items[] = {
+        {"Comments1", tkAsmComment}, {"Tokens1", tkAsmKey},  {"Text1", tkAsmTxt},       {"Coments1", tkRplComment},
+        {"Entries1", tkRplKey},      {"Tokens2", tkRplTxt},  {"Strings1", tkStringTxt},
+    };
+    TktRPLsyn& syn = form->rplsyn;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.item);
+        std::vector<std::pair<TColor, TFontStyles>> before;
+        for (int i = 0; i < syn.AttributeCount(); ++i)
+            before.emplace_back(syn.AttributeAt(i)->Foreground(), syn.AttributeAt(i)->Style());
+        const TFontSpec choice{"Arial", 20, fsItalic | fsUnderline, 0x00102030u};
+        dialogs.fonts = {choice};
+        const QFont editorFont = form->Editor->Font();
+        Trigger(item.item);
+        for (int i = 0; i < syn.AttributeCount(); ++i) {
+            EXPECT_EQ(syn.AttributeAt(i)->Background(), clWindow);
+            if (i == item.attribute) {
+                EXPECT_EQ(syn.AttributeAt(i)->Foreground(), choice.Color);
+                EXPECT_EQ(syn.AttributeAt(i)->Style(), choice.Style);
+            } else {
+                EXPECT_EQ(syn.AttributeAt(i)->Foreground(), before[i].first) << i;
+                EXPECT_EQ(syn.AttributeAt(i)->Style(), before[i].second) << i;
+            }
+        }
+        EXPECT_EQ(form->Editor->Font(), editorFont);
+    }
+}
+
+TEST_F(MainWindowTest, FontDialogStartsFromItsLastConfirmedChoice) {
+    WriteKeywordFiles();
+    Start();
+    TktRPLsyn& syn = form->rplsyn;
+    int repaints = 0;
+    syn.AddHost([&](TmwCustomHighLighter&) { ++repaints; });
+
+    // First use, confirmed unchanged: assembler comments take the dialog's own
+    // colour, not their blue.
+    dialogs.fonts = {TFontSpec{}};
+    Trigger("Comments1");
+    EXPECT_EQ(syn.AsmComment().Foreground(), clWindowText);
+    EXPECT_EQ(syn.AsmComment().Style(), 0);
+
+    // A cancelled dialog changes nothing, not even where the next one starts.
+    dialogs.fonts = {std::nullopt};
+    Trigger("Tokens1");
+    EXPECT_EQ(syn.AsmKey().Foreground(), clGreen);
+
+    const TFontSpec redBold{"MS Sans Serif", 8, fsBold, clRed};
+    dialogs.fonts = {redBold};
+    Trigger("Entries1");
+    // The same colour and style again: no change, no repaint.
+    const int repaintsBefore = repaints;
+    dialogs.fonts = {redBold};
+    Trigger("Entries1");
+    EXPECT_EQ(repaints, repaintsBefore);
+
+    // Set Font starts red and bold; the proportional face is not taken.
+    dialogs.fonts = {redBold};
+    Trigger("SetFont1");
+    ASSERT_EQ(dialogs.fontStarts.size(), 5u);
+    EXPECT_EQ(dialogs.fontStarts[0], TFontSpec{});
+    EXPECT_EQ(dialogs.fontStarts[1], TFontSpec{});
+    EXPECT_EQ(dialogs.fontStarts[2], TFontSpec{});
+    EXPECT_EQ(dialogs.fontStarts[4], redBold);
+    EXPECT_TRUE(IsFixedPitch(form->Editor->Font()));
+    EXPECT_EQ(form->Editor->Font().pointSize(), 8);
+    EXPECT_TRUE(form->Editor->Font().bold());
+    EXPECT_EQ(form->Editor->FontColor(), clRed);
+    // Attributes are not touched by Set Font.
+    EXPECT_EQ(syn.RplKey().Foreground(), clRed);
+    EXPECT_EQ(syn.AsmKey().Foreground(), clGreen);
+}
+
+TEST_F(MainWindowTest, OptionsDialogShowsTheEditorsValues) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    QString undo, tab;
+    OnNextModal([&](QDialog* dialog) {
+        EXPECT_EQ(dialog, form->frm_options);
+        undo = form->frm_options->MaskEdit1->text();
+        tab = form->frm_options->MaskEdit2->text();
+        form->frm_options->MaskEdit1->setText("3");
+        form->frm_options->BitBtn1->click();
+    });
+    Trigger("Options2");
+    EXPECT_EQ(undo, "10");
+    EXPECT_EQ(tab, "8");
+    EXPECT_EQ(Core().MaxUndo(), 3);
+}
+
+TEST_F(MainWindowTest, AboutBoxIsTheSameEachTime) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    QStringList shown;
+    for (int i = 0; i < 2; ++i) {
+        OnNextModal([&](QDialog* dialog) {
+            EXPECT_EQ(dialog, form->AboutBox);
+            shown << form->AboutBox->Version->text() + "|" + form->AboutBox->Memo1->toPlainText();
+            form->AboutBox->OKButton->click();
+        });
+        Trigger("AboutOrbelin1");
+    }
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_TRUE(shown[0].startsWith("Version: 1.0|"));
+}
+
+}  // namespace
+}  // namespace orbelin
