@@ -315,8 +315,10 @@ bool TTextSearchEngine::FindNext() {
     return found;
 }
 
+// A read-only editor ignores replace-selection; replacing there would find
+// the same occurrence for ever when the replacement is empty.
 bool TTextSearchEngine::ReplaceNext() {
-    if (!Editor) return false;
+    if (!Editor || Editor->ReadOnly()) return false;
     PreparePattern();
     PrepareRange();
     const bool found = ReplaceStep();
@@ -325,9 +327,15 @@ bool TTextSearchEngine::ReplaceNext() {
 }
 
 bool TTextSearchEngine::ReplaceAll() {
-    if (!Editor) return false;
+    if (!Editor || Editor->ReadOnly()) return false;
     PreparePattern();
     PrepareRange();
+    // The view hears of all the replacements at once, when they are done.
+    struct TUpdate {
+        TmwCustomEdit& ed;
+        explicit TUpdate(TmwCustomEdit& e) : ed(e) { ed.BeginUpdate(); }
+        ~TUpdate() { ed.EndUpdate(); }
+    } update(*Editor);
     if (!ReplaceStep()) {
         NotFound();
         return false;

@@ -47,10 +47,13 @@ public:
     // from the caret through the whole document (Scope becomes scGlobal,
     // Origin orFromCursor). A blank SearchText does nothing and returns false.
     bool FindNext();
-    // Replaces the first occurrence in the range, without asking.
+    // Replaces the first occurrence in the range, without asking. ReplaceText
+    // is taken to be one line (the dialog's boxes cannot hold a line break).
+    // Nothing happens in a read-only editor.
     bool ReplaceNext();
     // Replaces every occurrence in the range; tells the user only when there
-    // was none. Each replacement is its own undoable change.
+    // was none. Each replacement is its own undoable change; the editor's
+    // change handlers hear of them once, at the end.
     bool ReplaceAll();
 
     // The working state of the last operation, for the host's curiosity and

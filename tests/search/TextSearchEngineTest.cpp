@@ -385,6 +385,28 @@ TEST_F(SearchEngine, WithoutAnEditorNothingHappens) {
     EXPECT_TRUE(sink.messages.empty());
 }
 
+TEST_F(SearchEngine, AReadOnlyEditorIsLeftAlone) {
+    Given("|a a");
+    ed.SetReadOnly(true);
+    engine.SearchText = "a";
+    EXPECT_FALSE(engine.ReplaceAll());
+    EXPECT_FALSE(engine.ReplaceNext());
+    EXPECT_EQ("a a", Text(ed));
+}
+
+TEST_F(SearchEngine, ReplaceAllNotifiesOnce) {
+    Given("|ab\nxab ab\nab");
+    std::vector<TEditorChange> changes;
+    ed.AddChangeHandler([&](const TEditorChange& c) { changes.push_back(c); });
+    engine.SearchText = "ab";
+    engine.ReplaceText = "c";
+    ASSERT_TRUE(engine.ReplaceAll());
+    ASSERT_EQ(1u, changes.size());
+    EXPECT_TRUE(changes[0].What & TEditorChange::chText);
+    EXPECT_EQ(1, changes[0].FirstLine);
+    EXPECT_EQ(3, changes[0].LastLine);
+}
+
 TEST_F(SearchEngine, ReplacementsCanBeUndone) {
     Given("|ab\nxab ab\nab");
     engine.SearchText = "ab";
