@@ -66,7 +66,7 @@ std::string MakeDocument(bool closeComments) {
             const int n = 3 + static_cast<int>(rng() % 6);
             for (int i = 0; i < n; ++i) {
                 std::string line = "  ";
-                words(line, kAsmWords, std::size(kAsmWords), 2 + static_cast<int>(rng() % 3));
+                words(line, kAsmWords, std::size(kAsmWords), 3 + static_cast<int>(rng() % 4));
                 if (rng() % 3 == 0) line += "   % set the pointers up";
                 push(line);
             }
@@ -75,7 +75,7 @@ std::string MakeDocument(bool closeComments) {
             push("* a comment line about what follows in this part of the program");
         } else {
             std::string line(2 + rng() % 4, ' ');
-            words(line, kRplWords, std::size(kRplWords), 4 + static_cast<int>(rng() % 5));
+            words(line, kRplWords, std::size(kRplWords), 7 + static_cast<int>(rng() % 8));
             if (rng() % 4 == 0) line += std::string(" ( ob -> ob' ") + (closeComments ? ")" : ".");
             if (rng() % 6 == 0) line += " \"a string\"";
             push(line);
@@ -147,11 +147,6 @@ struct Loaded {
     TmwCustomEdit e;
 };
 
-void KeystrokeCounter(benchmark::State& state, int perIteration) {
-    state.counters["per_keystroke"] = benchmark::Counter(static_cast<double>(state.iterations()) * perIteration,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_TypeAtMiddle(benchmark::State& state) {
     static Loaded loaded(Document(), 500000);
     TmwCustomEdit& e = loaded.e;
@@ -162,7 +157,6 @@ void BM_TypeAtMiddle(benchmark::State& state) {
         e.CommandProcessor(ecDeleteLastChar);
         benchmark::DoNotOptimize(ScreenStates(e, 500000));
     }
-    KeystrokeCounter(state, 2);
 }
 BENCHMARK(BM_TypeAtMiddle)->Unit(benchmark::kMicrosecond);
 
@@ -178,7 +172,6 @@ void TypeParenAtTop(benchmark::State& state, TmwCustomEdit& e) {
         e.CommandProcessor(ecDeleteLastChar);
         benchmark::DoNotOptimize(ScreenStates(e, 1));
     }
-    KeystrokeCounter(state, 4);
 }
 
 void BM_TypeParenAtTop(benchmark::State& state) {
@@ -240,10 +233,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                seconds[run.benchmark_name()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
+                                                 run.cpu_accumulated_time / static_cast<double>(run.iterations)};
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::pair<double, double>> seconds;  // real, CPU
 };
 
 }  // namespace
@@ -257,12 +251,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const auto& t = reporter.seconds;
     if (t.count("BM_LoadAndFirstScreen") && t.count("BM_PlainSplit"))
-        std::printf("load + first screen: %.1f ms, plain split: %.1f ms, ratio %.2f\n", t.at("BM_LoadAndFirstScreen") * 1e3,
-                    t.at("BM_PlainSplit") * 1e3, t.at("BM_LoadAndFirstScreen") / t.at("BM_PlainSplit"));
+        std::printf("load + first screen: %.1f ms (CPU %.1f), plain split: %.1f ms (CPU %.1f), ratio %.2f (CPU %.2f)\n",
+                    t.at("BM_LoadAndFirstScreen").first * 1e3, t.at("BM_LoadAndFirstScreen").second * 1e3,
+                    t.at("BM_PlainSplit").first * 1e3, t.at("BM_PlainSplit").second * 1e3,
+                    t.at("BM_LoadAndFirstScreen").first / t.at("BM_PlainSplit").first,
+                    t.at("BM_LoadAndFirstScreen").second / t.at("BM_PlainSplit").second);
     const char* keystrokes[][2] = {{"BM_TypeAtMiddle", "2"}, {"BM_TypeParenAtTop", "4"}, {"BM_TypeParenAtTopNoClose", "4"}};
     for (const auto& k : keystrokes)
         if (t.count(k[0]))
-            std::printf("%s: %.1f us per keystroke with one screen of states (goal < 1000)\n", k[0],
-                        t.at(k[0]) * 1e6 / std::stoi(k[1]));
+            std::printf("%s: %.1f us per keystroke (CPU %.1f) with one screen of states (goal < 1000)\n", k[0],
+                        t.at(k[0]).first * 1e6 / std::stoi(k[1]), t.at(k[0]).second * 1e6 / std::stoi(k[1]));
     return 0;
 }
