@@ -14,6 +14,22 @@
 // Positions are (column, line), both from 1. Inside the engine a column names
 // a character, and the range includes both of its end columns: RangeEnd is the
 // last character searched, not the position after it.
+//
+// What a user notices:
+// - From the cursor, a forward search starts at the character just after the
+//   caret; a backward search ends at the character just before it, so Search
+//   Again moves on in both directions.
+// - Selected Text searches exactly the selected characters, never beyond
+//   them, whatever the caret; from the cursor, only the part of the selection
+//   on the search's side of the caret.
+// - Whole Words accepts an occurrence whose neighbours (read from the line,
+//   the line's ends counting as delimiters) are NUL, blank or one of
+//   !"#$%&'()*+,-./:;<=>?@^~ . After a rejected candidate the line is searched
+//   on only while more than the search text's length of characters follow.
+// - Case is ignored through the Latin-1 lower-case mapping, on both sides.
+// - Whenever the first or the last line of the range is searched, a caret
+//   standing after the end of its own line is moved onto that line's last
+//   character; a miss leaves it there.
 
 #include <string>
 #include <string_view>
