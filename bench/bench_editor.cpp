@@ -186,6 +186,20 @@ void BM_TypeParenAtTopNoClose(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeParenAtTopNoClose)->Unit(benchmark::kMicrosecond);
 
+// Enter at the top and Backspace to join again: every line reference below moves.
+void BM_LineBreakAtTop(benchmark::State& state) {
+    static Loaded loaded(Document(), 1);
+    TmwCustomEdit& e = loaded.e;
+    for (auto _ : state) {
+        e.SetCaretXY({3, 1});
+        e.CommandProcessor(ecLineBreak);
+        benchmark::DoNotOptimize(ScreenStates(e, 1));
+        e.CommandProcessor(ecUndo);
+        benchmark::DoNotOptimize(ScreenStates(e, 1));
+    }
+}
+BENCHMARK(BM_LineBreakAtTop)->Unit(benchmark::kMicrosecond);
+
 // The first visit to the middle of the document after loading: every line above
 // has to be scanned once, as the host contract requires.
 void BM_FirstJumpToMiddle(benchmark::State& state) {
@@ -256,7 +270,8 @@ int main(int argc, char** argv) {
                     t.at("BM_PlainSplit").first * 1e3, t.at("BM_PlainSplit").second * 1e3,
                     t.at("BM_LoadAndFirstScreen").first / t.at("BM_PlainSplit").first,
                     t.at("BM_LoadAndFirstScreen").second / t.at("BM_PlainSplit").second);
-    const char* keystrokes[][2] = {{"BM_TypeAtMiddle", "2"}, {"BM_TypeParenAtTop", "4"}, {"BM_TypeParenAtTopNoClose", "4"}};
+    const char* keystrokes[][2] = {{"BM_TypeAtMiddle", "2"}, {"BM_TypeParenAtTop", "4"}, {"BM_TypeParenAtTopNoClose", "4"},
+                                   {"BM_LineBreakAtTop", "2"}};
     for (const auto& k : keystrokes)
         if (t.count(k[0]))
             std::printf("%s: %.1f us per keystroke (CPU %.1f) with one screen of states (goal < 1000)\n", k[0],

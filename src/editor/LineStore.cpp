@@ -14,6 +14,7 @@ void TLineStore::Clear() {
     added_.shrink_to_fit();
     refs_.assign(1, TLineRef{0, 0, 0});
     refs_.shrink_to_fit();
+    ResetRefs();
     liveBytes_ = 0;
 }
 
@@ -44,8 +45,32 @@ void TLineStore::Load(std::string&& bytes) {
     // A last line without a break; an empty text is one empty line.
     if (start < size || refs_.empty())
         refs_.push_back(TLineRef{start, static_cast<std::uint32_t>(size - start), 0});
+    ResetRefs();
     liveBytes_ = 0;
     for (const TLineRef& r : refs_) liveBytes_ += r.length;
+}
+
+void TLineStore::ResetRefs() {
+    gapStart_ = refs_.size();
+    gapLength_ = 0;
+}
+
+void TLineStore::MoveGap(std::size_t to) {
+    if (gapLength_ == 0) {
+        gapStart_ = to;
+        return;
+    }
+    if (to < gapStart_) {
+        // References [to, gapStart_) go to the far side of the gap.
+        std::move_backward(refs_.begin() + static_cast<std::ptrdiff_t>(to),
+                           refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_),
+                           refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_));
+    } else if (to > gapStart_) {
+        std::move(refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_),
+                  refs_.begin() + static_cast<std::ptrdiff_t>(to + gapLength_),
+                  refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_));
+    }
+    gapStart_ = to;
 }
 
 TLineStore::TLineRef TLineStore::Append(std::string_view text) {
@@ -58,7 +83,7 @@ TLineStore::TLineRef TLineStore::Append(std::string_view text) {
 void TLineStore::Release(const TLineRef& r) { liveBytes_ -= r.length; }
 
 void TLineStore::SetText(int index, std::string_view text) {
-    TLineRef& r = refs_[static_cast<std::size_t>(index)];
+    TLineRef& r = Ref(index);
     const std::int32_t state = r.state;
     // The newest line of the added block grows or shrinks where it stands.
     if ((r.offset & kAddedFlag) && (r.offset & ~kAddedFlag) + r.length == added_.size()) {
@@ -82,36 +107,44 @@ void TLineStore::Replace(int first, int oldCount, const std::vector<std::string>
     const int common = std::min(oldCount, newCount);
     // Lines rewritten in place keep their stored state.
     for (int i = 0; i < common; ++i) SetText(first + i, texts[static_cast<std::size_t>(i)]);
-    const auto at = static_cast<std::ptrdiff_t>(first + common);
+    const auto at = static_cast<std::size_t>(first + common);
     if (newCount > oldCount) {
         // Lines inserted before line first start where it started.
-        const std::int32_t state =
-            (oldCount == 0 && first < Count()) ? refs_[static_cast<std::size_t>(first)].state : 0;
-        std::vector<TLineRef> fresh;
-        fresh.reserve(static_cast<std::size_t>(newCount - common));
-        for (int i = common; i < newCount; ++i) {
-            fresh.push_back(Append(texts[static_cast<std::size_t>(i)]));
-            fresh.back().state = state;
+        const std::int32_t state = (oldCount == 0 && first < Count()) ? Ref(first).state : 0;
+        const auto added = static_cast<std::size_t>(newCount - common);
+        MoveGap(at);
+        if (gapLength_ < added) {
+            // A new gap, in proportion to the text, so that growing stays cheap.
+            const std::size_t gap = added + std::max<std::size_t>(1024, refs_.size() / 8);
+            refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_), gap - gapLength_,
+                         TLineRef{0, 0, 0});
+            gapLength_ = gap;
         }
-        refs_.insert(refs_.begin() + at, fresh.begin(), fresh.end());
+        for (int i = common; i < newCount; ++i) {
+            TLineRef r = Append(texts[static_cast<std::size_t>(i)]);
+            r.state = state;
+            refs_[gapStart_++] = r;
+            --gapLength_;
+        }
     } else if (newCount < oldCount) {
-        for (int i = common; i < oldCount; ++i) Release(refs_[static_cast<std::size_t>(first + i)]);
-        refs_.erase(refs_.begin() + at, refs_.begin() + at + (oldCount - newCount));
+        for (int i = common; i < oldCount; ++i) Release(Ref(first + i));
+        MoveGap(at);
+        gapLength_ += static_cast<std::size_t>(oldCount - newCount);
     }
     PackIfWasteful();
 }
 
 void TLineStore::PackIfWasteful() {
     const std::size_t held = base_.size() + added_.size();
-    const std::size_t dead = held - std::min(held, liveBytes_ + refs_.size() * 2);
+    // A loaded block holds a line break after every line.
+    const std::size_t dead = held - std::min(held, liveBytes_ + static_cast<std::size_t>(Count()) * 2);
     if (dead < (std::size_t{1} << 20) || dead < liveBytes_) return;
     std::string packed;
     packed.reserve(liveBytes_);
-    for (TLineRef& r : refs_) {
-        const std::string_view text = Text(static_cast<int>(&r - refs_.data()));
+    for (int i = 0; i < Count(); ++i) {
         const std::uint64_t at = packed.size();
-        packed.append(text);
-        r.offset = at;
+        packed.append(Text(i));
+        Ref(i).offset = at;
     }
     base_ = std::move(packed);
     added_.clear();

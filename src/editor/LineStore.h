@@ -5,6 +5,9 @@
 // appended to a second block; a line that is changed again while it is the newest
 // there is rewritten in place, so typing into one line does not pile up copies.
 // When the dead bytes outweigh the live ones, both blocks are packed into one.
+// The references keep a gap where lines were last inserted or deleted, so that
+// breaking lines near the top of a long text does not move every reference below
+// at each keystroke, only the first time.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,15 +21,15 @@ class TLineStore {
 public:
     TLineStore();  // one empty line
 
-    int Count() const { return static_cast<int>(refs_.size()); }
+    int Count() const { return static_cast<int>(refs_.size() - gapLength_); }
     // 0-based.
     std::string_view Text(int index) const {
-        const TLineRef& r = refs_[static_cast<std::size_t>(index)];
+        const TLineRef& r = Ref(index);
         const std::string& block = (r.offset & kAddedFlag) ? added_ : base_;
         return std::string_view(block.data() + (r.offset & ~kAddedFlag), r.length);
     }
-    std::int32_t State(int index) const { return refs_[static_cast<std::size_t>(index)].state; }
-    void SetState(int index, std::int32_t state) { refs_[static_cast<std::size_t>(index)].state = state; }
+    std::int32_t State(int index) const { return Ref(index).state; }
+    void SetState(int index, std::int32_t state) { Ref(index).state = state; }
 
     // Takes the bytes over and splits them into lines: CR LF, lone CR and lone LF
     // end a line; a break at the very end adds none; a NUL ends the text.
@@ -49,13 +52,26 @@ private:
         std::int32_t state;
     };
 
+    const TLineRef& Ref(int index) const {
+        const auto i = static_cast<std::size_t>(index);
+        return refs_[i < gapStart_ ? i : i + gapLength_];
+    }
+    TLineRef& Ref(int index) {
+        const auto i = static_cast<std::size_t>(index);
+        return refs_[i < gapStart_ ? i : i + gapLength_];
+    }
+    void MoveGap(std::size_t to);
+    void ResetRefs();
+
     TLineRef Append(std::string_view text);
     void Release(const TLineRef& r);
     void PackIfWasteful();
 
     std::string base_;
     std::string added_;
-    std::vector<TLineRef> refs_;
+    std::vector<TLineRef> refs_;  // the lines, with unused entries at the gap
+    std::size_t gapStart_ = 0;
+    std::size_t gapLength_ = 0;
     std::size_t liveBytes_ = 0;
 };
 

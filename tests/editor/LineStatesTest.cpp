@@ -256,5 +256,46 @@ TEST(LineStore, ManyRewritesPackAndKeepEveryLine) {
     EXPECT_LT(store.MemoryBytes(), 3u * 3000 * 710);
 }
 
+TEST(LineStore, RandomInsertsAndDeletesMatchPlainList) {
+    TLineStore store;
+    std::vector<std::string> expected;
+    std::vector<int> states;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+    store.Load(std::move(text));
+    for (int i = 0; i < store.Count(); ++i) {
+        expected.emplace_back(store.Text(i));
+        states.push_back(i);
+        store.SetState(i, i);
+    }
+    std::mt19937 rng(99);
+    for (int step = 0; step < 5000; ++step) {
+        const int count = store.Count();
+        const int first = static_cast<int>(rng() % static_cast<unsigned>(count + 1));
+        const int oldCount = first == count ? 0 : static_cast<int>(rng() % std::min(5u, static_cast<unsigned>(count - first) + 1));
+        std::vector<std::string> texts(rng() % 5);
+        for (auto& t : texts) t = "new " + std::to_string(step);
+        if (count - oldCount + static_cast<int>(texts.size()) == 0) continue;
+        // The state a new line inherits when lines are only inserted.
+        const int inherited = (oldCount == 0 && first < count) ? states[static_cast<std::size_t>(first)] : 0;
+        const int common = std::min(oldCount, static_cast<int>(texts.size()));
+        store.Replace(first, oldCount, texts);
+        expected.erase(expected.begin() + first, expected.begin() + first + oldCount);
+        expected.insert(expected.begin() + first, texts.begin(), texts.end());
+        std::vector<int> fresh(texts.size(), inherited);
+        for (int i = 0; i < common; ++i) fresh[static_cast<std::size_t>(i)] = states[static_cast<std::size_t>(first + i)];
+        states.erase(states.begin() + first, states.begin() + first + oldCount);
+        states.insert(states.begin() + first, fresh.begin(), fresh.end());
+        ASSERT_EQ(store.Count(), static_cast<int>(expected.size())) << step;
+        const int probe = static_cast<int>(rng() % expected.size());
+        ASSERT_EQ(store.Text(probe), expected[static_cast<std::size_t>(probe)]) << step;
+        ASSERT_EQ(store.State(probe), states[static_cast<std::size_t>(probe)]) << step;
+    }
+    for (int i = 0; i < store.Count(); ++i) {
+        ASSERT_EQ(store.Text(i), expected[static_cast<std::size_t>(i)]) << i;
+        ASSERT_EQ(store.State(i), states[static_cast<std::size_t>(i)]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace orbelin
