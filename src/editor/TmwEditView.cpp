@@ -177,7 +177,10 @@ void TmwEditView::EditorChanged(const TEditorChange& change) {
 
 // ---- Commands ---------------------------------------------------------------------
 
-void TmwEditView::ExecuteCommand(TmwEditorCommand command, char ch) { editor_.CommandProcessor(command, ch); }
+void TmwEditView::ExecuteCommand(TmwEditorCommand command, char ch) {
+    if (onProcessCommand_) onProcessCommand_(command, ch);
+    if (command != ecNone) editor_.CommandProcessor(command, ch);
+}
 
 void TmwEditView::TypeText(const QString& text) {
     const std::string bytes = ToLatin1(text);
@@ -214,7 +217,7 @@ void TmwEditView::DropSelection(TPoint target, bool copy) {
     editor_.BeginUpdate();
     TPoint movedFrom;
     if (copy) {
-        editor_.SetBlockBegin(target);
+        editor_.MoveCaret(target, false);
         editor_.SetSelText(text);
         movedFrom = target;
     } else if (end <= target) {

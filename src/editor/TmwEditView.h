@@ -36,6 +36,8 @@ class TmwEditView : public QAbstractScrollArea {
 public:
     // key is a Qt::Key; setting it to 0 takes the key away from the editor.
     using TKeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers shift)>;
+    // Sees every command before it runs; setting it to ecNone skips it.
+    using TProcessCommandHandler = std::function<void(TmwEditorCommand& command, char& ch)>;
 
     static constexpr int kGutterWidth = 30;
     static constexpr int kTextMargin = 2;  // blank pixels between gutter and column 1
@@ -63,6 +65,7 @@ public:
 
     TKeystrokes& Keystrokes() { return keystrokes_; }
     void SetOnKeyDown(TKeyDownHandler handler) { onKeyDown_ = std::move(handler); }
+    void SetOnProcessCommand(TProcessCommandHandler handler) { onProcessCommand_ = std::move(handler); }
     bool WantTabs() const { return wantTabs_; }
     void SetWantTabs(bool value) { wantTabs_ = value; }
     bool DragDropEditing() const { return dragDropEditing_; }
@@ -138,6 +141,7 @@ private:
 
     TKeystrokes keystrokes_;
     TKeyDownHandler onKeyDown_;
+    TProcessCommandHandler onProcessCommand_;
     bool wantTabs_ = true;
     bool dragDropEditing_ = true;
     bool showScrollHint_ = true;

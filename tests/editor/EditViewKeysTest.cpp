@@ -66,6 +66,7 @@ class EditViewKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         view.resize(400, 300);
+        view.show();
         view.SetOnProcessCommand([this](TmwEditorCommand& c, char& ch) { seen.push_back({c, ch}); });
     }
     void Load(const std::string& text) { view.Editor().LoadFromBytes(text); }
@@ -215,7 +216,7 @@ TEST_F(EditViewKeys, TheClipboardCarriesLatin1AndPastesOtherCharactersAsQuestion
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80!"));
     SendKey(&view, Qt::Key_V, kCtrl);
-    EXPECT_EQ(Text(), "caf\xE9 ??!\r\n") << "one question mark per character";
+    EXPECT_EQ(Text(), "caf\xE9 ?" "?!\r\n") << "one question mark per character";
 
     Load("x\xE9y\r\n");
     view.Editor().SetBlockBegin({1, 1});

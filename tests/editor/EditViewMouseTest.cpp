@@ -13,7 +13,10 @@ namespace {
 
 class EditViewMouse : public ::testing::Test {
 protected:
-    void SetUp() override { view.resize(500, 300); }
+    void SetUp() override {
+        view.resize(500, 300);
+        view.show();
+    }
     void Click(int column, int line, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         const QPointF at = CellLeft(view, column, line);
         SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
@@ -77,7 +80,7 @@ TEST_F(EditViewMouse, DraggingTheSelectionMovesItInOneUndoStep) {
         {"[AB]| cd ef", {1, 1}, {7, 1}, " cd [AB|]ef"},
         {"ab cd [EF]|", {8, 1}, {1, 1}, "[EF|]ab cd "},
         {"[xy\nz]|w\nend", {1, 1}, {4, 3}, "w\nend[xy\nz|]"},
-        {"a[bcdef]|g", {2, 1}, {5, 1}, "a[bcdef]|g"},  // dropped into itself: nothing
+        {"a[bcdef|]g", {2, 1}, {5, 1}, "a[bcdef|]g"},  // dropped into itself: nothing
     };
     for (const auto& c : cases) {
         SetPicture(view.Editor(), c.before);

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -24,6 +25,14 @@ constexpr TColor kEolBg = 0x000000FF;    // red: must never show
 
 QColor Q(TColor c, const QWidget& w) { return ToQColor(c, w.palette()); }
 
+// Glyphs are anti-aliased: a text colour shows as some pixel close to it.
+bool Shows(const std::set<QRgb>& colors, QRgb target) {
+    return std::any_of(colors.begin(), colors.end(), [target](QRgb c) {
+        return std::abs(qRed(c) - qRed(target)) < 24 && std::abs(qGreen(c) - qGreen(target)) < 24 &&
+               std::abs(qBlue(c) - qBlue(target)) < 24;
+    });
+}
+
 class EditViewPaint : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,6 +43,7 @@ protected:
         hl.Attr(TWordHighLighter::kBlank).SetBackground(kBlankBg);
         hl.Attr(TWordHighLighter::kEol).SetBackground(kEolBg);
         view.resize(500, 300);
+        view.show();
         view.SetHighLighter(&hl);
     }
 
@@ -58,10 +68,11 @@ TEST_F(EditViewPaint, EachTokenIsPaintedInItsAttributesColours) {
     const auto key = CellColors(image, 1, 1, 4);
     const auto blank = CellColors(image, 1, 4, 6);
     const auto text = CellColors(image, 1, 6, 9);
-    EXPECT_TRUE(key.count(Rgb(kKeyBg)) && key.count(Rgb(kKeyFg)));
-    EXPECT_FALSE(key.count(Rgb(kTextFg)) || key.count(Rgb(kTextBg)));
+    EXPECT_TRUE(key.count(Rgb(kKeyBg)) && Shows(key, Rgb(kKeyFg)));
+    EXPECT_FALSE(Shows(key, Rgb(kTextFg)) || key.count(Rgb(kTextBg)));
     EXPECT_EQ(blank, std::set<QRgb>{Rgb(kBlankBg)});
-    EXPECT_TRUE(text.count(Rgb(kTextBg)) && text.count(Rgb(kTextFg)));
+    EXPECT_TRUE(text.count(Rgb(kTextBg)) && Shows(text, Rgb(kTextFg)));
+    EXPECT_FALSE(Shows(text, Rgb(kKeyFg)) || text.count(Rgb(kKeyBg)));
     // Past the end of the line: the window colour, no end-of-line token.
     EXPECT_EQ(CellColors(image, 1, 9, 20), std::set<QRgb>{Q(clWindow, view).rgb() & 0xFFFFFF});
 }
