@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# End-to-end test of the program: starts the built orbelin in a private X server
+# with a window manager, types a few lines (the second one auto-indented), saves
+# them through the Save As dialog, checks the bytes on disk, then closes the
+# window with unsaved changes: Cancel in the question keeps it open, Yes saves
+# and closes it.
+# Usage: run_app_e2e.sh <orbelin executable> [screenshot.png]
+# Exits 77 (skipped) when the X tools are not installed.
+set -uo pipefail
+
+APP_BIN=$(realpath "${1:?orbelin executable}")
+SHOT=${2:-}
+for tool in Xvfb openbox xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/orbelin-app-e2e.XXXXXX")
+PIDS=()
+cleanup() {
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${PIDS[i]}" 2>/dev/null
+  done
+  for pid in "${PIDS[@]}"; do
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  if [ -n "${ORBELIN_E2E_FAILSHOT:-}" ] && command -v xwd >/dev/null 2>&1; then
+    xwd -root -silent | convert xwd:- "$ORBELIN_E2E_FAILSHOT" 2>/dev/null
+  fi
+  for f in "$WORK"/*.log; do
+    [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
+  done
+  exit 1
+}
+
+# Waits up to $1 seconds for a visible window whose title matches $2.
+wait_window() {
+  timeout "$1" xdotool search --sync --onlyvisible --name "$2" 2>/dev/null | head -n 1
+}
+
+# Waits up to $1 seconds until no visible window's title matches $2.
+wait_no_window() {
+  local tries=$(($1 * 10))
+  for _ in $(seq 1 "$tries"); do
+    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses key $2 in the message box $1 once it has been mapped and has the focus.
+answer() {
+  timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$1"
+  sleep 0.5
+  xdotool key --delay 30 "$2"
+}
+
+exec 3> "$WORK/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+exec 3>&-
+for _ in $(seq 1 100); do
+  [ -s "$WORK/display" ] && break
+  sleep 0.1
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+PIDS+=($!)
+sleep 1
+
+# The program finds its keyword files in the folder it starts in.
+mkdir -p "$WORK/run"
+printf 'DUP\r\nSWAP\r\nDROP\r\n' >"$WORK/run/rplkeys.tok"
+printf 'GOSUB\r\nLCHEX\r\n' >"$WORK/run/asmkeys.tok"
+SAVED="$WORK/run/prog.s"
+
+(cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+PIDS+=($APP_PID)
+
+WIN=$(wait_window 30 '^Orbelin$')
+[ -n "$WIN" ] || fail "the main window did not appear"
+timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$WIN"
+sleep 0.5
+
+# Two lines; Enter indents the second like the first.
+xdotool type --delay 30 '  :: DUP'
+xdotool key --delay 30 Return
+xdotool type --delay 30 'SWAP ;'
+sleep 0.3
+
+# File > Save As, then the file name in Qt's own file dialog.
+xdotool key --delay 80 alt+f a
+DLG=$(wait_window 15 '^Save File As$')
+[ -n "$DLG" ] || fail "the Save As dialog did not appear"
+sleep 0.5
+xdotool type --delay 20 "$SAVED"
+xdotool key --delay 30 Return
+for _ in $(seq 1 50); do
+  [ -f "$SAVED" ] && break
+  sleep 0.1
+done
+[ -f "$SAVED" ] || fail "Save As wrote no file"
+printf '  :: DUP\r\n  SWAP ;\r\n' >"$WORK/expected1"
+cmp -s "$SAVED" "$WORK/expected1" || { od -c "$SAVED"; fail "the saved bytes differ"; }
+[ -n "$(wait_window 10 "^$SAVED\$")" ] || fail "the caption does not show the file name"
+
+if [ -n "$SHOT" ] && command -v xwd >/dev/null 2>&1 && command -v convert >/dev/null 2>&1; then
+  xwd -root -silent | convert xwd:- "$SHOT"
+fi
+
+# An unsaved change, then the window's close key: Cancel keeps the window.
+timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
+xdotool type --delay 30 'X'
+sleep 0.3
+xdotool key --delay 30 alt+F4
+ASK=$(wait_window 15 '^File Not Saved Yet$')
+[ -n "$ASK" ] || fail "closing with changes asked nothing"
+answer "$ASK" Escape
+wait_no_window 10 '^File Not Saved Yet$' || fail "Cancel did not close the question"
+sleep 0.5
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after Cancel"
+[ -n "$(xdotool search --onlyvisible --name "^$SAVED\$" 2>/dev/null)" ] || fail "the window closed after Cancel"
+
+# Again, and Yes: saved and closed.
+timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
+xdotool key --delay 30 alt+F4
+ASK=$(wait_window 15 '^File Not Saved Yet$')
+[ -n "$ASK" ] || fail "the second close asked nothing"
+answer "$ASK" y
+for _ in $(seq 1 100); do
+  kill -0 "$APP_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end after Yes"
+wait "$APP_PID"
+STATUS=$?
+[ "$STATUS" -eq 0 ] || fail "the program ended with status $STATUS"
+printf '  :: DUP\r\n  SWAP ;X\r\n' >"$WORK/expected2"
+cmp -s "$SAVED" "$WORK/expected2" || { od -c "$SAVED"; fail "Yes did not save the change"; }
+echo "PASS"
