@@ -42,13 +42,18 @@
 //   the caret stands in the line's leading blanks, the rest of the line moves down
 //   unchanged and the caret goes to its column 1.
 // - Typing beyond the end of a line fills the gap with blanks. In overwrite mode a
-//   typed character replaces the one at the caret; Tab always inserts.
+//   typed character replaces the one at the caret; Tab always inserts; a
+//   selection is replaced in either mode.
+// - Beyond the end of a line, ecDeleteLastChar only moves the caret left, and
+//   ecDeleteChar joins the next line at the caret (blanks fill the gap).
+// - ecDeleteLine and ecGotoMarkerN put the caret at column 1.
 // - MaxUndo() = 0 keeps no steps (Undo and Redo do nothing), but every change
 //   still sets Modified(): a change that cannot be undone still needs saving.
 // - Clear() and LoadFromBytes() empty both histories: their steps would refer to
 //   text that is gone.
-// - A bookmark on a line that an edit removes is removed; on a line merged into
-//   another it moves to that line.
+// - A bookmark on a line that an edit deletes whole is removed; on a line whose
+//   tail is joined to another line it moves with the tail. Text inserted at
+//   column 1 pushes the line, and its bookmark, down.
 
 #include <array>
 #include <compare>
@@ -297,7 +302,7 @@ private:
     void FlushNotifications();
     void HighLighterChanged();
 
-    // States of the lines, stored next to their text (see LineStore.h).
+    // The start states live next to the lines' text in lines_.
     void ResetStates();
     int ScanLine(int index);  // 0-based; the state at the end of line index
 
