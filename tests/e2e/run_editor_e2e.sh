@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Starts a private X server with a window manager, runs the editor test host in
+# it, types into the editor with xdotool and compares the saved text with what
+# was typed. Usage: run_editor_e2e.sh <editor_host executable>
+# Exits 77 (skipped) when the X tools are not installed.
+set -uo pipefail
+
+HOST_BIN=${1:?editor host executable}
+for tool in Xvfb openbox xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/orbelin-e2e.XXXXXX")
+PIDS=()
+cleanup() {
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${PIDS[i]}" 2>/dev/null
+  done
+  for pid in "${PIDS[@]}"; do
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$WORK"/*.log; do
+    [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
+  done
+  exit 1
+}
+
+# Xvfb picks a free display itself and writes its number to the given fd.
+exec 3> "$WORK/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+exec 3>&-
+for _ in $(seq 1 100); do
+  [ -s "$WORK/display" ] && break
+  sleep 0.1
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+PIDS+=($!)
+sleep 1
+
+OUT="$WORK/text.out"
+"$HOST_BIN" "$OUT" >"$WORK/host.log" 2>&1 &
+HOST_PID=$!
+PIDS+=($HOST_PID)
+
+WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Orbelin editor test host$' | head -n 1)
+[ -n "$WIN" ] || fail "the host window did not appear"
+timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$WIN"
+sleep 0.5
+
+# Typing: plain text, Enter with auto-indent, Tab to the next stop, Backspace,
+# a Latin-1 letter outside ASCII, a binding (Home) and undo of one keystroke.
+xdotool type --delay 30 '  :: DUP'
+xdotool key --delay 30 Return
+xdotool type --delay 30 'SWAP'
+xdotool key --delay 30 Tab
+xdotool type --delay 30 'Xy'
+xdotool key --delay 30 BackSpace
+xdotool type --delay 30 'é'
+xdotool key --delay 30 Home
+xdotool type --delay 30 'Q'
+xdotool key --delay 30 ctrl+z
+xdotool key --delay 30 End
+xdotool type --delay 30 ';'
+sleep 0.5
+
+# The host saves its text and quits on SIGUSR1.
+kill -USR1 "$HOST_PID"
+for _ in $(seq 1 100); do
+  kill -0 "$HOST_PID" 2>/dev/null || break
+  sleep 0.1
+done
+[ -f "$OUT" ] || fail "the host wrote no text"
+
+printf '  :: DUP\r\n  SWAP  X\xe9;\r\n' >"$WORK/expected"
+if ! cmp -s "$OUT" "$WORK/expected"; then
+  echo "expected:"; od -c "$WORK/expected"
+  echo "got:"; od -c "$OUT"
+  fail "the saved text differs from what was typed"
+fi
+echo "PASS"
