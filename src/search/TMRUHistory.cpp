@@ -1,0 +1,120 @@
+#include "search/TMRUHistory.h"
+
+#include <algorithm>
+
+#include "settings/IniFile.h"
+#include "settings/Registry.h"
+#include "settings/RegistryStore.h"
+#include "settings/SettingsFolder.h"
+
+namespace orbelin {
+
+namespace {
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+}  // namespace
+
+bool TMRUHistory::IsSet(const std::string& name) {
+    return std::any_of(name.begin(), name.end(), [](char c) { return c != ' '; });
+}
+
+void TMRUHistory::SetIniSection(const std::string& section) {
+    std::string upper = section;
+    std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
+    iniSection_ = std::move(upper);
+}
+
+std::filesystem::path TMRUHistory::Folder() const {
+    return SettingsFolder.empty() ? DefaultSettingsFolder() : SettingsFolder;
+}
+
+void TMRUHistory::AddToHistory(const std::string& s) {
+    if (s.empty()) return;
+    Items.insert(Items.begin(), s);
+    for (std::size_t i = 1; i < Items.size();) {
+        if (Items[i] == s || static_cast<long long>(i) >= MaxListLength) {
+            Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    Text = Items.front();
+}
+
+void TMRUHistory::LoadHistory() {
+    switch (SaveTo) {
+        case slRegistry: LoadFromRegistry(); break;
+        case slIniFile: LoadFromIni(); break;
+    }
+}
+
+void TMRUHistory::SaveHistory() {
+    switch (SaveTo) {
+        case slRegistry: SaveToRegistry(); break;
+        case slIniFile: SaveToIni(); break;
+    }
+}
+
+void TMRUHistory::LoadFromRegistry() {
+    if (!IsSet(Key)) return;
+    Text.clear();
+    Items.clear();
+    TRegistryStore store(Folder());
+    TRegistry reg(store);
+    reg.SetRootKey(RootKey);
+    if (!reg.OpenKey(Key, false)) return;
+    for (int n = 0; n < MaxListLength; ++n) {
+        std::string value = reg.ReadString(ValueName(n));
+        if (value.empty()) break;
+        Items.push_back(std::move(value));
+    }
+    reg.CloseKey();
+}
+
+void TMRUHistory::SaveToRegistry() {
+    if (!IsSet(Key)) return;
+    AddToHistory(Text);
+    TRegistryStore store(Folder());
+    TRegistry reg(store);
+    reg.SetRootKey(RootKey);
+    if (!reg.OpenKey(Key, true)) return;
+    // One replacement of the file: a list is never left half written.
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::size_t i = 0; i < Items.size(); ++i) values.emplace_back(ValueName(i), Items[i]);
+    reg.WriteStrings(values);
+    reg.CloseKey();
+}
+
+void TMRUHistory::LoadFromIni() {
+    if (!IsSet(IniFile) || !IsSet(iniSection_)) return;
+    Text.clear();
+    Items.clear();
+    TIniFile ini(IniFile, Folder());
+    const auto pairs = ini.ReadSectionValues(iniSection_);
+    // The count of non-empty lines, not the highest number, decides how many
+    // entries there are: a gap gives an empty entry.
+    for (std::size_t n = 0; n < pairs.size(); ++n) {
+        const std::string name = ValueName(n);
+        auto found = std::find_if(pairs.begin(), pairs.end(),
+                                  [&](const auto& pair) { return SameNameIgnoringCase(pair.first, name); });
+        std::string value = found != pairs.end() ? found->second : std::string();
+        if (value.size() > kMaxIniValueLength) value.resize(kMaxIniValueLength);
+        Items.push_back(std::move(value));
+    }
+}
+
+void TMRUHistory::SaveToIni() {
+    if (!IsSet(IniFile) || !IsSet(iniSection_)) return;
+    TIniFile ini(IniFile, Folder());
+    ini.EraseSection(iniSection_);
+    AddToHistory(Text);
+    for (std::size_t i = 0; i < Items.size(); ++i) ini.WriteString(iniSection_, ValueName(i), Items[i]);
+}
+
+}  // namespace orbelin

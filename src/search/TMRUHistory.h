@@ -1,0 +1,78 @@
+#pragma once
+// TMRUHistory: the remembered texts of a history box, newest first, and the
+// rules that keep them between runs.
+//
+// A box holds one. The host sets where the list is stored (SaveTo with Key
+// and RootKey for the registry store, IniFile and IniSection for an INI file)
+// and calls LoadHistory; SaveHistory puts the box's text at the top of the
+// list and writes the list back. In the registry store the entries are the
+// string values "MRU_0", "MRU_1", ... of the key, and IniSection plays no
+// part, so boxes with the same key share one stored list; in an INI file they
+// are the same names in the box's own section.
+//
+// A name (Key, IniFile, IniSection) made only of spaces counts as not set:
+// loading and saving then do nothing. Failures of the stores are thrown as
+// the stores' own errors ("Invalid data type for '%s'", "Failed to set data
+// for '%s'", "Unable to write to %s"); the entries held at that moment stay.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "settings/RootKey.h"
+#include "settings/SaveListTo.h"
+
+namespace orbelin {
+
+class TMRUHistory {
+public:
+    static constexpr int kDefaultMaxListLength = 10;
+    // Longest value an INI load gives back.
+    static constexpr std::size_t kMaxIniValueLength = 1023;
+
+    TSaveListTo SaveTo = slRegistry;
+    // Below the root, written without a leading backslash.
+    std::string Key;
+    TRootKey RootKey = hkCurrentUser;
+    // A name without a folder lies in the settings folder.
+    std::string IniFile;
+    // Most entries a save keeps and a registry load reads. An INI load is not
+    // limited by it.
+    int MaxListLength = kDefaultMaxListLength;
+    // Where the registry store's files and INI files named without a folder
+    // live; empty for the user's own settings folder.
+    std::filesystem::path SettingsFolder;
+
+    const std::string& IniSection() const { return iniSection_; }
+    // Stored in upper case (a to z only).
+    void SetIniSection(const std::string& section);
+
+    // The box's text and its entries, entry 0 the newest.
+    std::string Text;
+    std::vector<std::string> Items;
+
+    // Moves s to the top without duplicates (letter case counts) and trims the
+    // list to MaxListLength (keeping s itself even when that is 0 or less);
+    // the text becomes s. An empty s changes nothing.
+    void AddToHistory(const std::string& s);
+    // Empties text and entries and reads the stored list, unless the store's
+    // names are not set.
+    void LoadHistory();
+    // AddToHistory(Text), then writes every entry. The registry store keeps
+    // values numbered beyond the entries; an INI section is rewritten whole.
+    void SaveHistory();
+
+    static bool IsSet(const std::string& name);
+    static std::string ValueName(std::size_t position) { return "MRU_" + std::to_string(position); }
+
+private:
+    std::filesystem::path Folder() const;
+    void LoadFromRegistry();
+    void SaveToRegistry();
+    void LoadFromIni();
+    void SaveToIni();
+
+    std::string iniSection_;
+};
+
+}  // namespace orbelin

@@ -1,0 +1,64 @@
+#include "search/TmwFindReplaceDialog.h"
+
+#include <stdexcept>
+
+#include "editor/TmwCustomEdit.h"
+
+namespace orbelin {
+
+TmwFindReplaceDialog::TmwFindReplaceDialog(TMessageSink& messages, std::filesystem::path settingsFolder)
+    : TTextSearchEngine(messages), messages_(messages), settingsFolder_(std::move(settingsFolder)) {}
+
+void TmwFindReplaceDialog::Notification(const void* component, TOperation operation) {
+    if (operation == opRemove && component != nullptr && component == Editor) Editor = nullptr;
+}
+
+std::string TmwFindReplaceDialog::FindTextOfSelection(const std::string& selected) {
+    if (selected.empty() || selected.size() > kMaxFindTextSelection) return {};
+    return selected.substr(0, selected.find("\r\n"));
+}
+
+TSearchChoices TmwFindReplaceDialog::ChoicesForSelection(const std::string& selected) const {
+    const bool wide = selected.size() >= kMinScopeSelection;
+    return {wide ? scSelectedText : scGlobal, Direction, wide ? orEntireScope : Origin, Options};
+}
+
+void TmwFindReplaceDialog::ShowDialog(TMode mode) {
+    if (Editor == nullptr) throw ETextFinder("No mwEdit assigned to work with");
+    // Only an empty name is refused here; the boxes themselves skip names of
+    // blanks silently.
+    if (SaveTo == slRegistry && Key.empty()) throw ETextFinder("No registry key defined");
+    if (SaveTo == slIniFile && IniFile.empty()) throw ETextFinder("No ini file defined");
+    if (!formFactory_) throw std::logic_error("The find/replace component has no dialog");
+
+    std::unique_ptr<TSearchForm> form = formFactory_();
+    form->SetFinder(this);
+    Mode = mode;
+    form->ShowMode(mode);
+
+    for (THistoryBox* box : form->HistoryBoxes()) {
+        TMRUHistory& history = box->History();
+        history.SaveTo = SaveTo;
+        history.Key = Key;
+        history.RootKey = RootKey;
+        history.IniFile = IniFile;
+        history.SettingsFolder = settingsFolder_;
+        history.Items.clear();
+        box->LoadHistory();
+    }
+
+    const std::string selected = Editor->SelText();
+    SearchText = FindTextOfSelection(selected);
+    form->SetFindText(SearchText);
+
+    form->SetChoices(ChoicesForSelection(selected));
+    const TSearchChoices shown = form->Choices();
+    Scope = shown.Scope;
+    Direction = shown.Direction;
+    Origin = shown.Origin;
+    Options = shown.Options;
+
+    form->ShowModal();
+}
+
+}  // namespace orbelin
