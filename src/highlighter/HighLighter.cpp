@@ -8,6 +8,17 @@ namespace orbelin {
 TmwHighLightAttributes::TmwHighLightAttributes(std::string displayName)
     : background_(clWindow), foreground_(clWindowText), displayName_(std::move(displayName)) {}
 
+TmwHighLightAttributes::TmwHighLightAttributes(const TmwHighLightAttributes& other)
+    : background_(other.background_),
+      foreground_(other.foreground_),
+      style_(other.style_),
+      displayName_(other.displayName_) {}
+
+TmwHighLightAttributes& TmwHighLightAttributes::operator=(const TmwHighLightAttributes& other) {
+    Assign(other);
+    return *this;
+}
+
 void TmwHighLightAttributes::SetBackground(TColor value) {
     if (value == background_) return;
     background_ = value;

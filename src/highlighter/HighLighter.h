@@ -36,6 +36,10 @@ public:
     using TChangeHandler = std::function<void(TmwHighLightAttributes&)>;
 
     explicit TmwHighLightAttributes(std::string displayName);
+    // Copies take colours, style and display name but not the change handler:
+    // changing a copy must not notify the hosts of the original.
+    TmwHighLightAttributes(const TmwHighLightAttributes& other);
+    TmwHighLightAttributes& operator=(const TmwHighLightAttributes& other);
 
     TColor Background() const { return background_; }
     TColor Foreground() const { return foreground_; }

@@ -79,6 +79,14 @@ TEST_F(AttributesTest, WritingAPropertyCopiesQuietly) {
     // The copy keeps the table entry's own handler, not the source's.
     hl.AsmKey().SetStyle(fsBold);
     EXPECT_EQ(calls[0], 1);
+
+    // A copy taken out of the table is detached from the hosts.
+    TmwHighLightAttributes copy = hl.AsmKey();
+    copy.SetForeground(clBlue);
+    copy = hl.RplKey();
+    copy.SetStyle(fsItalic);
+    EXPECT_EQ(copy.DisplayName(), "rpl key");
+    EXPECT_EQ(calls[0], 1);
 }
 
 TEST_F(AttributesTest, RemovedHostHearsNothing) {
