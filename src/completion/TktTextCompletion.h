@@ -1,0 +1,137 @@
+#pragma once
+// TktTextCompletion (liste): the keyword list that pops up just below an editor's
+// caret. A host creates it hidden as a child of the window that holds the editor,
+// links the editor (SetEditor), fills the entries (SetItems, LoadFromFile) and
+// calls ShowAtCaret, which returns only when the list has closed: it shows the
+// list at the caret with the first entry selected, takes the focus and runs a
+// nested event loop, so the rest of the program (menus, the editor, a second
+// ShowAtCaret) keeps working meanwhile.
+//
+// While the list has the focus, every character typed into it except Enter goes
+// to the editor as if typed there, and the selection follows the word now before
+// the caret. Enter or a double-click replaces that word with the selected entry
+// (one undo step); a character that cannot belong to a word (see
+// IsClosingCharacter) closes the list without inserting anything. The list closes
+// too when the application quits. Losing the focus does not close it.
+//
+// Entries are 8-bit strings (shown as Latin-1), kept sorted without regard to
+// letter case; duplicates stay. The list never edits them. The linked editor is
+// not owned: the host keeps both alive together.
+
+#include <QListWidget>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QEventLoop;
+
+namespace orbelin {
+
+class TmwEditView;
+
+// An entry index that does not exist, e.g. choosing while nothing is selected.
+class EListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    static EListError IndexOutOfBounds(int index) {
+        return EListError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+};
+
+class TktTextCompletion : public QListWidget {
+public:
+    explicit TktTextCompletion(QWidget* parent = nullptr);
+    ~TktTextCompletion() override;
+
+    // ---- Entries ----------------------------------------------------------------
+    const std::vector<std::string>& Items() const { return items_; }
+    // Replaces every entry (copied, then sorted); nothing is selected afterwards.
+    void SetItems(std::vector<std::string> items);
+    // Adds one entry at its sorted place, after entries that compare equal.
+    void AddItem(const std::string& item);
+    // Replaces the entries with the lines of the file (keyword file rules: CR LF,
+    // LF or CR end a line, a NUL ends the text, lines are kept whole). Throws
+    // EFOpenError ("Cannot open file <name>") and keeps the old entries when the
+    // file cannot be opened or read.
+    void LoadFromFile(const std::string& fileName);
+    // The order of the entries: byte order after folding letter case (ASCII and
+    // Latin-1 letters).
+    static bool LessIgnoringCase(const std::string& a, const std::string& b);
+
+    // The selected entry, -1 for none. Setting an index outside the entries
+    // selects nothing.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+    // ---- Settings ---------------------------------------------------------------
+    // Not owned. Null keeps the current link.
+    TmwEditView* Editor() const { return editor_; }
+    void SetEditor(TmwEditView* editor);
+    // Rows the popup shows; 0 and 1 both store 1.
+    std::uint8_t VisibleLines() const { return visibleLines_; }
+    void SetVisibleLines(std::uint8_t value);
+    // Height of one row in pixels.
+    int ItemHeight() const { return itemHeight_; }
+    void SetItemHeight(int pixels);
+    // When set, the list's height is always its frame plus whole rows.
+    bool IntegralHeight() const { return integralHeight_; }
+    void SetIntegralHeight(bool value);
+    // Sets the height; with IntegralHeight it shrinks to the largest whole number
+    // of rows that fit inside the frame (never fewer than one).
+    void SetListHeight(int pixels);
+
+    // ---- Operations -------------------------------------------------------------
+    // Shows the list at the caret and waits until it closes (see above). Without a
+    // linked editor it only clears the closing flag.
+    void ShowAtCaret();
+    // True from a closing key or double-click until the next ShowAtCaret.
+    bool Closing() const { return closing_; }
+    // True between showing and hiding, also while a nested ShowAtCaret runs.
+    bool Waiting() const { return !waits_.empty(); }
+
+    // The word that ends at the caret: the characters before it back to the
+    // nearest closing character or the start of the line. Empty without an
+    // editor, when the caret stands beyond the end of its line, or right after a
+    // closing character.
+    std::string GetCurrentWord() const;
+    // Replaces the word before the caret (or, when it is empty, the editor's
+    // selection, or nothing) with the selected entry; the caret ends after it.
+    // Nothing in a read-only editor. Throws EListError when nothing is selected,
+    // leaving the word selected.
+    void InsertSelected();
+    // Selects the first entry that begins with word, ignoring case, looking from
+    // the second entry to the last and then at the first. No match, or an empty
+    // word, leaves the selection as it is.
+    void SelectByPrefix(const std::string& word);
+
+    // The handler of every character typed into the list. A closing character
+    // sets the closing flag; Enter chooses the selected entry; any other
+    // character goes to the editor as ecChar, then the selection follows the word.
+    void ListKeyPress(QObject* sender, char& key);
+    // Closes the list and chooses the selected entry (the row under the pointer).
+    void ListDblClick(QObject* sender);
+
+    // Space, control characters and ( ) . : < = > [ ] end a word; every other
+    // character, codes from 128 up included, belongs to one.
+    static bool IsClosingCharacter(unsigned char c);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    void SetClosing();
+    void InsertRow(int row, const std::string& item);
+
+    std::vector<std::string> items_;
+    TmwEditView* editor_ = nullptr;
+    std::uint8_t visibleLines_ = 6;
+    int itemHeight_ = 16;
+    bool integralHeight_ = false;
+    bool closing_ = false;
+    // The waits of the ShowAtCaret calls now running, innermost last.
+    std::vector<QEventLoop*> waits_;
+};
+
+}  // namespace orbelin
