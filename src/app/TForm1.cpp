@@ -9,6 +9,7 @@
 #include "app/TApplication.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
+#include "app/TPrintCommands.h"
 #include "app/Tfrm_options.h"
 #include "editor/TmwEditView.h"
 
@@ -67,6 +68,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialog
     document_ = std::make_unique<TDocument>(core, dialogs_, [this](const QString& caption) {
         setWindowTitle(caption);
     });
+    printDialog1_ = std::make_unique<TPrintCommands>(core, dialogs_);
     FormCreate();
 
     AboutBox = new TAboutBox(this);
@@ -77,6 +79,7 @@ TForm1::~TForm1() {
     // The editor is a child widget, which Qt would delete only after rplsyn is
     // gone; it must let go of the highlighter first.
     document_.reset();
+    printDialog1_.reset();
     delete frm_options;
     delete Editor;
 }
@@ -261,9 +264,14 @@ void TForm1::Save1Click() { document_->Save(); }
 void TForm1::SaveAS1Click() { document_->SaveAs(); }
 void TForm1::Exit1Click() { close(); }
 
-// Printing comes with its own feature.
-void TForm1::PageSetup1Click() {}
-void TForm1::Print1Click() {}
+void TForm1::PageSetup1Click() { printDialog1_->PageSetup1Click(); }
+
+void TForm1::Print1Click() {
+    TPrintEnvironment environment;
+    environment.EditorFont = Editor->Font();
+    environment.FontColor = Editor->FontColor();
+    printDialog1_->Print1Click(document_->FileName(), environment);
+}
 
 // ---- Edit ---------------------------------------------------------------------
 

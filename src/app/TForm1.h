@@ -31,6 +31,7 @@ namespace orbelin {
 class TAboutBox;
 class TDialogs;
 class TDocument;
+class TPrintCommands;
 class TmwCustomEdit;
 class TmwEditView;
 class Tfrm_options;
@@ -60,6 +61,8 @@ public:
 
     TDialogs& Dialogs() { return dialogs_; }
     TDocument& Document() { return *document_; }
+    // The printer and copies of Page Setup, and the Print command.
+    TPrintCommands& PrintDialog1() { return *printDialog1_; }
     TmwCustomEdit& EditorCore();
 
     // ---- Window events --------------------------------------------------------
@@ -117,6 +120,7 @@ private:
 
     TDialogs& dialogs_;
     std::unique_ptr<TDocument> document_;
+    std::unique_ptr<TPrintCommands> printDialog1_;
     bool activated_ = false;
 };
 
