@@ -159,6 +159,23 @@ TEST_F(PrintToPdf, SelectionPrintsOnlyTheSelection) {
     EXPECT_EQ(lines.size(), 8u);
 }
 
+TEST_F(PrintToPdf, ProgressSeesEveryPageAndMayStopTheJob) {
+    LoadNumbered(3 * LinesPerPage());
+    std::vector<int> seen;
+    environment.OnProgress = [&seen](int page) {
+        seen.push_back(page);
+        return true;
+    };
+    EXPECT_EQ(Print().size(), 3u);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+
+    // Stopping after page 2 still ends the job: the two pages are in the file.
+    environment.OnProgress = [](int page) { return page < 2; };
+    const auto pages = Print();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(TrimmedLines(pages[1]).back(), "Page Number: 2");
+}
+
 TEST_F(PrintToPdf, CopiesComeFromPageSetupAndCancellingChangesNothing) {
     Load("x\n");
     EXPECT_EQ(commands.CopyCount(), 1);
