@@ -37,13 +37,17 @@
 //   nothing is selected; a selection ending at column 1 leaves its last line
 //   alone; empty lines are not indented.
 // - ecLineBreak keeps the text before the caret; the new line gets the leading
-//   blanks of the nearest line at or above the caret line that has a non-blank
-//   character, followed by the rest of the line without its leading blanks. When
+//   blanks of the nearest line above that has a non-blank character (the text
+//   before the caret counting as the first candidate), followed by the rest of
+//   the line without its leading blanks. When
 //   the caret stands in the line's leading blanks, the rest of the line moves down
 //   unchanged and the caret goes to its column 1.
 // - Typing beyond the end of a line fills the gap with blanks. In overwrite mode a
 //   typed character replaces the one at the caret; Tab always inserts; a
 //   selection is replaced in either mode.
+// - ecDeleteLastChar, like ecDeleteChar, deletes the selection when there is
+//   one; ecDeleteWord and ecDeleteLastWord work from the caret whatever is
+//   selected.
 // - Beyond the end of a line, ecDeleteLastChar only moves the caret left, and
 //   ecDeleteChar joins the next line at the caret (blanks fill the gap).
 // - ecDeleteLine and ecGotoMarkerN put the caret at column 1.
