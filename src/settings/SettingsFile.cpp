@@ -102,10 +102,18 @@ TSettingsFile::TLock::~TLock() {
 }
 
 void TSettingsFile::Replace(const std::string& bytes) {
-    const auto tempPath = Sibling(path_, ".tmp");
+    // A file kept elsewhere and linked here (a dotfiles folder) stays where it
+    // is: the new text replaces the link's target, and the link stays.
+    std::filesystem::path target = path_;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path_, ec)) {
+        auto resolved = std::filesystem::canonical(path_, ec);
+        if (!ec) target = resolved;
+    }
+    const auto tempPath = Sibling(target, ".tmp");
     mode_t mode = 0600;
     struct stat st;
-    if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw ESettingsWriteError(path_, ErrnoText(errno));
@@ -123,8 +131,8 @@ void TSettingsFile::Replace(const std::string& bytes) {
 
     if (beforeRename_) beforeRename_();
 
-    if (::rename(tempPath.c_str(), path_.c_str()) != 0) fail(errno);
-    SyncFolder(path_.parent_path());
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) fail(errno);
+    SyncFolder(target.parent_path());
 }
 
 std::filesystem::path TSettingsFile::KeepAside() {

@@ -41,8 +41,9 @@ public:
     };
 
     // Replaces the file whole; the caller holds a TLock. The file keeps its
-    // permissions; a new one is readable by its owner only. Throws
-    // ESettingsWriteError and leaves the old file as it was.
+    // permissions; a new one is readable by its owner only. A symbolic link
+    // stays a link: its target is replaced. Throws ESettingsWriteError and
+    // leaves the old file as it was.
     void Replace(const std::string& bytes);
 
     // Renames the file to "<name>.damaged-<UTC time>" and returns the new path;

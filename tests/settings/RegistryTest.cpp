@@ -169,6 +169,20 @@ TEST_F(RegistryTest, AFailedWriteIsReportedByNameAndLeavesTheFileAsItWas) {
     EXPECT_EQ(MessageOf([&] { reg.WriteString("Loose", "x"); }), "Failed to set data for 'Loose'");
 }
 
+TEST_F(RegistryTest, AFileLinkedFromElsewhereStaysThereAndKeepsItsPermissions) {
+    const auto dotfiles = folder.Path() / "dotfiles";
+    WriteBytes(dotfiles / "user.reg", "Windows Registry Editor Version 5.00\n");
+    std::filesystem::permissions(dotfiles / "user.reg", std::filesystem::perms(0640));
+    std::filesystem::create_directories(UserFile().parent_path());
+    std::filesystem::create_symlink(dotfiles / "user.reg", UserFile());
+
+    ASSERT_TRUE(reg.OpenKey("Software", true));
+    reg.WriteString("V", "x");
+    EXPECT_TRUE(std::filesystem::is_symlink(UserFile()));
+    EXPECT_NE(ReadBytes(dotfiles / "user.reg").find("\"V\"=\"x\""), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(dotfiles / "user.reg").permissions(), std::filesystem::perms(0640));
+}
+
 TEST_F(RegistryTest, AHandWrittenFileIsReadAndItsOtherValuesKept) {
     WriteBytes(UserFile(),
                "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
