@@ -12,15 +12,21 @@ std::unique_ptr<TRegistryHive> ParseOrThrow(const std::optional<std::string>& by
     return std::make_unique<TRegistryHive>(TRegistryHive::FromText(FileTextToUtf8(*bytes), root));
 }
 
+// The file stays where it is, and so it blocks every write until it is repaired.
+[[noreturn]] void ReportDamageInPlace(const TSettingsFile& file, const TRegistryHive::ETextError& e,
+                                      const ESettingsWriteError& w) {
+    throw ESettingsError("The settings file '" + file.Path().string() + "' is damaged (line " +
+                         std::to_string(e.Line()) + ": " + e.what() + ") and could not be moved aside: " +
+                         w.Reason());
+}
+
 // Renames the damaged file aside and reports it; the caller holds the lock.
 [[noreturn]] void KeepAsideAndReport(TSettingsFile& file, const TRegistryHive::ETextError& e) {
     std::filesystem::path keptAs;
     try {
         keptAs = file.KeepAside();
     } catch (const ESettingsWriteError& w) {
-        throw ESettingsError("The settings file '" + file.Path().string() + "' is damaged (line " +
-                             std::to_string(e.Line()) + ": " + e.what() +
-                             ") and could not be moved aside: " + w.Reason());
+        ReportDamageInPlace(file, e, w);
     }
     throw ESettingsFileDamaged(file.Path(), e.Line(), e.what(), keptAs);
 }
@@ -56,10 +62,16 @@ std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
         state.hive = ParseOrThrow(bytes, root);
         state.bytes = std::move(bytes);
         return state.hive;
-    } catch (const TRegistryHive::ETextError&) {
+    } catch (const TRegistryHive::ETextError& first) {
         // Look again under the lock: a writer may have replaced the file meanwhile,
         // and only the copy that is still damaged must be moved aside.
-        TSettingsFile::TLock lock(*state.file);
+        std::optional<TSettingsFile::TLock> lock;
+        try {
+            lock.emplace(*state.file);
+        } catch (const ESettingsWriteError& w) {
+            state.hive.reset();
+            ReportDamageInPlace(*state.file, first, w);
+        }
         bytes = state.file->Read();
         try {
             state.hive = ParseOrThrow(bytes, root);

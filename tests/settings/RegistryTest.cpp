@@ -257,6 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
                       TDamage{"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"A\"=12\n", 3},
                       TDamage{"Windows Registry Editor Version 5.00\n[-HKEY_CURRENT_USER\\S]\n", 2}));
 
+TEST_F(RegistryTest, ADamagedFileThatCannotBeMovedIsReportedAndBlocksWrites) {
+    WriteBytes(UserFile(), "damaged\n");
+    std::filesystem::create_directories(UserFile().string() + ".lock");  // no writer can lock
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            reg.OpenKey("Software", true);
+            ADD_FAILURE() << "not reported";
+        } catch (const ESettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find("is damaged (line 1:"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("could not be moved aside"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(ReadBytes(UserFile()), "damaged\n");
+}
+
 TEST_F(RegistryTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
     std::filesystem::create_directories(UserFile());  // a folder where the file should be
     try {
