@@ -1,0 +1,352 @@
+// The history list's rules: adding a used text, and loading and saving in
+// each store, one table of cases per store.
+
+#include <gtest/gtest.h>
+
+#include "SearchUiTestSupport.h"
+#include "search/TMRUHistory.h"
+#include "settings/SettingsErrors.h"
+
+namespace orbelin {
+namespace {
+
+using Strings = std::vector<std::string>;
+using test::kDataKey;
+
+Strings Numbered(const std::string& prefix, int count) {
+    Strings values;
+    for (int i = 0; i < count; ++i) values.push_back(prefix + std::to_string(i));
+    return values;
+}
+
+TEST(MRUHistoryTest, AddToHistoryKeepsTheNewestFirstWithoutDuplicatesAndWithinTheLimit) {
+    struct TCase {
+        const char* name;
+        Strings items;
+        int max;
+        std::string text;
+        Strings expected;
+    };
+    Strings pushed = Numbered("e", 9);
+    pushed.insert(pushed.begin(), "new");
+    const TCase cases[] = {
+        {"first", {}, 10, "abc", {"abc"}},
+        {"letter case counts", {"abc"}, 10, "ABC", {"ABC", "abc"}},
+        {"used again moves up", {"ABC", "abc"}, 10, "abc", {"abc", "ABC"}},
+        {"every duplicate goes", {"x", "abc", "y", "abc"}, 10, "abc", {"abc", "x", "y"}},
+        {"the oldest falls out", Numbered("e", 10), 10, "new", pushed},
+        {"limit 0 keeps the newest", {"a", "b"}, 0, "c", {"c"}},
+        {"negative limit likewise", {"a", "b"}, -3, "c", {"c"}},
+        {"limit 2", {"a", "b", "c"}, 2, "b", {"b", "a"}},
+        {"blanks are a text", {"a"}, 10, "  ", {"  ", "a"}},
+    };
+    for (const TCase& c : cases) {
+        TMRUHistory history;
+        history.Items = c.items;
+        history.MaxListLength = c.max;
+        history.AddToHistory(c.text);
+        EXPECT_EQ(history.Items, c.expected) << c.name;
+        EXPECT_EQ(history.Text, c.text) << c.name;
+    }
+
+    TMRUHistory history;
+    history.Items = {"a"};
+    history.Text = "typed";
+    history.AddToHistory("");
+    EXPECT_EQ(history.Items, Strings{"a"});
+    EXPECT_EQ(history.Text, "typed");
+}
+
+TEST(MRUHistoryTest, OnlyNamesOfSpacesCountAsNotSetAndSectionsAreUpperCased) {
+    EXPECT_FALSE(TMRUHistory::IsSet(""));
+    EXPECT_FALSE(TMRUHistory::IsSet(" "));
+    EXPECT_FALSE(TMRUHistory::IsSet("    "));
+    EXPECT_TRUE(TMRUHistory::IsSet("\t"));
+    EXPECT_TRUE(TMRUHistory::IsSet(kDataKey));
+
+    TMRUHistory history;
+    EXPECT_EQ(history.IniSection(), "");
+    history.SetIniSection("find_Find 2\xE4z");
+    EXPECT_EQ(history.IniSection(), "FIND_FIND 2\xE4Z");  // a to z only
+    EXPECT_EQ(history.SaveTo, slRegistry);
+    EXPECT_EQ(history.RootKey, hkCurrentUser);
+    EXPECT_EQ(history.MaxListLength, 10);
+}
+
+// ---- Registry store -----------------------------------------------------------
+
+class MRURegistryTest : public ::testing::Test {
+protected:
+    TMRUHistory Box(const std::string& key = kDataKey) {
+        TMRUHistory history;
+        history.SettingsFolder = folder.Path();
+        history.Key = key;
+        history.SetIniSection("IGNORED");
+        return history;
+    }
+    test::TTempFolder folder;
+    test::TStoredList stored{folder.Path()};
+};
+
+TEST_F(MRURegistryTest, LoadingReadsUpToTheFirstGapOrTheLimit) {
+    struct TCase {
+        const char* name;
+        Strings stored;  // "-" leaves the value out
+        int max;
+        Strings expected;
+    };
+    const TCase cases[] = {
+        {"all", {"a", "b", "c"}, 10, {"a", "b", "c"}},
+        {"stops at a missing value", {"a", "-", "c"}, 10, {"a"}},
+        {"stops at an empty value", {"a", "", "c"}, 10, {"a"}},
+        {"nothing stored", {}, 10, {}},
+        {"at most the limit", Numbered("v", 12), 10, Numbered("v", 10)},
+        {"limit 0 reads nothing", {"a"}, 0, {}},
+    };
+    for (const TCase& c : cases) {
+        test::TTempFolder own;
+        test::TStoredList list(own.Path());
+        list.WriteString("Other", "x");
+        for (std::size_t n = 0; n < c.stored.size(); ++n)
+            if (c.stored[n] != "-") list.WriteString(TMRUHistory::ValueName(n), c.stored[n]);
+        TMRUHistory history = Box();
+        history.SettingsFolder = own.Path();
+        history.MaxListLength = c.max;
+        history.Items = {"old"};
+        history.Text = "typed";
+        history.LoadHistory();
+        EXPECT_EQ(history.Items, c.expected) << c.name;
+        EXPECT_EQ(history.Text, "") << c.name;
+    }
+}
+
+TEST_F(MRURegistryTest, LoadingWithoutAKeyEmptiesTheBoxAndANameOfSpacesLeavesIt) {
+    TMRUHistory missing = Box("Software\\Nobody");
+    missing.Items = {"old"};
+    missing.Text = "typed";
+    missing.LoadHistory();
+    EXPECT_EQ(missing.Items, Strings{});
+    EXPECT_EQ(missing.Text, "");
+
+    stored.Write({"a"});
+    TMRUHistory unset = Box(" ");
+    unset.Items = {"old"};
+    unset.Text = "typed";
+    unset.LoadHistory();
+    unset.SaveHistory();
+    EXPECT_EQ(unset.Items, Strings{"old"});
+    EXPECT_EQ(unset.Text, "typed");
+    EXPECT_EQ(stored.Values(), Strings{"a"});
+}
+
+TEST_F(MRURegistryTest, AValueOfAnotherTypeStopsTheLoadKeepingWhatWasRead) {
+    stored.Write({"a"});
+    stored.WriteInteger("MRU_1", 5);
+    stored.WriteString("MRU_2", "c");
+    TMRUHistory history = Box();
+    EXPECT_EQ(test::MessageOf([&] { history.LoadHistory(); }), "Invalid data type for 'MRU_1'");
+    EXPECT_EQ(history.Items, Strings{"a"});
+}
+
+TEST_F(MRURegistryTest, SavingOverwritesFromMRU_0AndLeavesWhatLiesBeyond) {
+    struct TCase {
+        const char* name;
+        Strings before;
+        Strings items;
+        std::string text;
+        int max;
+        Strings after;
+    };
+    Strings pushed = Numbered("e", 9);
+    pushed.insert(pushed.begin(), "new");
+    const TCase cases[] = {
+        {"text on top, the rest stays", {"a", "b", "c", "d"}, {"x"}, "y", 10, {"y", "x", "c", "d"}},
+        {"a full list is rewritten", Numbered("e", 10), Numbered("e", 10), "new", 10, pushed},
+        {"an empty text adds nothing", {"a", "b", "c"}, {"p", "q"}, "", 10, {"p", "q", "c"}},
+        {"never loaded: only MRU_0", {"a", "b"}, {}, "t", 10, {"t", "b"}},
+        {"limit 0 keeps the newest", {}, {"a", "b"}, "c", 0, {"c"}},
+        {"first save creates the key", {}, {}, "t", 10, {"t"}},
+    };
+    for (const TCase& c : cases) {
+        test::TTempFolder own;
+        test::TStoredList list(own.Path());
+        if (!c.before.empty()) list.Write(c.before);
+        list.WriteString("Other", "kept");
+        TMRUHistory history = Box();
+        history.SettingsFolder = own.Path();
+        history.Items = c.items;
+        history.Text = c.text;
+        history.MaxListLength = c.max;
+        history.SaveHistory();
+        EXPECT_EQ(list.Values(), c.after) << c.name;
+        EXPECT_EQ(list.ReadString("Other"), "kept") << c.name;
+    }
+}
+
+TEST_F(MRURegistryTest, TheKeyLiesBelowTheChosenRootAndBoxesWithOneKeyShareTheList) {
+    TMRUHistory machine = Box();
+    machine.RootKey = hkLocalMachine;
+    machine.Text = "m";
+    machine.SaveHistory();
+    EXPECT_EQ(test::TStoredList(folder.Path(), kDataKey, hkLocalMachine).Values(), Strings{"m"});
+    EXPECT_EQ(stored.Values(), Strings{});
+
+    TMRUHistory first = Box(), second = Box();
+    first.SetIniSection("FIRST");
+    second.SetIniSection("SECOND");
+    first.Items = {"a", "b", "c"};
+    first.SaveHistory();
+    second.Text = "z";
+    second.SaveHistory();
+    EXPECT_EQ(stored.Values(), (Strings{"z", "b", "c"}));
+    TMRUHistory third = Box();
+    third.LoadHistory();
+    EXPECT_EQ(third.Items, (Strings{"z", "b", "c"}));
+}
+
+TEST_F(MRURegistryTest, AFailedWriteIsReportedByNameAndTheBoxKeepsItsEntries) {
+    stored.Write({"a"});
+    std::filesystem::path temp = stored.File();
+    temp += ".tmp";
+    std::filesystem::create_directory(temp);  // the file cannot be replaced
+    TMRUHistory history = Box();
+    history.Items = {"a", "b"};
+    history.Text = "c";
+    EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Failed to set data for 'MRU_0'");
+    EXPECT_EQ(history.Items, (Strings{"c", "a", "b"}));
+    EXPECT_EQ(stored.Values(), Strings{"a"});
+}
+
+// ---- INI store ------------------------------------------------------------------
+
+class MRUIniTest : public ::testing::Test {
+protected:
+    TMRUHistory Box(const std::string& section = "find_find") {
+        TMRUHistory history;
+        history.SettingsFolder = folder.Path();
+        history.SaveTo = slIniFile;
+        history.Key = kDataKey;
+        history.IniFile = "history.ini";
+        history.SetIniSection(section);
+        return history;
+    }
+    std::filesystem::path File() const { return folder.Path() / "history.ini"; }
+    test::TTempFolder folder;
+};
+
+TEST_F(MRUIniTest, LoadingTakesAsManyEntriesAsTheSectionHasNonEmptyLines) {
+    struct TCase {
+        const char* name;
+        std::string section;  // the lines of [FIND_FIND]; none when empty
+        Strings expected;
+    };
+    std::string twelve;
+    for (int i = 0; i < 12; ++i) twelve += "MRU_" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+    const TCase cases[] = {
+        {"a gap gives an empty entry", "MRU_0=a\nMRU_2=c\nX=1\n", {"a", "", "c"}},
+        {"an empty line does not count", "MRU_0=a\nMRU_1=\n", {"a"}},
+        {"names ignore case", "mru_1=b\nMru_0=a\n", {"a", "b"}},
+        {"not limited by MaxListLength", twelve, Numbered("v", 12)},
+        {"values are cut at 1023 characters", "MRU_0=" + std::string(1100, 'x') + "\n", {std::string(1023, 'x')}},
+        {"blanks kept in quotes", "MRU_0=\"  a  \"\n", {"  a  "}},
+        {"missing section", "", {}},
+    };
+    for (const TCase& c : cases) {
+        std::string text = "[OTHER]\nMRU_0=no\n";
+        if (!c.section.empty()) text += "[find_find]\n" + c.section;
+        test::WriteBytes(File(), text);
+        TMRUHistory history = Box();
+        history.Items = {"old"};
+        history.Text = "typed";
+        history.LoadHistory();
+        EXPECT_EQ(history.Items, c.expected) << c.name;
+        EXPECT_EQ(history.Text, "") << c.name;
+    }
+
+    TMRUHistory noFile = Box();
+    noFile.IniFile = "none.ini";
+    noFile.Items = {"old"};
+    noFile.LoadHistory();
+    EXPECT_EQ(noFile.Items, Strings{});
+}
+
+TEST_F(MRUIniTest, SavingRewritesTheWholeSectionAndNothingElse) {
+    struct TCase {
+        const char* name;
+        Strings items;
+        std::string text;
+        std::string section;  // the box's lines afterwards; none when empty
+    };
+    const TCase cases[] = {
+        {"never loaded: a one-entry list", {}, "t", "MRU_0=t\n"},
+        {"text on top", {"a", "t", "b"}, "t", "MRU_0=t\nMRU_1=a\nMRU_2=b\n"},
+        {"empty text: the list as held", {"a", "", "c"}, "", "MRU_0=a\nMRU_1=\nMRU_2=c\n"},
+        {"nothing at all", {}, "", ""},
+    };
+    for (const TCase& c : cases) {
+        test::WriteBytes(File(), "[A]\na=1\n\n[FIND_FIND]\nMRU_0=x\nMRU_1=y\nMRU_2=z\nMRU_3=w\n\n[B]\nb=1\n");
+        TMRUHistory history = Box();
+        history.Items = c.items;
+        history.Text = c.text;
+        history.SaveHistory();
+        const std::string bytes = test::ReadBytes(File());
+        EXPECT_NE(bytes.find("[A]\na=1\n"), std::string::npos) << c.name;
+        EXPECT_NE(bytes.find("[B]\nb=1\n"), std::string::npos) << c.name;
+        EXPECT_EQ(bytes.find("MRU_3"), std::string::npos) << c.name;
+        if (c.section.empty()) {
+            EXPECT_EQ(bytes.find("[FIND_FIND]"), std::string::npos) << c.name << "\n" << bytes;
+        } else {
+            EXPECT_NE(bytes.find("[FIND_FIND]\n" + c.section), std::string::npos) << c.name << "\n" << bytes;
+        }
+    }
+}
+
+TEST_F(MRUIniTest, EachBoxKeepsItsOwnSectionAndUnsetNamesDoNothing) {
+    TMRUHistory find = Box("find_find"), replace = Box("replace_replace");
+    find.Text = "f";
+    find.SaveHistory();
+    replace.Text = "r";
+    replace.SaveHistory();
+    TMRUHistory find2 = Box("FIND_FIND");
+    find2.LoadHistory();
+    EXPECT_EQ(find2.Items, Strings{"f"});
+
+    for (auto unset : {+[](TMRUHistory& h) { h.IniFile = "  "; }, +[](TMRUHistory& h) { h.SetIniSection(" "); }}) {
+        TMRUHistory history = Box();
+        unset(history);
+        history.Items = {"kept"};
+        history.Text = "typed";
+        history.LoadHistory();
+        history.SaveHistory();
+        EXPECT_EQ(history.Items, Strings{"kept"});
+        EXPECT_EQ(history.Text, "typed");
+    }
+    TMRUHistory other = Box();
+    other.SaveTo = static_cast<TSaveListTo>(7);
+    other.Text = "x";
+    other.LoadHistory();
+    other.SaveHistory();
+    EXPECT_EQ(other.Items, Strings{});
+    find2.LoadHistory();
+    EXPECT_EQ(find2.Items, Strings{"f"});
+}
+
+TEST_F(MRUIniTest, AFailedWriteIsReportedWithTheFileName) {
+    test::WriteBytes(File(), "[FIND_FIND]\nMRU_0=x\n");
+    std::filesystem::create_directory(folder.Path() / "history.ini.tmp");
+    TMRUHistory history = Box();
+    history.Items = {"a"};
+    history.Text = "b";
+    EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Unable to write to " + File().string());
+    EXPECT_EQ(history.Items, Strings{"a"});  // the erase failed, before anything else
+
+    // A write that fails after the erase: the section is gone, the box keeps all.
+    std::filesystem::remove(folder.Path() / "history.ini.tmp");
+    history.Text = "two\nlines";
+    EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Unable to write to " + File().string());
+    EXPECT_EQ(history.Items, (Strings{"two\nlines", "a"}));
+    EXPECT_EQ(test::ReadBytes(File()).find("FIND_FIND"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orbelin
