@@ -11,6 +11,7 @@
 #include "app/TDocument.h"
 #include "app/TPrintCommands.h"
 #include "app/Tfrm_options.h"
+#include "completion/TktTextCompletion.h"
 #include "editor/TmwEditView.h"
 
 namespace orbelin {
@@ -56,6 +57,14 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialog
     Editor->SetShowScrollHint(true);
     Editor->SetOnKeyDown([this](int& key, Qt::KeyboardModifiers shift) { EditorKeyDown(key, shift); });
 
+    // liste: hidden over the editor until Ctrl+E; its rows use the window's font.
+    liste = new TktTextCompletion(this);
+    liste->setObjectName("liste");
+    liste->SetVisibleLines(6);
+    liste->SetItemHeight(13);
+    liste->SetIntegralHeight(true);
+    liste->setGeometry(496, 272, 121, 95);
+
     // Menu.
     CreateMenu();
 
@@ -64,6 +73,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialog
 
     // Links between the components.
     Editor->SetHighLighter(&rplsyn);
+    liste->SetEditor(Editor);
 
     document_ = std::make_unique<TDocument>(core, dialogs_, [this](const QString& caption) {
         setWindowTitle(caption);
@@ -213,7 +223,10 @@ QAction* TForm1::MenuItem(const char* name) const { return Menu->findChild<QActi
 
 void TForm1::FormCreate() { document_->FormCreate(); }
 
-void TForm1::FormActivate() {}
+void TForm1::FormActivate() {
+    // A missing file leaves the list as it was (empty at start-up).
+    liste->LoadFromFile(kRplFile);
+}
 
 bool TForm1::event(QEvent* e) {
     // Only the first activation counts: returning from the program's own modal
@@ -249,7 +262,12 @@ void TForm1::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-void TForm1::EditorKeyDown(int&, Qt::KeyboardModifiers) {}
+void TForm1::EditorKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    // Exactly Ctrl: Shift+Ctrl+E, Ctrl+Alt+E and AltGr+E are other keys.
+    constexpr Qt::KeyboardModifiers kShiftState =
+        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::GroupSwitchModifier;
+    if ((shift & kShiftState) == Qt::ControlModifier && key == Qt::Key_E) liste->ShowAtCaret();
+}
 
 void TForm1::rplsynToken(TmwCustomHighLighter&, TtkTokenKind, const std::string&, int) {}
 

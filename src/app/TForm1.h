@@ -32,6 +32,7 @@ class TAboutBox;
 class TDialogs;
 class TDocument;
 class TPrintCommands;
+class TktTextCompletion;
 class TmwCustomEdit;
 class TmwEditView;
 class Tfrm_options;
@@ -48,7 +49,8 @@ public:
 
     // ---- Components, in the order they are created ----------------------------
     TmwEditView* Editor = nullptr;
-    // (liste, the keyword completion list, comes with keyword completion.)
+    // The keyword completion list: Ctrl+E in the editor shows it at the caret.
+    TktTextCompletion* liste = nullptr;
     QMenuBar* Menu = nullptr;
     TktRPLsyn rplsyn;
     // The font dialog's own font: where every use of the dialog starts; each
