@@ -1,0 +1,119 @@
+// Cost of the settings store's writes, each of which locks, re-reads, replaces
+// the file atomically and syncs it to disk:
+// - reading one value;
+// - writing one value (what a history box does per entry);
+// - the form storage's close, 32 values written in one replacement, against the
+//   same 32 values written one by one (the ratio is printed after the table).
+// The store's folder is made under $TMPDIR (default /tmp), so the figures
+// depend on that disk.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "settings/Registry.h"
+#include "settings/RegistryStore.h"
+
+namespace orbelin {
+namespace {
+
+const char kData[] = "Software\\Fenmarch\\Orbelin 1.0\\Data";
+
+class TBenchFolder {
+public:
+    TBenchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orbelin-bench-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TBenchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+// The values of a closing run, with the text of run n so that every write changes them.
+std::vector<std::pair<std::string, std::string>> CloseValues(long n) {
+    std::vector<std::pair<std::string, std::string>> values = {
+        {"Flags", "0"}, {"ShowCmd", "1"}, {"PixelsPerInch", "96"}, {"MinMaxPos(1920x1080)", "-1,-1,-1,-1"},
+        {"MinMaxPos", "-1,-1,-1,-1"}, {"NormPos(1920x1080)", "110,113,765,558"}, {"NormPos", "110,113,765,558"},
+        {"Visible", "0"}};
+    for (const char* prop : {"AsmComment", "AsmKey", "AsmTxt", "RplComment", "RplKey", "RplTxt", "StringTxt", "Space"}) {
+        values.push_back({std::string("rplsyn_") + prop + "Background", "-2147483643"});
+        values.push_back({std::string("rplsyn_") + prop + "Foreground", std::to_string(n)});
+        values.push_back({std::string("rplsyn_") + prop + "Style", "[fsBold]"});
+    }
+    return values;
+}
+
+// A store holding what a program that has run for a while holds.
+struct TFilledStore {
+    TFilledStore() : store(folder.path), reg(store) {
+        reg.OpenKey(kData, true);
+        reg.WriteStrings(CloseValues(0));
+        std::vector<std::pair<std::string, std::string>> history;
+        for (int i = 0; i < 10; ++i) history.push_back({"MRU_" + std::to_string(i), "search text " + std::to_string(i)});
+        reg.WriteStrings(history);
+    }
+    TBenchFolder folder;
+    TRegistryStore store;
+    TRegistry reg;
+};
+
+std::map<std::string, double> g_seconds;
+
+void BM_ReadOneValue(benchmark::State& state) {
+    TFilledStore s;
+    for (auto _ : state) benchmark::DoNotOptimize(s.reg.ReadString("MRU_3"));
+}
+BENCHMARK(BM_ReadOneValue);
+
+void BM_WriteOneValue(benchmark::State& state) {
+    TFilledStore s;
+    long n = 0;
+    for (auto _ : state) s.reg.WriteString("MRU_0", "search text " + std::to_string(++n));
+}
+BENCHMARK(BM_WriteOneValue)->Unit(benchmark::kMillisecond);
+
+void BM_CloseWriteBatched(benchmark::State& state) {
+    TFilledStore s;
+    long n = 0;
+    for (auto _ : state) s.reg.WriteStrings(CloseValues(++n));
+}
+BENCHMARK(BM_CloseWriteBatched)->Unit(benchmark::kMillisecond);
+
+void BM_CloseWriteOneByOne(benchmark::State& state) {
+    TFilledStore s;
+    long n = 0;
+    for (auto _ : state)
+        for (const auto& [name, value] : CloseValues(++n)) s.reg.WriteString(name, value);
+}
+BENCHMARK(BM_CloseWriteOneByOne)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's real time per iteration for the ratio.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                g_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+}  // namespace orbelin
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    orbelin::TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto& s = orbelin::g_seconds;
+    if (s.count("BM_CloseWriteBatched") && s.count("BM_CloseWriteOneByOne") && s["BM_CloseWriteBatched"] > 0)
+        std::printf("close write: one by one / batched = %.1f\n",
+                    s["BM_CloseWriteOneByOne"] / s["BM_CloseWriteBatched"]);
+    return 0;
+}
