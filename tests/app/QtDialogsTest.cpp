@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "TestFiles.h"
+#include "app/TQtDialogs.h"
+
+namespace orbelin {
+namespace {
+
+// Runs step on the next modal widget as soon as it is open; the steps chain.
+void WhenModal(std::function<void(QWidget*)> step) {
+    QTimer::singleShot(0, [step] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            WhenModal(step);  // not open yet
+            return;
+        }
+        step(modal);
+    });
+}
+
+QAbstractButton* Button(QMessageBox* box, QMessageBox::StandardButton which) { return box->button(which); }
+
+TEST(TQtDialogs, MessageBoxesHaveTheirCaptionsAndIcons) {
+    TQtDialogs dialogs;
+    struct {
+        QString title, text;
+        QMessageBox::Icon icon;
+    } seen[3];
+    int n = 0;
+    auto record = [&](QAbstractButton* (*press)(QMessageBox*)) {
+        WhenModal([&, press](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            seen[n++] = {box->windowTitle(), box->text(), box->icon()};
+            press(box)->click();
+        });
+    };
+    record([](QMessageBox* b) { return Button(b, QMessageBox::Ok); });
+    dialogs.ShowMessage("File asmkeys.tok not Found!");
+    record([](QMessageBox* b) { return Button(b, QMessageBox::Ok); });
+    dialogs.ShowError("Cannot open file x.");
+    record([](QMessageBox* b) { return Button(b, QMessageBox::No); });
+    EXPECT_EQ(dialogs.AskYesNoCancel("Save Modified File?", "File Not Saved Yet"), TAnswer::No);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(seen[0].title, "Orbelin");
+    EXPECT_EQ(seen[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen[1].title, "Orbelin");
+    EXPECT_EQ(seen[1].text, "Cannot open file x.");
+    EXPECT_EQ(seen[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(seen[2].title, "File Not Saved Yet");
+    EXPECT_EQ(seen[2].text, "Save Modified File?");
+    EXPECT_EQ(seen[2].icon, QMessageBox::NoIcon);
+}
+
+TEST(TQtDialogs, ClosingTheQuestionWithoutAButtonIsCancel) {
+    TQtDialogs dialogs;
+    WhenModal([](QWidget* w) { w->close(); });
+    EXPECT_EQ(dialogs.AskYesNoCancel("Save Modified File?", "File Not Saved Yet"), TAnswer::Cancel);
+}
+
+// Save As asks before it replaces a file; answering No keeps the dialog open.
+TEST(TQtDialogs, SaveDialogAsksBeforeReplacingAFile) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("old.s");
+    ASSERT_TRUE(Put(existing, "keep me\r\n"));
+    const QString savedCurrent = QDir::currentPath();
+    TQtDialogs dialogs;
+    bool asked = false;
+    bool stillOpen = false;
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Save File As");
+        dialog->selectFile(existing);
+        WhenModal([&, dialog](QWidget* question) {
+            auto* box = qobject_cast<QMessageBox*>(question);
+            asked = box != nullptr;
+            if (box != nullptr) Button(box, QMessageBox::No)->click();
+            QTimer::singleShot(0, [&, dialog] {
+                stillOpen = dialog->isVisible();
+                dialog->reject();
+            });
+        });
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const auto chosen = dialogs.SaveFileName("Save File As", "", true);
+    QDir::setCurrent(savedCurrent);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(chosen.has_value());
+    EXPECT_EQ(Slurp(existing), "keep me\r\n");
+}
+
+// The open dialog takes a name of a file that does not exist (the read then
+// fails), and it starts with the current file name.
+TEST(TQtDialogs, OpenDialogStartsAtTheCurrentFileAndTakesAnyName) {
+    QTemporaryDir dir;
+    const QString current = dir.filePath("a.s");
+    ASSERT_TRUE(Put(current, ""));
+    const QString savedCurrent = QDir::currentPath();
+    TQtDialogs dialogs;
+    QString startFolder;
+    QStringList startSelection;
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        startFolder = dialog->directory().absolutePath();
+        startSelection = dialog->selectedFiles();
+        dialog->selectFile(dir.filePath("typed-new.s"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const auto chosen = dialogs.OpenFileName("Open File", current);
+    const QString afterwards = QDir::currentPath();
+    QDir::setCurrent(savedCurrent);
+    EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(startSelection, QStringList{current});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir.filePath("typed-new.s"));
+    // The folder of the chosen file becomes the process's current one.
+    EXPECT_EQ(afterwards, QDir(dir.path()).absolutePath());
+}
+
+}  // namespace
+}  // namespace orbelin
