@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -113,6 +114,8 @@ void TmwEditView::MeasureFont() {
 
     // Every variant advances by exactly one cell per character, whatever its own
     // width, so that runs of different styles stay on the grid.
+    QString latin1(256, QChar(' '));
+    for (int c = 32; c < 256; ++c) latin1[c] = QChar(c);
     for (int style = 0; style < 16; ++style) {
         QFont f = font_;
         f.setBold(style & fsBold);
@@ -123,7 +126,14 @@ void TmwEditView::MeasureFont() {
         const qreal advance = QFontMetricsF(f).horizontalAdvance(QChar('M'));
         f.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth_ - advance);
         styleFonts_[std::size_t(style)] = f;
+        QRawFont& raw = rawFonts_[std::size_t(style)];
+        raw = QRawFont::fromFont(f);
+        const QList<quint32> indexes = raw.glyphIndexesForString(latin1);
+        auto& glyphs = glyphs_[std::size_t(style)];
+        glyphs.fill(0);
+        for (int c = 0; c < std::min<int>(256, int(indexes.size())); ++c) glyphs[std::size_t(c)] = indexes[c];
     }
+    cellPositions_.clear();
     UpdateGeometry();
     viewport()->update();
 }
@@ -354,11 +364,36 @@ void TmwEditView::PaintRun(QPainter& painter, int y, int firstColumn, int column
         const int x = kGutterWidth + kTextMargin + (from - visibleFrom) * cellWidth_;
         const int count = pieceEnd - from;
         if (bg != window) painter.fillRect(QRect(x, y, count * cellWidth_, lineHeight_), bg);
-        painter.setFont(StyleFont(style));
-        painter.setPen(fg);
         const std::string_view piece = text.substr(std::size_t(from - column), std::size_t(count));
-        painter.drawText(QPointF(x, y + ascent_), QString::fromLatin1(piece.data(), qsizetype(piece.size())));
+        DrawCells(painter, QPointF(x, y + ascent_), piece, style, fg);
         from = pieceEnd;
+    }
+}
+
+void TmwEditView::DrawCells(QPainter& painter, QPointF baseline, std::string_view text, TFontStyles style,
+                            const QColor& color) {
+    const std::size_t n = text.size();
+    if (cellPositions_.size() < n) {
+        const std::size_t old = cellPositions_.size();
+        cellPositions_.resize(std::max<std::size_t>(n, 256));
+        for (std::size_t i = old; i < cellPositions_.size(); ++i) cellPositions_[i] = QPointF(qreal(i) * cellWidth_, 0);
+    }
+    const auto& glyphs = glyphs_[style & 15];
+    glyphBuffer_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) glyphBuffer_[i] = glyphs[static_cast<unsigned char>(text[i])];
+    QGlyphRun run;
+    run.setRawFont(rawFonts_[style & 15]);
+    run.setRawData(glyphBuffer_.data(), cellPositions_.data(), int(n));
+    painter.setPen(color);
+    painter.drawGlyphRun(baseline, run);
+    // Glyph runs leave the lines to us.
+    if (style & (fsUnderline | fsStrikeOut)) {
+        const QFontMetricsF metrics(StyleFont(style));
+        const qreal width = qreal(n) * cellWidth_, thickness = std::max<qreal>(1, metrics.lineWidth());
+        if (style & fsUnderline)
+            painter.fillRect(QRectF(baseline.x(), baseline.y() + metrics.underlinePos(), width, thickness), color);
+        if (style & fsStrikeOut)
+            painter.fillRect(QRectF(baseline.x(), baseline.y() - metrics.strikeOutPos(), width, thickness), color);
     }
 }
 

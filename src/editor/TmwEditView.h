@@ -20,8 +20,11 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QFont>
+#include <QPointF>
+#include <QRawFont>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "editor/Keystrokes.h"
 #include "editor/SystemClipboard.h"
@@ -122,6 +125,8 @@ private:
     void PaintRun(QPainter& painter, int y, int firstColumn, int columns, int column,
                   std::string_view text, TColor foreground, TColor background,
                   TFontStyles style, int selFrom, int selTo);
+    void DrawCells(QPainter& painter, QPointF baseline, std::string_view text, TFontStyles style,
+                   const QColor& color);
     void PaintGutter(QPainter& painter, const QRect& rect);
     void PaintCaretBar(QPainter& painter, TPoint position, bool block);
     const QFont& StyleFont(TFontStyles style) const { return styleFonts_[style & 15]; }
@@ -135,6 +140,12 @@ private:
     QFont font_;
     TColor fontColor_ = clWindowText;
     std::array<QFont, 16> styleFonts_;
+    // Text is drawn as glyph runs on the cell grid: no shaping per paint. Each
+    // style has its glyph for every Latin-1 code.
+    std::array<QRawFont, 16> rawFonts_;
+    std::array<std::array<quint32, 256>, 16> glyphs_{};
+    std::vector<QPointF> cellPositions_;
+    std::vector<quint32> glyphBuffer_;
     int cellWidth_ = 8;
     int lineHeight_ = 16;
     int ascent_ = 12;

@@ -1,0 +1,168 @@
+// The editor view on a 1,000,000-line document (about 50 MB of RPL with assembler
+// blocks and comments over several lines), painted offscreen into an image the
+// size of a large editor window (1280 x 1000 pixels, about 64 lines of 160
+// columns), with the RPL highlighter and its keywords.
+//
+// BM_PaintTop paints the first screen; BM_PaintAt900000 the screen at line
+// 900,000 (its line states already known); BM_ScrollPage pages down from line
+// 900,000 and paints, so each step also derives the states of a new screen.
+// BM_FirstPaintAt900000 is the very first paint there, which derives the states
+// of every line above it once. Goal: under 5 ms for each of the first three.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <random>
+#include <string>
+
+#include "editor/TmwEditView.h"
+#include "highlighter/TktRPLsyn.h"
+
+namespace {
+
+using namespace orbelin;
+
+constexpr int kLines = 1000000;
+constexpr int kFar = 900000;
+
+const char* const kRplWords[] = {"DUP", "SWAP", "ROT", "DROP", "OVER", "::", ";", "#5", "ONE", "TWO",
+                                 "CK1NOLASTWD", "TYPE", "ROLL", "UNROT", "%3.14", "IT", "ITE", "NOT", "EQUAL",
+                                 "xSTO", "'", "{", "}", "LENCOMP", "NULL$", "&$", "COERCE", "2DUP"};
+const char* const kAsmWords[] = {"GOSBVL", "=SAVPTR", "A=DAT1", "A", "C=RSTK", "D0=A", "LC(5)", "#12345",
+                                 "GOVLNG", "P=", "0", "B=A", "W", "?A=0", "GOYES", "RTNCC", "D1=D1+", "5"};
+
+std::string MakeDocument() {
+    std::mt19937 rng(4);
+    std::string doc;
+    doc.reserve(std::size_t(kLines) * 56);
+    int lines = 0;
+    auto push = [&](const std::string& line) {
+        if (lines == kLines) return;
+        doc += line;
+        doc += "\r\n";
+        ++lines;
+    };
+    auto words = [&](std::string line, const char* const* list, std::size_t n, int count) {
+        for (int i = 0; i < count; ++i) line += std::string(" ") + list[rng() % n];
+        return line;
+    };
+    while (lines < kLines) {
+        switch (rng() % 20) {
+            case 0:
+                push("( a comment that runs");
+                push("  over three lines and says what the words below do");
+                push("  to the stack )");
+                break;
+            case 1: {
+                push("CODE");
+                for (int i = 3 + int(rng() % 6); i > 0; --i)
+                    push(words("  ", kAsmWords, std::size(kAsmWords), 3 + int(rng() % 4)) + "   % pointers");
+                push("ENDCODE");
+                break;
+            }
+            case 2: push("* a comment line about what follows in this part of the program"); break;
+            default: {
+                std::string line = words(std::string(2 + rng() % 4, ' '), kRplWords, std::size(kRplWords),
+                                         7 + int(rng() % 8));
+                if (rng() % 4 == 0) line += " ( ob -> ob' )";
+                if (rng() % 6 == 0) line += " \"a string\"";
+                push(line);
+            }
+        }
+    }
+    return doc;
+}
+
+struct TFixture {
+    TktRPLsyn syn;
+    TmwEditView view;
+    QImage image;
+
+    TFixture() {
+        for (const char* w : kRplWords) syn.RplKeys().Add(w);
+        for (const char* w : kAsmWords) syn.AsmKeys().Add(w);
+        syn.AsmKey().SetStyle(fsBold);
+        syn.RplKey().SetStyle(fsBold);
+        syn.RplComment().SetForeground(clBlue);
+        syn.StringTxt().SetForeground(clMaroon);
+        view.resize(1280 + view.verticalScrollBar()->sizeHint().width(),
+                    1000 + view.horizontalScrollBar()->sizeHint().height());
+        view.show();
+        view.SetHighLighter(&syn);
+        view.Editor().LoadFromOwnedBytes(MakeDocument());
+        image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    ~TFixture() { view.SetHighLighter(nullptr); }
+
+    void PaintScreen() {
+        QPainter painter(&image);
+        view.PaintText(painter, image.rect());
+    }
+};
+
+TFixture& Fixture() {
+    static TFixture* fixture = new TFixture;  // lives until the program ends
+    return *fixture;
+}
+
+void BM_PaintTop(benchmark::State& state) {
+    TFixture& f = Fixture();
+    f.view.Editor().SetTopLine(1);
+    for (auto _ : state) f.PaintScreen();
+    state.counters["lines"] = f.view.Editor().LinesInWindow();
+}
+BENCHMARK(BM_PaintTop)->Unit(benchmark::kMillisecond);
+
+void BM_FirstPaintAt900000(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.view.Editor().LoadFromOwnedBytes(MakeDocument());
+        f.view.Editor().SetTopLine(kFar);
+        state.ResumeTiming();
+        f.PaintScreen();
+    }
+}
+BENCHMARK(BM_FirstPaintAt900000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PaintAt900000(benchmark::State& state) {
+    TFixture& f = Fixture();
+    f.view.Editor().SetTopLine(kFar);
+    f.PaintScreen();  // the states above it, once
+    for (auto _ : state) f.PaintScreen();
+}
+BENCHMARK(BM_PaintAt900000)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollPage(benchmark::State& state) {
+    TFixture& f = Fixture();
+    TmwCustomEdit& e = f.view.Editor();
+    e.SetCaretXY({1, kFar});
+    e.SetTopLine(kFar);
+    f.PaintScreen();
+    for (auto _ : state) {
+        if (e.TopLine() > kLines - 2 * e.LinesInWindow()) {
+            state.PauseTiming();
+            e.SetCaretXY({1, kFar});
+            e.SetTopLine(kFar);
+            state.ResumeTiming();
+        }
+        f.view.ExecuteCommand(ecPageDown);
+        f.PaintScreen();
+    }
+}
+BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
