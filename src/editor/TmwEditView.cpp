@@ -112,8 +112,10 @@ void TmwEditView::MeasureFont() {
     lineHeight_ = std::max(1, int(std::ceil(metrics.height())));
     ascent_ = int(std::ceil(metrics.ascent()));
 
-    // Every variant advances by exactly one cell per character, whatever its own
-    // width, so that runs of different styles stay on the grid.
+    // Each style's glyph for every Latin-1 code, looked up once: painting then
+    // places glyphs on the cell grid itself, so runs of different styles (and a
+    // bold wider than the regular) stay in their columns, and no text is shaped
+    // while painting.
     QString latin1(256, QChar(' '));
     for (int c = 32; c < 256; ++c) latin1[c] = QChar(c);
     for (int style = 0; style < 16; ++style) {
@@ -122,9 +124,6 @@ void TmwEditView::MeasureFont() {
         f.setItalic(style & fsItalic);
         f.setUnderline(style & fsUnderline);
         f.setStrikeOut(style & fsStrikeOut);
-        f.setKerning(false);
-        const qreal advance = QFontMetricsF(f).horizontalAdvance(QChar('M'));
-        f.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth_ - advance);
         styleFonts_[std::size_t(style)] = f;
         QRawFont& raw = rawFonts_[std::size_t(style)];
         raw = QRawFont::fromFont(f);

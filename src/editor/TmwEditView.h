@@ -9,9 +9,9 @@
 //
 // Painting asks the core only for the lines on screen, so a screen costs the
 // same at line 1 and at line 900,000. The text is drawn on a grid of equal cells
-// measured from the editor font (bold when any attribute is bold); every style
-// variant of the font is spaced to that cell, so bold and plain text line up.
-// The font rule (EditFont.h) keeps the face fixed-pitch.
+// measured from the editor font (bold when any attribute is bold), glyph by glyph
+// in its cell, so bold and plain text line up. The font rule (EditFont.h) keeps
+// the face fixed-pitch.
 //
 // Keys: OnKeyDown sees every key first and may take it (set the key to 0);
 // then a key in Keystrokes runs its command; then Tab and printable characters
@@ -140,8 +140,7 @@ private:
     QFont font_;
     TColor fontColor_ = clWindowText;
     std::array<QFont, 16> styleFonts_;
-    // Text is drawn as glyph runs on the cell grid: no shaping per paint. Each
-    // style has its glyph for every Latin-1 code.
+    // Per style: the raw font and its glyph for every Latin-1 code.
     std::array<QRawFont, 16> rawFonts_;
     std::array<std::array<quint32, 256>, 16> glyphs_{};
     std::vector<QPointF> cellPositions_;
