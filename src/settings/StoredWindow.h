@@ -31,7 +31,7 @@ struct TWindowPlacement {
     int showCmd = kShowNormal;
     TPoint minPosition;  // where the minimised window sits
     TPoint maxPosition;  // where the maximised window sits
-    TRect normalPosition;  // the restored window, in screen pixels
+    TRect normalPosition;  // the restored window in screen pixels; right = left + width
     bool operator==(const TWindowPlacement&) const = default;
 };
 
