@@ -5,13 +5,14 @@
 
 namespace orbelin {
 
-void TieEditor(TmwFindReplaceDialog& finder, TmwEditView& view, QObject& context) {
+void TieEditor(TmwFindReplaceDialog& finder, TmwEditView& view) {
     // By the time `destroyed` arrives the view's members are gone: compare with
     // the address taken now.
     TmwCustomEdit* editor = &view.Editor();
     finder.Editor = editor;
-    QObject::connect(&view, &QObject::destroyed, &context,
-                     [&finder, editor] { finder.Notification(editor, opRemove); });
+    const QMetaObject::Connection tie = QObject::connect(
+        &view, &QObject::destroyed, [&finder, editor] { finder.Notification(editor, opRemove); });
+    finder.AddDestroyHandler([tie] { QObject::disconnect(tie); });
 }
 
 }  // namespace orbelin

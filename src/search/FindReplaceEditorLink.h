@@ -4,15 +4,12 @@
 // is destroyed, so that a later Find reports the missing editor instead of
 // reaching into freed memory.
 
-class QObject;
-
 namespace orbelin {
 
 class TmwEditView;
 class TmwFindReplaceDialog;
 
-// `context` ends the tie when it is destroyed; it must not outlive `finder`
-// (the window that owns both).
-void TieEditor(TmwFindReplaceDialog& finder, TmwEditView& view, QObject& context);
+// Either may be destroyed first.
+void TieEditor(TmwFindReplaceDialog& finder, TmwEditView& view);
 
 }  // namespace orbelin

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "search/TGuard.h"
 #include "search/TSearchForm.h"
@@ -39,6 +40,9 @@ public:
     // search string can not be blank"); the dialog's history boxes keep their
     // stores in `settingsFolder`.
     TmwFindReplaceDialog(TMessageSink& messages, std::filesystem::path settingsFolder);
+    ~TmwFindReplaceDialog();
+    TmwFindReplaceDialog(const TmwFindReplaceDialog&) = delete;
+    TmwFindReplaceDialog& operator=(const TmwFindReplaceDialog&) = delete;
 
     // Editor, Options, Scope, Direction, Origin, SearchText and ReplaceText are
     // the engine's. Plain fields: setting one has no side effect.
@@ -55,6 +59,9 @@ public:
     void SetFindText(const std::string& text) { SearchText = text; }
     // A component going away: when it is the editor, the component lets go of it.
     void Notification(const void* component, TOperation operation);
+    // Runs when the component is destroyed: whoever sends it notifications
+    // stops here.
+    void AddDestroyHandler(std::function<void()> handler) { destroyHandlers_.push_back(std::move(handler)); }
 
     void SetFormFactory(TFormFactory factory) { formFactory_ = std::move(factory); }
     // How the dialog runs its handlers (see TGuard).
@@ -78,6 +85,7 @@ private:
     std::filesystem::path settingsFolder_;
     TFormFactory formFactory_;
     TGuard guard_;
+    std::vector<std::function<void()>> destroyHandlers_;
 };
 
 }  // namespace orbelin

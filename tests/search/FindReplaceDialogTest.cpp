@@ -189,9 +189,8 @@ TEST_F(FindReplaceDialogTest, ANewComponentHasTheClassDefaults) {
 }
 
 TEST_F(FindReplaceDialogTest, ADestroyedEditorIsLetGo) {
-    QObject window;
     auto* view = new TmwEditView;
-    TieEditor(finder, *view, window);
+    TieEditor(finder, *view);
     EXPECT_EQ(finder.Editor, &view->Editor());
     finder.Notification(&editor, opRemove);  // another component
     finder.Notification(&view->Editor(), opInsert);
@@ -199,6 +198,13 @@ TEST_F(FindReplaceDialogTest, ADestroyedEditorIsLetGo) {
     delete view;
     EXPECT_EQ(finder.Editor, nullptr);
     EXPECT_EQ(test::MessageOf([&] { finder.ShowDialog(moFind); }), "No mwEdit assigned to work with");
+
+    // The other way round: the view outlives the component.
+    TmwEditView longer;
+    {
+        TmwFindReplaceDialog shorter(messages, folder.Path());
+        TieEditor(shorter, longer);
+    }
 }
 
 TEST_F(FindReplaceDialogTest, TheDialogIsAFixedModalTopMostWindowWithItsControls) {
