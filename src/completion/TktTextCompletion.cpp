@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -83,6 +84,7 @@ TktTextCompletion::TktTextCompletion(QWidget* parent) : QListWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setItemDelegate(new TRowDelegate(this));
     itemHeight_ = std::max(1, fontMetrics().height());
     SetVisibleLines(6);
@@ -285,6 +287,16 @@ void TktTextCompletion::keyPressEvent(QKeyEvent* e) {
     // Characters do not go on to the list's own search by initial letters: the
     // selection follows the word before the caret instead.
     e->accept();
+    TypeCharacters(typed);
+}
+
+void TktTextCompletion::inputMethodEvent(QInputMethodEvent* e) {
+    // Dead keys and input methods hand over the finished character here.
+    e->accept();
+    TypeCharacters(ToLatin1(e->commitString()));
+}
+
+void TktTextCompletion::TypeCharacters(const std::string& typed) {
     for (char c : typed) {
         char key = c;
         ListKeyPress(this, key);

@@ -119,10 +119,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
 
 private:
     void SetClosing();
-    void InsertRow(int row, const std::string& item);
+    void TypeCharacters(const std::string& typed);
 
     std::vector<std::string> items_;
     TmwEditView* editor_ = nullptr;

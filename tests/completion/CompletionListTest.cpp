@@ -1,5 +1,5 @@
 // The completion list with the real editor view, in a window of its own.
-#include <QMainWindow>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include "CompletionTestSupport.h"
@@ -236,6 +236,19 @@ TEST_F(CompletionListTest, ChoosingWithNothingSelectedShowsTheIndexError) {
     // Directly, the error is an exception.
     list->SetItems({"DUP"});
     EXPECT_THROW(list->InsertSelected(), EListError);
+}
+
+// A character composed with a dead key arrives through the input method.
+TEST_F(CompletionListTest, ComposedCharactersAreTypedToo) {
+    list->SetItems({"DROP", "\xC9TAT", "\xC9T"});
+    SetLine("", 1);
+    WhileOpen(*list, [&] {
+        QInputMethodEvent composed;
+        composed.setCommitString(QString::fromUtf8("\xC3\xA9"));
+        QApplication::sendEvent(list, &composed);
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    EXPECT_EQ(Core().LineText(1), "\xC9T");  // the second entry is looked at first
 }
 
 TEST_F(CompletionListTest, ReadOnlyEditorChangesNothing) {

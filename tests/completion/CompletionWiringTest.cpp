@@ -1,6 +1,8 @@
 // The completion list in the real main window: Ctrl+E, the menu while it is
 // open, and loading the entries on the window's first activation.
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -139,16 +141,27 @@ TEST_F(CompletionWiringTest, MenuShortcutsAndASecondCtrlEWhileOpen) {
     Start();
     ShowAndActivate();
     for (char c : std::string("ab")) form->Editor->ExecuteCommand(ecChar, c);
-    bool openAfterUndo = false;
+    Core().SelectAll();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QString copied;
+    std::string pasted, undone;
+    bool stayedOpen = false;
     int innerShown = 0;
     WhileOpen(
         List(), [&] { QTest::keyClick(form->Editor, Qt::Key_E, Qt::ControlModifier); },
         [&] {
-            // The Edit menu's Undo, while the list has the focus.
+            // The Edit menu's shortcuts act on the editor while the list has the focus.
+            QTest::keyClick(&List(), Qt::Key_C, Qt::ControlModifier);
+            copied = clipboard->text();
+            clipboard->setText("XY");
+            QTest::keyClick(&List(), Qt::Key_V, Qt::ControlModifier);
+            pasted = Core().LineText(1);
             QTest::keyClick(&List(), Qt::Key_Z, Qt::ControlModifier);
-            openAfterUndo = List().isVisible();
+            undone = Core().LineText(1);
+            stayedOpen = List().isVisible() && QApplication::focusWidget() == &List();
             // Into the editor and Ctrl+E there: the list moves and waits again.
             QTest::keyClick(&List(), Qt::Key_Tab);
+            form->Editor->ExecuteCommand(ecEditorBottom);
             form->Editor->ExecuteCommand(ecLineBreak);
             WhileOpen(
                 List(), [&] { QTest::keyClick(form->Editor, Qt::Key_E, Qt::ControlModifier); },
@@ -158,8 +171,10 @@ TEST_F(CompletionWiringTest, MenuShortcutsAndASecondCtrlEWhileOpen) {
                     QTest::keyClick(&List(), Qt::Key_Return);
                 });
         });
-    EXPECT_EQ(Core().LineText(1), "a");
-    EXPECT_TRUE(openAfterUndo);
+    EXPECT_EQ(copied, "ab");
+    EXPECT_EQ(pasted, "XY");
+    EXPECT_EQ(undone, "ab");
+    EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(innerShown, 1);
     EXPECT_EQ(Core().LineText(2), "DROP");
     EXPECT_FALSE(List().Waiting());
