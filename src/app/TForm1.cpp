@@ -13,6 +13,10 @@
 #include "app/Tfrm_options.h"
 #include "completion/TktTextCompletion.h"
 #include "editor/TmwEditView.h"
+#include "search/FindReplaceEditorLink.h"
+#include "search/TfrmSearchDlg.h"
+#include "search/TmwFindReplaceDialog.h"
+#include "settings/SettingsFolder.h"
 
 namespace orbelin {
 
@@ -71,8 +75,18 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialog
     // rplsyn.
     SetupHighlighter();
 
+    // FindReplace; Scope, Direction, Mode, SaveTo and RootKey keep the class
+    // defaults. Its dialog's history boxes share one list under Key.
+    FindReplace = std::make_unique<TmwFindReplaceDialog>(dialogs_, DefaultSettingsFolder());
+    FindReplace->Options = {opCaseSensitive, opWholeWords};
+    FindReplace->Origin = orEntireScope;
+    FindReplace->Key = "Software\\Fenmarch\\Orbelin 1.0\\Data";
+    FindReplace->SetFormFactory(&TfrmSearchDlg::Create);
+    FindReplace->SetGuard(Guarded);
+
     // Links between the components.
     Editor->SetHighLighter(&rplsyn);
+    TieEditor(*FindReplace, *Editor);
     liste->SetEditor(Editor);
 
     document_ = std::make_unique<TDocument>(core, dialogs_, [this](const QString& caption) {
@@ -317,11 +331,11 @@ void TForm1::SetAttributes(QObject* sender) {
 
 void TForm1::Options2Click() { frm_options->exec(); }
 
-// ---- Search (find and replace come with their own feature) ----------------------
+// ---- Search ---------------------------------------------------------------------
 
-void TForm1::Find1Click() {}
-void TForm1::Replace1Click() {}
-void TForm1::SearchAgain1Click() {}
+void TForm1::Find1Click() { FindReplace->ShowDialog(moFind); }
+void TForm1::Replace1Click() { FindReplace->ShowDialog(moReplace); }
+void TForm1::SearchAgain1Click() { FindReplace->FindNext(); }
 
 // ---- Help -----------------------------------------------------------------------
 

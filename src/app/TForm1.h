@@ -35,6 +35,7 @@ class TPrintCommands;
 class TktTextCompletion;
 class TmwCustomEdit;
 class TmwEditView;
+class TmwFindReplaceDialog;
 class Tfrm_options;
 
 class TForm1 : public QMainWindow {
@@ -56,7 +57,9 @@ public:
     // The font dialog's own font: where every use of the dialog starts; each
     // confirmed use replaces it. Kept for the run, never stored.
     TFontSpec SetFont;
-    // (FindReplace, FormStorage1 and PrintDialog1 come with their features.)
+    // Find, Replace and Search Again, with the search dialog.
+    std::unique_ptr<TmwFindReplaceDialog> FindReplace;
+    // (FormStorage1 and PrintDialog1 come with their features.)
 
     TAboutBox* AboutBox = nullptr;
     Tfrm_options* frm_options = nullptr;
