@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 #include "SearchDialogFixture.h"
@@ -91,6 +92,8 @@ TEST_F(FindReplaceDialogTest, TheModeChoosesPageButtonsCaptionAndFocus) {
             EXPECT_EQ(d.Pager->isTabVisible(d.Pager->indexOf(d.tabReplace)), replace);
             EXPECT_EQ(d.Pager->currentWidget(), replace ? d.tabReplace : d.tabFind);
             EXPECT_EQ(d.btnReplaceAll->isVisible(), replace);
+            const QPoint offCentre = d.frameGeometry().center() - d.screen()->availableGeometry().center();
+            EXPECT_LE(offCentre.manhattanLength(), 2);
             ASSERT_NE(d.focusWidget(), nullptr);
             EXPECT_EQ(d.focusWidget()->objectName().toStdString(), c.focus);
             EXPECT_FALSE(d.chCaseSensitive->isChecked());
