@@ -86,6 +86,8 @@ printf 'DUP\r\nSWAP\r\nDROP\r\n' >"$WORK/run/rplkeys.tok"
 printf 'GOSUB\r\nLCHEX\r\n' >"$WORK/run/asmkeys.tok"
 SAVED="$WORK/run/prog.s"
 
+# Settings of this run stay in the test's folder.
+export XDG_CONFIG_HOME="$WORK/config"
 (cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 PIDS+=($APP_PID)
