@@ -1,5 +1,6 @@
 #include "app/TQtDialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +17,9 @@ namespace orbelin {
 namespace {
 
 void Inform(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
+    // A message from inside a modal dialog (the search dialog stays on top of
+    // every window) must come up above that dialog, not hidden behind it.
+    if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
     QMessageBox box(icon, TApplication::Title, MessageToQString(text), QMessageBox::Ok, parent);
     box.exec();
 }
