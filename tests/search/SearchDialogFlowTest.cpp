@@ -178,5 +178,19 @@ TEST_F(SearchDialogFlowTest, WithAnIniFileEachBoxKeepsItsOwnList) {
     EXPECT_NE(ini.find("[REPLACE_REPLACE]\nMRU_0=1\n"), std::string::npos) << ini;
 }
 
+TEST_F(SearchDialogFlowTest, AListThatCannotBeStoredIsReportedAndTheDialogStillCloses) {
+    stored.Write({"a"});
+    std::filesystem::path temp = stored.File();
+    temp += ".tmp";
+    std::filesystem::create_directory(temp);  // every write fails
+    Open(moFind, [&](TfrmSearchDlg& d) {
+        Type(d.cboFind_Find, "x");
+        d.btnCancel->click();
+    });
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(recorder.errors, Strings{"Failed to set data for 'MRU_0'"});
+    EXPECT_EQ(stored.Values(), Strings{"a"});
+}
+
 }  // namespace
 }  // namespace orbelin
