@@ -7,9 +7,10 @@
 
 namespace orbelin {
 
-struct TPoint {
+// A window's corner in screen pixels (the editor's TPoint is a text position).
+struct TWindowPoint {
     int x = 0, y = 0;
-    bool operator==(const TPoint&) const = default;
+    bool operator==(const TWindowPoint&) const = default;
 };
 
 struct TRect {
@@ -29,8 +30,8 @@ constexpr int kPlacementRestoreToMaximized = 2;
 struct TWindowPlacement {
     int flags = 0;
     int showCmd = kShowNormal;
-    TPoint minPosition;  // where the minimised window sits
-    TPoint maxPosition;  // where the maximised window sits
+    TWindowPoint minPosition;  // where the minimised window sits
+    TWindowPoint maxPosition;  // where the maximised window sits
     TRect normalPosition;  // the restored window in screen pixels; right = left + width
     bool operator==(const TWindowPlacement&) const = default;
 };
