@@ -5,10 +5,12 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/MainFormStorage.h"
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
+#include "app/TFormWindowAdapter.h"
 #include "app/TPrintCommands.h"
 #include "app/Tfrm_options.h"
 #include "completion/TktTextCompletion.h"
@@ -93,6 +95,11 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialog
         setWindowTitle(caption);
     });
     printDialog1_ = std::make_unique<TPrintCommands>(core, dialogs_);
+    // FormStorage1 takes over the window's show, close and destroy events
+    // (setVisible, closeEvent, the destructor).
+    settings_ = std::make_unique<TRegistryStore>(DefaultSettingsFolder());
+    storedWindow_ = std::make_unique<TFormWindowAdapter>(*this);
+    FormStorage1 = CreateFormStorage1(*settings_, *storedWindow_, rplsyn);
     FormCreate();
 
     AboutBox = new TAboutBox(this);
@@ -100,6 +107,10 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialog
 }
 
 TForm1::~TForm1() {
+    // A window that goes without a close query still keeps its settings. No
+    // error may leave a destructor: it goes to the error box here.
+    Guarded([this] { FormStorage1->FormDestroy(); });
+    FormStorage1.reset();
     // The editor is a child widget, which Qt would delete only after rplsyn is
     // gone; it must let go of the highlighter first.
     document_.reset();
@@ -272,8 +283,19 @@ void TForm1::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // A failed write is reported; the window still closes.
+    Guarded([this] { FormStorage1->FormCloseQuery(true); });
     Guarded([this] { FormClose(); });
     e->accept();
+}
+
+void TForm1::setVisible(bool visible) {
+    // The stored settings are read before the window first appears, so that it
+    // appears where and as the user left it. A failed read is reported and the
+    // window shows with what was read so far.
+    if (visible && !isVisible()) Guarded([this] { FormStorage1->FormShow(); });
+    QMainWindow::setVisible(visible);
+    if (visible) storedWindow_->FinishShow();
 }
 
 void TForm1::EditorKeyDown(int& key, Qt::KeyboardModifiers shift) {

@@ -31,7 +31,10 @@ namespace orbelin {
 class TAboutBox;
 class TDialogs;
 class TDocument;
+class TFormStorage;
+class TFormWindowAdapter;
 class TPrintCommands;
+class TRegistryStore;
 class TktTextCompletion;
 class TmwCustomEdit;
 class TmwEditView;
@@ -59,7 +62,9 @@ public:
     TFontSpec SetFont;
     // Find, Replace and Search Again, with the search dialog.
     std::unique_ptr<TmwFindReplaceDialog> FindReplace;
-    // (FormStorage1 and PrintDialog1 come with their features.)
+    // The window's placement and the token colours, kept between runs.
+    std::unique_ptr<TFormStorage> FormStorage1;
+    // (PrintDialog1 comes with its feature.)
 
     TAboutBox* AboutBox = nullptr;
     Tfrm_options* frm_options = nullptr;
@@ -112,6 +117,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void setVisible(bool visible) override;
 
 private:
     void CreateMenu();
@@ -126,6 +132,9 @@ private:
     TDialogs& dialogs_;
     std::unique_ptr<TDocument> document_;
     std::unique_ptr<TPrintCommands> printDialog1_;
+    // The settings store of this run, and what FormStorage1 sees of the window.
+    std::unique_ptr<TRegistryStore> settings_;
+    std::unique_ptr<TFormWindowAdapter> storedWindow_;
     bool activated_ = false;
 };
 

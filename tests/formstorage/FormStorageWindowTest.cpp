@@ -1,0 +1,327 @@
+// The main window keeps its placement and the token colours between runs: read
+// when it is first shown, written once when a close goes through (or when it is
+// destroyed without one), never in a run whose reading failed. Each test has a
+// settings folder of its own, found through XDG_CONFIG_HOME as the program finds
+// the user's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include "../app/ScriptedDialogs.h"
+#include "app/TApplication.h"
+#include "app/TForm1.h"
+#include "editor/TmwEditView.h"
+#include "settings/FormStorage.h"
+#include "settings/Registry.h"
+#include "settings/RegistryStore.h"
+#include "settings/SettingsErrors.h"
+
+namespace orbelin {
+namespace {
+
+const char kData[] = "\\Software\\Fenmarch\\Orbelin 1.0\\Data";
+const char kKey[] = "\\Software\\Fenmarch\\Orbelin 1.0";
+constexpr TColor kPureRed = 0x0000FF;
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Suffix() {
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    return "(" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ")";
+}
+
+class FormStorageWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(config.isValid() && work.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        savedDir_ = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        std::ofstream("rplkeys.tok") << "DUP\nSWAP\n";
+        std::ofstream("asmkeys.tok") << "GOSUB\n";
+        App()->SetDialogs(&dialogs);
+    }
+    void TearDown() override {
+        form.reset();
+        App()->SetDialogs(nullptr);
+        QDir::setCurrent(savedDir_);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    static TApplication* App() { return dynamic_cast<TApplication*>(QCoreApplication::instance()); }
+
+    // One run of the program: the window is created and shown.
+    void Start() {
+        form = std::make_unique<TForm1>(dialogs);
+        form->show();
+        QApplication::processEvents();
+    }
+    // The end of a run: Exit, then the window goes.
+    void Exit() {
+        Trigger("Exit1");
+        form.reset();
+    }
+    void Trigger(const char* item) {
+        QAction* action = form->MenuItem(item);
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
+
+    // Values as a person or an earlier run left them.
+    void Store(const std::vector<std::pair<std::string, std::string>>& values) {
+        TRegistry reg(store);
+        ASSERT_TRUE(reg.OpenKey(kData, true));
+        reg.WriteStrings(values);
+    }
+    std::string Stored(const std::string& name) {
+        TRegistry reg(store);
+        return reg.OpenKey(kData, false) ? reg.ReadString(name) : "(no key)";
+    }
+    std::filesystem::path File() const { return store.FilePath(hkCurrentUser); }
+
+    QTemporaryDir config;
+    QTemporaryDir work;
+    TRegistryStore store{std::filesystem::path(QFile::encodeName(config.path()).toStdString()) / "orbelin"};
+    TScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+private:
+    QString savedDir_;
+};
+
+TEST_F(FormStorageWindowTest, FirstRunOpensAsDefinedAndClosingWritesEveryValueOnce) {
+    Start();
+    EXPECT_EQ(form->pos(), QPoint(110, 113));
+    EXPECT_EQ(form->size(), QSize(655, 445));
+    EXPECT_FALSE(form->isMaximized() || form->isMinimized());
+    const QRect g = form->geometry();  // without the window manager's frame
+    const std::string normPos = std::to_string(g.left()) + "," + std::to_string(g.top()) + "," +
+                                std::to_string(g.left() + 655) + "," + std::to_string(g.top() + 445);
+    EXPECT_EQ(form->rplsyn.StringTxt().Foreground(), clMaroon);
+    EXPECT_TRUE(dialogs.errors.empty());
+    {
+        TRegistry reg(store);
+        EXPECT_TRUE(reg.KeyExists(kKey));  // the first run leaves the key behind, empty
+        EXPECT_FALSE(reg.KeyExists(kData));
+    }
+
+    Trigger("Exit1");
+    EXPECT_FALSE(form->isVisible());
+    TRegistry reg(store);
+    ASSERT_TRUE(reg.OpenKey(kData, false));
+    const std::vector<std::string> names = reg.GetValueNames();
+    ASSERT_EQ(names.size(), 8u + 24u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8),
+              (std::vector<std::string>{"Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos" + Suffix(), "MinMaxPos",
+                                        "NormPos" + Suffix(), "NormPos", "Visible"}));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Flags", "0"},
+        {"ShowCmd", "1"},
+        {"PixelsPerInch", std::to_string(qRound(screen->logicalDotsPerInch()))},
+        {"MinMaxPos", "-1,-1,-1,-1"},
+        {"NormPos" + Suffix(), normPos},
+        {"NormPos", normPos},
+        {"Visible", "0"},
+        {"rplsyn_AsmCommentBackground", "-2147483643"},
+        {"rplsyn_AsmCommentForeground", "16711680"},
+        {"rplsyn_AsmKeyForeground", "32768"},
+        {"rplsyn_AsmKeyStyle", "[fsBold]"},
+        {"rplsyn_RplKeyForeground", "-2147483640"},
+        {"rplsyn_StringTxtForeground", "128"},
+        {"rplsyn_SpaceStyle", "[]"},
+    };
+    for (const auto& [name, text] : expected) EXPECT_EQ(reg.ReadString(name), text) << name;
+    EXPECT_EQ(names.back(), "rplsyn_SpaceStyle");
+
+    // The window's destruction does not write a second time.
+    const std::string written = ReadBytes(File());
+    form.reset();
+    EXPECT_EQ(ReadBytes(File()), written);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormStorageWindowTest, ColourChoicesAndTheWindowSurviveARestart) {
+    Start();
+    // Syntax Colors > Strings, pure red chosen in the font dialog.
+    TFontSpec red;
+    red.Color = kPureRed;
+    dialogs.fonts = {red};
+    Trigger("Strings1");
+    form->setGeometry(40, 50, 600, 400);
+    form->showMaximized();
+    QApplication::processEvents();
+    Exit();
+    EXPECT_EQ(Stored("rplsyn_StringTxtForeground"), "255");
+    EXPECT_EQ(Stored("ShowCmd"), "3");
+    EXPECT_EQ(Stored("NormPos"), "40,50,640,450");
+
+    // The next start paints strings in red, in a maximised window that returns to
+    // the rectangle it had.
+    form = std::make_unique<TForm1>(dialogs);
+    form->Editor->TypeText("\"a string\"");
+    form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->rplsyn.StringTxt().Foreground(), kPureRed);
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_EQ(form->normalGeometry(), QRect(40, 50, 600, 400));
+    const QImage painted = form->Editor->viewport()->grab().toImage();
+    int redPixels = 0;
+    for (int y = 0; y < form->Editor->LineHeight(); ++y)
+        for (int x = 0; x < painted.width(); ++x) {
+            const QColor c = painted.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++redPixels;
+        }
+    EXPECT_GT(redPixels, 0);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// Each show state comes back after a restart, with the normal rectangle.
+struct TStateCase {
+    const char* what;
+    Qt::WindowStates state;
+    const char* showCmd;
+    const char* flags;
+};
+
+class FormStorageWindowStates : public FormStorageWindowTest, public ::testing::WithParamInterface<TStateCase> {};
+
+TEST_P(FormStorageWindowStates, SurviveARestart) {
+    const TStateCase& c = GetParam();
+    Start();
+    form->setGeometry(60, 70, 500, 300);
+    form->setWindowState(c.state);
+    QApplication::processEvents();
+    Exit();
+    EXPECT_EQ(Stored("ShowCmd"), c.showCmd) << c.what;
+    EXPECT_EQ(Stored("Flags"), c.flags) << c.what;
+    EXPECT_EQ(Stored("NormPos"), "60,70,560,370") << c.what;
+
+    Start();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowState(), c.state) << c.what;
+    EXPECT_EQ(form->normalGeometry(), QRect(60, 70, 500, 300)) << c.what;
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormStorageWindowStates,
+    ::testing::Values(TStateCase{"Normal", Qt::WindowNoState, "1", "0"},
+                      TStateCase{"Maximised", Qt::WindowMaximized, "3", "0"},
+                      TStateCase{"Minimised", Qt::WindowMinimized, "2", "0"},
+                      TStateCase{"MinimisedFromMaximised", Qt::WindowMinimized | Qt::WindowMaximized, "2", "2"}),
+    [](const ::testing::TestParamInfo<TStateCase>& info) { return std::string(info.param.what); });
+
+TEST_F(FormStorageWindowTest, AWindowStoredOffEveryScreenComesBackOnTheScreen) {
+    Store({{"NormPos", "5000,5000,5600,5400"}});
+    Start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->geometry())) << form->geometry().x() << "," << form->geometry().y();
+    EXPECT_EQ(form->size(), QSize(600, 400).boundedTo(screen.size()));
+}
+
+TEST_F(FormStorageWindowTest, CancelOnExitWritesNothingAndSearchHistoriesAreLeftAlone) {
+    Store({{"NormPos", "60,70,560,370"}, {"MRU_0", "DUP SWAP"}, {"MRU_1", "GOSUB"}});
+    Start();
+    const std::string before = ReadBytes(File());
+    form->Editor->TypeText("changed");
+    form->setGeometry(10, 20, 400, 300);
+
+    dialogs.answers = {TAnswer::Cancel};
+    Trigger("Exit1");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(ReadBytes(File()), before);
+
+    dialogs.answers = {TAnswer::No};
+    Trigger("Exit1");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Stored("NormPos"), "10,20,410,320");
+    EXPECT_EQ(Stored("MRU_0"), "DUP SWAP");
+    EXPECT_EQ(Stored("MRU_1"), "GOSUB");
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormStorageWindowTest, AWindowDestroyedWithoutACloseWritesVisible) {
+    Start();
+    form->setGeometry(60, 70, 500, 300);
+    form.reset();
+    EXPECT_EQ(Stored("Visible"), "1");
+    EXPECT_EQ(Stored("NormPos"), "60,70,560,370");
+}
+
+TEST_F(FormStorageWindowTest, AValueOfTheWrongTypeIsReportedAndNothingIsWrittenThatRun) {
+    Store({{"NormPos", "60,70,560,370"}, {"rplsyn_AsmKeyForeground", "255"}});
+    {
+        TRegistry reg(store);
+        ASSERT_TRUE(reg.OpenKey(kData, false));
+        reg.WriteInteger("ShowCmd", 3);
+    }
+    Start();
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Invalid data type for 'ShowCmd'"});
+    // Shown with the placement reached so far; the token values are not read.
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->geometry(), QRect(60, 70, 500, 300));
+    EXPECT_FALSE(form->isMaximized());
+    EXPECT_EQ(form->rplsyn.AsmKey().Foreground(), clGreen);
+
+    const std::string before = ReadBytes(File());
+    form->setGeometry(10, 20, 400, 300);
+    Exit();
+    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+TEST_F(FormStorageWindowTest, ADamagedFileIsReportedAndKept) {
+    const std::string damaged = "[HKEY_CURRENT_USER\\Software\\Fenmarch\\Orbelin 1.0\\Data]\n\"NormPos\"=this is not a value\n";
+    std::filesystem::create_directories(File().parent_path());
+    std::ofstream(File(), std::ios::binary) << damaged;
+
+    Start();
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_NE(dialogs.errors[0].find("is damaged"), std::string::npos) << dialogs.errors[0];
+    EXPECT_EQ(form->pos(), QPoint(110, 113));
+    EXPECT_EQ(form->size(), QSize(655, 445));
+    EXPECT_EQ(form->rplsyn.AsmKey().Foreground(), clGreen);
+    Exit();
+
+    // Kept aside as it was, and not overwritten in this run.
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(File().parent_path()))
+        if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(kept[0]), damaged);
+    EXPECT_NE(dialogs.errors[0].find(kept[0].string()), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(File()));
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+TEST_F(FormStorageWindowTest, AFailedWriteIsReportedOnceAndTheWindowStillCloses) {
+    Start();
+    std::filesystem::create_directories(File().string() + ".tmp");  // the replacement cannot be made
+    Trigger("Exit1");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Failed to set data for 'Flags'"});
+    form.reset();
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orbelin
