@@ -86,6 +86,11 @@ printf 'DUP\r\nSWAP\r\nDROP\r\n' >"$WORK/run/rplkeys.tok"
 printf 'GOSUB\r\nLCHEX\r\n' >"$WORK/run/asmkeys.tok"
 SAVED="$WORK/run/prog.s"
 
+# In a sanitizer build, the desktop bus library's own allocations that it
+# keeps until exit are not the program's leaks.
+printf 'leak:libdbus-1.so\n' >"$WORK/lsan.supp"
+export LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # Settings of this run stay in the test's folder.
 export XDG_CONFIG_HOME="$WORK/config"
 (cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app.log" 2>&1 &
