@@ -90,6 +90,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialog
     Editor->SetHighLighter(&rplsyn);
     TieEditor(*FindReplace, *Editor);
     liste->SetEditor(Editor);
+    liste->SetGuard(Guarded);
 
     document_ = std::make_unique<TDocument>(core, dialogs_, [this](const QString& caption) {
         setWindowTitle(caption);

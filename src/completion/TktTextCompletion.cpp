@@ -287,13 +287,14 @@ void TktTextCompletion::keyPressEvent(QKeyEvent* e) {
     // Characters do not go on to the list's own search by initial letters: the
     // selection follows the word before the caret instead.
     e->accept();
-    TypeCharacters(typed);
+    RunGuarded([&] { TypeCharacters(typed); });
 }
 
 void TktTextCompletion::inputMethodEvent(QInputMethodEvent* e) {
     // Dead keys and input methods hand over the finished character here.
     e->accept();
-    TypeCharacters(ToLatin1(e->commitString()));
+    const std::string typed = ToLatin1(e->commitString());
+    RunGuarded([&] { TypeCharacters(typed); });
 }
 
 void TktTextCompletion::TypeCharacters(const std::string& typed) {
@@ -305,7 +306,14 @@ void TktTextCompletion::TypeCharacters(const std::string& typed) {
 
 void TktTextCompletion::mouseDoubleClickEvent(QMouseEvent* e) {
     QListWidget::mouseDoubleClickEvent(e);
-    if (e->button() == Qt::LeftButton) ListDblClick(this);
+    if (e->button() == Qt::LeftButton) RunGuarded([this] { ListDblClick(this); });
+}
+
+void TktTextCompletion::RunGuarded(const std::function<void()>& handler) {
+    if (guard_)
+        guard_(handler);
+    else
+        handler();
 }
 
 }  // namespace orbelin

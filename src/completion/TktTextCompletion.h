@@ -20,6 +20,7 @@
 
 #include <QListWidget>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,8 +42,16 @@ public:
 
 class TktTextCompletion : public QListWidget {
 public:
+    // How the list runs its key and double-click handlers, which may fail
+    // (choosing with nothing selected). The program passes its Guarded(), so the
+    // error reaches the standard error box without unwinding through Qt's own
+    // frames. Without one, the error travels on to whoever delivered the event.
+    using TGuard = std::function<void(const std::function<void()>&)>;
+
     explicit TktTextCompletion(QWidget* parent = nullptr);
     ~TktTextCompletion() override;
+
+    void SetGuard(TGuard guard) { guard_ = std::move(guard); }
 
     // ---- Entries ----------------------------------------------------------------
     const std::vector<std::string>& Items() const { return items_; }
@@ -124,6 +133,7 @@ protected:
 private:
     void SetClosing();
     void TypeCharacters(const std::string& typed);
+    void RunGuarded(const std::function<void()>& handler);
 
     std::vector<std::string> items_;
     TmwEditView* editor_ = nullptr;
@@ -133,6 +143,7 @@ private:
     bool closing_ = false;
     // The waits of the ShowAtCaret calls now running, innermost last.
     std::vector<QEventLoop*> waits_;
+    TGuard guard_;
 };
 
 }  // namespace orbelin

@@ -20,6 +20,7 @@ protected:
         list->SetItemHeight(13);
         list->setGeometry(496, 272, 121, 95);
         list->SetEditor(editor);
+        list->SetGuard(Guarded);  // as the program does: errors go to the error box
         list->SetItems({"DUPDUP", "DROP", "DUP"});
         window.show();
     }
