@@ -64,7 +64,6 @@ public:
     std::unique_ptr<TmwFindReplaceDialog> FindReplace;
     // The window's placement and the token colours, kept between runs.
     std::unique_ptr<TFormStorage> FormStorage1;
-    // (PrintDialog1 comes with its feature.)
 
     TAboutBox* AboutBox = nullptr;
     Tfrm_options* frm_options = nullptr;
