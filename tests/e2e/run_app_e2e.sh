@@ -10,36 +10,9 @@ set -uo pipefail
 
 APP_BIN=$(realpath "${1:?orbelin executable}")
 SHOT=${2:-}
-for tool in Xvfb openbox xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/orbelin-app-e2e.XXXXXX")
-PIDS=()
-cleanup() {
-  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${PIDS[i]}" 2>/dev/null
-  done
-  for pid in "${PIDS[@]}"; do
-    wait "$pid" 2>/dev/null
-  done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  if [ -n "${ORBELIN_E2E_FAILSHOT:-}" ] && command -v xwd >/dev/null 2>&1; then
-    xwd -root -silent | convert xwd:- "$ORBELIN_E2E_FAILSHOT" 2>/dev/null
-  fi
-  for f in "$WORK"/*.log; do
-    [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
-  done
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+xsession_require_tools
+xsession_workdir orbelin-app-e2e
 
 # Waits up to $1 seconds for a visible window whose title matches $2.
 wait_window() {
@@ -63,22 +36,8 @@ answer() {
   xdotool key --delay 30 "$2"
 }
 
-exec 3> "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-exec 3>&-
-for _ in $(seq 1 100); do
-  [ -s "$WORK/display" ] && break
-  sleep 0.1
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
-
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-sleep 1
+xsession_start_x
+xsession_start_wm
 
 # The program finds its keyword files in the folder it starts in.
 mkdir -p "$WORK/run"

@@ -6,47 +6,11 @@
 set -uo pipefail
 
 HOST_BIN=${1:?editor host executable}
-for tool in Xvfb openbox xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+xsession_require_tools
+xsession_workdir orbelin-e2e
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/orbelin-e2e.XXXXXX")
-PIDS=()
-cleanup() {
-  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${PIDS[i]}" 2>/dev/null
-  done
-  for pid in "${PIDS[@]}"; do
-    wait "$pid" 2>/dev/null
-  done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  for f in "$WORK"/*.log; do
-    [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
-  done
-  exit 1
-}
-
-# Xvfb picks a free display itself and writes its number to the given fd.
-exec 3> "$WORK/display"
-Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-exec 3>&-
-for _ in $(seq 1 100); do
-  [ -s "$WORK/display" ] && break
-  sleep 0.1
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+xsession_start_x -noreset
 
 # A layout with a key of its own for the accented letter: typing a character
 # that the layout lacks makes xdotool remap a key for a moment, and a client
@@ -58,9 +22,7 @@ if setxkbmap -layout fr >"$WORK/setxkbmap.log" 2>&1; then
   ACCENT_BYTE='\xe9'
 fi
 
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-sleep 1
+xsession_start_wm
 
 OUT="$WORK/text.out"
 "$HOST_BIN" "$OUT" >"$WORK/host.log" 2>&1 &

@@ -1,0 +1,76 @@
+# Shared start-up of the end-to-end tests: a private X server with a window
+# manager (openbox, as a desktop has), a work folder, and clean-up of both.
+# Sourced, not run. Usage in a test script:
+#   source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+#   xsession_require_tools          # exits 77 (skipped) without the X tools
+#   xsession_workdir orbelin-e2e    # sets WORK, removed again at exit
+#   xsession_start_x [Xvfb args]    # sets DISPLAY
+#   ...anything that must happen before the window manager (keyboard layout)
+#   xsession_start_wm
+# Processes started by the test go into PIDS; they are ended in reverse order
+# at exit.
+
+PIDS=()
+WORK=""
+
+xsession_require_tools() {
+  local tool
+  for tool in Xvfb openbox xdotool "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "skipped: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+
+xsession_cleanup() {
+  local i pid
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${PIDS[i]}" 2>/dev/null
+  done
+  for pid in "${PIDS[@]}"; do
+    wait "$pid" 2>/dev/null
+  done
+  [ -n "$WORK" ] && rm -rf "$WORK"
+}
+
+xsession_workdir() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/${1:?prefix}.XXXXXX")
+  trap xsession_cleanup EXIT
+}
+
+# Reports a failure with the tail of every log in the work folder and ends the
+# test. ORBELIN_E2E_FAILSHOT names a PNG file for a picture of the screen.
+fail() {
+  echo "FAIL: $*"
+  if [ -n "${ORBELIN_E2E_FAILSHOT:-}" ] && command -v xwd >/dev/null 2>&1; then
+    xwd -root -silent | convert xwd:- "$ORBELIN_E2E_FAILSHOT" 2>/dev/null
+  fi
+  local f
+  for f in "$WORK"/*.log; do
+    [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
+  done
+  exit 1
+}
+
+# Xvfb picks a free display itself and writes its number to the given fd.
+xsession_start_x() {
+  exec 3> "$WORK/display"
+  Xvfb "$@" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  PIDS+=($!)
+  exec 3>&-
+  for _ in $(seq 1 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$WORK/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  unset WAYLAND_DISPLAY
+  export QT_QPA_PLATFORM=xcb
+}
+
+xsession_start_wm() {
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  PIDS+=($!)
+  sleep 1
+}
