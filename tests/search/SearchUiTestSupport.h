@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "search/TGuard.h"
 #include "search/TMRUHistory.h"
 #include "settings/Registry.h"
@@ -22,35 +23,13 @@ namespace orbelin::test {
 
 inline constexpr const char* kDataKey = "Software\\Fenmarch\\Orbelin 1.0\\Data";
 
-class TTempFolder {
+// Folders named after these tests; whole files as bytes.
+class TTempFolder : public testing::TTempFolder {
 public:
-    TTempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orbelin-search-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TTempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+    TTempFolder() : testing::TTempFolder("orbelin-search") {}
 };
-
-inline std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 // The registry store of one settings folder, seen the way the boxes see it.
 class TStoredList {

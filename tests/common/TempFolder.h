@@ -1,5 +1,7 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, removed with everything in it afterwards, and
+// whole files read and written as bytes. Header-only; a test executable that
+// uses it has tests/common on its include path.
 
 #include <stdlib.h>
 
@@ -12,8 +14,10 @@ namespace orbelin::testing {
 
 class TTempFolder {
 public:
-    TTempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orbelin-settings-XXXXXX").string();
+    // The folder's name starts with prefix, so that a left-over folder tells
+    // which tests made it.
+    explicit TTempFolder(const std::string& prefix = "orbelin-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TTempFolder() {
