@@ -39,7 +39,8 @@ constexpr int kEditorFontTag = 7;
 
 }  // namespace
 
-TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
+TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), settingsFolder_(DefaultSettingsFolder()) {
     // The window itself. Its font is set before any child exists, so only the
     // children that do not choose their own (the completion list) inherit it.
     setObjectName("Form1");
@@ -79,7 +80,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialog
 
     // FindReplace; Scope, Direction, Mode, SaveTo and RootKey keep the class
     // defaults. Its dialog's history boxes share one list under Key.
-    FindReplace = std::make_unique<TmwFindReplaceDialog>(dialogs_, DefaultSettingsFolder());
+    FindReplace = std::make_unique<TmwFindReplaceDialog>(dialogs_, settingsFolder_);
     FindReplace->Options = {opCaseSensitive, opWholeWords};
     FindReplace->Origin = orEntireScope;
     FindReplace->Key = "Software\\Fenmarch\\Orbelin 1.0\\Data";
@@ -98,7 +99,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialog
     printDialog1_ = std::make_unique<TPrintCommands>(core, dialogs_);
     // FormStorage1 takes over the window's show, close and destroy events
     // (setVisible, closeEvent, the destructor).
-    settings_ = std::make_unique<TRegistryStore>(DefaultSettingsFolder());
+    settings_ = std::make_unique<TRegistryStore>(settingsFolder_);
     storedWindow_ = std::make_unique<TFormWindowAdapter>(*this);
     FormStorage1 = CreateFormStorage1(*settings_, *storedWindow_, rplsyn);
     FormCreate();

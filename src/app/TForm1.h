@@ -7,13 +7,20 @@
 // Construction follows a fixed order that the rest of the program relies on:
 // the window's own settings, then the components in their order with their
 // settings (the highlighter's last setting loads the keyword files), then the
-// links between them (the editor takes the highlighter), then FormCreate, then
-// the about box and the options dialog.
+// links between them (the editor takes the highlighter; liste and FindReplace
+// are tied to the editor), then FormStorage1 takes over the window's show,
+// close and destroy events, then FormCreate, then the about box and the
+// options dialog. FormStorage1 comes after the highlighter because it sets the
+// token colours through it; it reads nothing until the window is first shown.
+//
+// The settings folder is decided once, before any component: FindReplace's
+// history boxes and FormStorage1 keep their values in the same store.
 //
 // Every menu command runs inside Guarded(): an error it does not handle goes to
 // the application's error box and the program goes on. Messages and dialogs go
 // through the TDialogs given to the constructor, so tests script the answers.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -69,6 +76,8 @@ public:
     Tfrm_options* frm_options = nullptr;
 
     TDialogs& Dialogs() { return dialogs_; }
+    // Where FindReplace and FormStorage1 keep their settings.
+    const std::filesystem::path& SettingsFolder() const { return settingsFolder_; }
     TDocument& Document() { return *document_; }
     // The printer and copies of Page Setup, and the Print command.
     TPrintCommands& PrintDialog1() { return *printDialog1_; }
@@ -129,6 +138,7 @@ private:
     void SetupHighlighter();
 
     TDialogs& dialogs_;
+    const std::filesystem::path settingsFolder_;
     std::unique_ptr<TDocument> document_;
     std::unique_ptr<TPrintCommands> printDialog1_;
     // The settings store of this run, and what FormStorage1 sees of the window.

@@ -22,6 +22,8 @@
 #include "app/Tfrm_options.h"
 #include "editor/EditFont.h"
 #include "editor/TmwEditView.h"
+#include "search/TmwFindReplaceDialog.h"
+#include "settings/SettingsFolder.h"
 
 namespace orbelin {
 namespace {
@@ -126,6 +128,11 @@ TEST_F(MainWindowTest, StartsWithItsSettings) {
     ASSERT_NE(form->frm_options, nullptr);
     EXPECT_FALSE(form->AboutBox->isVisible());
     EXPECT_FALSE(form->frm_options->isVisible());
+
+    // The search histories and the window's settings live in one store.
+    EXPECT_EQ(form->SettingsFolder(), DefaultSettingsFolder());
+    ASSERT_NE(form->FindReplace, nullptr);
+    EXPECT_EQ(form->FindReplace->SettingsFolder(), form->SettingsFolder());
 }
 
 TEST_F(MainWindowTest, MissingKeywordFilesAreReportedInTurn) {
