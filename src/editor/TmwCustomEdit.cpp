@@ -519,7 +519,9 @@ void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
     if (stale_) {
         const int from = staleFrom_ <= first ? staleFrom_ : (staleFrom_ >= oldEnd ? staleFrom_ + delta : freshFrom);
         const int to = staleTo_ < first ? staleTo_ : (staleTo_ >= oldEnd ? staleTo_ + delta : compareAt);
-        freshFrom = std::min(freshFrom, from);
+        // Line 0 always starts from ResetState and is never stale, also when
+        // the first line is deleted and a stale line moves up into its place.
+        freshFrom = std::max(1, std::min(freshFrom, from));
         compareAt = std::max(compareAt, to);
     }
     stale_ = true;

@@ -126,6 +126,15 @@ TEST_F(LineStatesTest, DeletingFirstLineRestartsFromResetState) {
     EXPECT_EQ(EditorStates(e), (std::vector<int>{0, 0}));
 }
 
+TEST_F(LineStatesTest, DeletingFirstLineWhileTheNextIsStillStale) {
+    Load("a ( \nb\nc");
+    e.LineStartState(3);
+    e.SetCaretXY({1, 1});
+    e.CommandProcessor(ecDeleteChar);  // line 2 now waits to be compared
+    e.CommandProcessor(ecDeleteLine);  // and moves up to be the first line
+    EXPECT_EQ(EditorStates(e), ReferenceStates(h, AllLines(e)));
+}
+
 // Random edits, undos and redos with random queries in between; every state the
 // editor hands out must match a scan from the top.
 TEST_F(LineStatesTest, RandomEditsMatchFullScan) {
