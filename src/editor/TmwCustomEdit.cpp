@@ -620,11 +620,17 @@ void TmwCustomEdit::DeleteWord() {
     if (readOnly_) return;
     const std::string_view line = Line(caret_.y);
     const int length = static_cast<int>(line.size());
+    TEditScope scope(*this);
     if (caret_.x > length) {
-        DeleteChar();  // at or beyond the end: joins the next line
+        // At or beyond the end: joins the next line at the caret, like
+        // ecDeleteChar, but leaves a selection alone like the rest of this command.
+        if (caret_.y < lines_.Count())
+            ReplaceRange(TPoint{length + 1, caret_.y}, TPoint{1, caret_.y + 1},
+                         std::string(static_cast<std::size_t>(caret_.x - length - 1), ' '));
+        CollapseSelection(caret_);
+        EnsureCursorPosVisible();
         return;
     }
-    TEditScope scope(*this);
     auto word = [&](int i) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(i)])); };
     int end = caret_.x - 1;
     const bool inWord = word(end);

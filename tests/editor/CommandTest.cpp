@@ -119,6 +119,8 @@ const TCommandCase kEditing[] = {
     {"DeleteWordFromInsideWord", "a|b cd", {{ecDeleteWord}}, "a| cd"},
     {"DeleteWordOnBlanksDeletesBlanks", "ab|  cd", {{ecDeleteWord}}, "ab|cd"},
     {"DeleteWordAtLineEndJoins", "ab|\ncd", {{ecDeleteWord}}, "ab|cd"},
+    {"DeleteWordAtLineEndJoinsWhateverIsSelected", "[ab|]\ncd", {{ecDeleteWord}}, "ab|cd"},
+    {"DeleteWordBeyondLineEndJoinsAtCaret", "a~|\ncd", {{ecDeleteWord}}, "a |cd"},
     {"DeleteLastWord", "ab cd|", {{ecDeleteLastWord}}, "ab |"},
     {"DeleteLastWordFromInsideWord", "ab c|d", {{ecDeleteLastWord}}, "ab |d"},
     {"DeleteLastWordOnBlanks", "ab  |cd", {{ecDeleteLastWord}}, "ab|cd"},
