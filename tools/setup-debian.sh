@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-liberation
-  xvfb xdotool openbox x11-utils
+  xvfb xdotool openbox x11-utils x11-xkb-utils
   poppler-utils ccache
 )
 
