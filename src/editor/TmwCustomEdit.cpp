@@ -807,13 +807,10 @@ TPoint TmwCustomEdit::WordLeftOf(TPoint p) const {
 }
 
 void TmwCustomEdit::MoveCaretCommand(TPoint target, bool select) {
+    // A keyboard movement also brings the caret into view; a mouse placement
+    // (MoveCaret) is already where the user is looking.
     BeginUpdate();
-    target = ClampCaret(target);
-    if (select)
-        SetSelection(Anchor(), target);
-    else
-        CollapseSelection(target);
-    SetCaretXY(target);
+    MoveCaret(target, select);
     EnsureCursorPosVisible();
     EndUpdate();
 }

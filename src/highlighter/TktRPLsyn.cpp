@@ -140,7 +140,14 @@ void TktRPLsyn::Advance() {
 }
 
 TtkTokenKind TktRPLsyn::ScanCommentTail() {
-    const std::size_t close = lineBuf_.find(')', scanPos_);
+    return ScanToCommentClose(scanPos_);
+}
+
+// The comment runs to the first ')' at or after `from` (which it includes, and
+// then the scan returns to the language the comment was opened in), or to the
+// end of the line.
+TtkTokenKind TktRPLsyn::ScanToCommentClose(std::size_t from) {
+    const std::size_t close = lineBuf_.find(')', from);
     if (close == std::string::npos) {
         scanPos_ = lineBuf_.size();
     } else {
@@ -166,14 +173,7 @@ TtkTokenKind TktRPLsyn::ScanParen() {
 
     outerRange_ = curRange_;
     curRange_ = rsComRpl;
-    const std::size_t close = lineBuf_.find(')', next);
-    if (close == std::string::npos) {
-        scanPos_ = lineBuf_.size();
-    } else {
-        scanPos_ = close + 1;
-        curRange_ = outerRange_;
-    }
-    return tkRplComment;
+    return ScanToCommentClose(next);
 }
 
 TtkTokenKind TktRPLsyn::ScanPercent() {

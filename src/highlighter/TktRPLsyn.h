@@ -145,6 +145,7 @@ private:
     void ShowMessage(const std::string& text);
 
     TtkTokenKind ScanCommentTail();
+    TtkTokenKind ScanToCommentClose(std::size_t from);
     TtkTokenKind ScanBlanks();
     TtkTokenKind ScanParen();
     TtkTokenKind ScanPercent();
