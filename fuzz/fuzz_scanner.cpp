@@ -170,9 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 #ifndef ORBELIN_LIBFUZZER
 
-#include <fstream>
-#include <iterator>
-#include <random>
+#include "ReplayMain.h"
 
 namespace {
 
@@ -202,26 +200,7 @@ std::string GenerateInput(std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--smoke") == 0) {
-        const long runs = argc >= 3 ? std::strtol(argv[2], nullptr, 10) : 20000;
-        std::mt19937 rng(1);
-        for (long i = 0; i < runs; ++i) {
-            const std::string input = GenerateInput(rng);
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-        }
-        std::printf("%ld generated inputs passed\n", runs);
-        return 0;
-    }
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "fuzz_scanner: cannot open %s\n", argv[i]);
-            return 2;
-        }
-        const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-    }
-    return 0;
+    return orbelin::fuzz::ReplayMain(argc, argv, "fuzz_scanner", GenerateInput);
 }
 
 #endif
