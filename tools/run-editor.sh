@@ -5,8 +5,4 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${ORBELIN_BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
-if [ -x "$BUILD_DIR/src/app/orbelin" ]; then
-  cd data && exec "../$BUILD_DIR/src/app/orbelin"
-else
-  echo "The editor window is not built yet; everything else was built." >&2
-fi
+cd data && exec "../$BUILD_DIR/src/app/orbelin"
