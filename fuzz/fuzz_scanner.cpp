@@ -21,20 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "highlighter/KeywordList.h"
 #include "highlighter/TktRPLsyn.h"
 
 namespace {
 
 using namespace orbelin;
-
-#define FUZZ_CHECK(cond)                                                                   \
-    do {                                                                                   \
-        if (!(cond)) {                                                                     \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                  \
-        }                                                                                  \
-    } while (0)
 
 const std::vector<std::string> kRplWords = {"DUP", "SWAP", "::", ";", "(DO)", "%1+", "DISPLAYALLOFSTACK", "x", ")"};
 const std::vector<std::string> kAsmWords = {"GOSBVL", "A=DAT0", "RTN", "A", "%", "\"", "LOOP"};

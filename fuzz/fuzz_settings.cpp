@@ -17,20 +17,13 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "settings/RegistryHive.h"
 #include "settings/TextEncoding.h"
 
 namespace {
 
 using namespace orbelin;
-
-#define FUZZ_CHECK(cond)                                                                   \
-    do {                                                                                   \
-        if (!(cond)) {                                                                     \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                  \
-        }                                                                                  \
-    } while (0)
 
 bool SameKeys(const TRegistryKey& a, const TRegistryKey& b) {
     if (a.Name() != b.Name() || a.Values() != b.Values() || a.Subkeys().size() != b.Subkeys().size()) return false;
