@@ -1,9 +1,10 @@
 // orbelin-tokens: prints how the highlighter cuts a file into tokens.
 //
 //   orbelin-tokens [--rpl-keys FILE] [--asm-keys FILE] [--base-range N] FILE
+//   orbelin-tokens --help | --version
 //
-// The keyword files default to rplkeys.tok and asmkeys.tok in the current
-// directory, as the editor finds them. Only the listing goes to stdout; notices
+// The keyword files default to rplkeys.tok and asmkeys.tok, found as the
+// editor finds them (KeywordFileSearch.h). Only the listing goes to stdout; notices
 // and errors go to stderr. Exit status 0, or 2 when the file cannot be read or
 // the command line is wrong.
 
@@ -13,18 +14,33 @@
 #include <string>
 #include <string_view>
 
+#include "common/ProgramVersion.h"
 #include "highlighter/KeywordFile.h"
+#include "highlighter/KeywordFileSearch.h"
 #include "highlighter/TktRPLsyn.h"
 #include "highlighter/TokenDump.h"
 
 namespace {
 
 constexpr int kFailure = 2;
+constexpr const char* kUsage = "usage: orbelin-tokens [--rpl-keys FILE] [--asm-keys FILE] [--base-range N] FILE";
 
 int Usage(const std::string& problem) {
-    std::cerr << "orbelin-tokens: " << problem << '\n'
-              << "usage: orbelin-tokens [--rpl-keys FILE] [--asm-keys FILE] [--base-range N] FILE\n";
+    std::cerr << "orbelin-tokens: " << problem << '\n' << kUsage << '\n';
     return kFailure;
+}
+
+int Help() {
+    std::cout << kUsage << "\n\n"
+              << "Prints how Orbelin's highlighter cuts FILE into tokens: a line\n"
+              << "'line <index> <state>' per text line, then '<start> <length> <kind>'\n"
+              << "per token.\n\n"
+              << "  --rpl-keys FILE   RPL keyword file (default: rplkeys.tok, found as the editor finds it)\n"
+              << "  --asm-keys FILE   assembler keyword file (default: asmkeys.tok, likewise)\n"
+              << "  --base-range N    range at the first line: 0 RPL, 1 assembler, 2 comment, 3 string\n"
+              << "  --help            show this text and exit\n"
+              << "  --version         show the version and exit\n";
+    return std::cout.flush() ? 0 : 1;
 }
 
 // Loads one keyword file; a file that cannot be read is reported and skipped,
@@ -41,8 +57,9 @@ void LoadKeywords(const std::string& name, Setter setter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string rplKeys = "rplkeys.tok";
-    std::string asmKeys = "asmkeys.tok";
+    std::string rplKeys;
+    std::string asmKeys;
+    bool rplGiven = false, asmGiven = false;
     int baseRange = orbelin::rsRPL;
     std::string fileName;
     bool haveFile = false;
@@ -54,14 +71,21 @@ int main(int argc, char** argv) {
             optionsEnded = true;
             continue;
         }
+        if (!optionsEnded && arg == "--help") return Help();
+        if (!optionsEnded && arg == "--version") {
+            std::cout << "orbelin-tokens (Orbelin) " << orbelin::kProgramVersion << '\n';
+            return std::cout.flush() ? 0 : 1;
+        }
         const bool takesValue = arg == "--rpl-keys" || arg == "--asm-keys" || arg == "--base-range";
         if (!optionsEnded && takesValue) {
             if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--rpl-keys") {
                 rplKeys = value;
+                rplGiven = true;
             } else if (arg == "--asm-keys") {
                 asmKeys = value;
+                asmGiven = true;
             } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '3') {
                 baseRange = value[0] - '0';
             } else {
@@ -77,6 +101,11 @@ int main(int argc, char** argv) {
         haveFile = true;
     }
     if (!haveFile) return Usage("no file given");
+    if (!rplGiven || !asmGiven) {
+        const auto folders = orbelin::KeywordSearchFolders();
+        if (!rplGiven) rplKeys = orbelin::FindKeywordFile("rplkeys.tok", folders);
+        if (!asmGiven) asmKeys = orbelin::FindKeywordFile("asmkeys.tok", folders);
+    }
 
     std::string text;
     try {

@@ -46,6 +46,11 @@ public:
     // The print dialog: choosing the printer and its settings for later prints.
     // Returns whether the user confirmed it; a confirmed choice is left in printer.
     virtual bool PrintSetup(QPrinter& printer) = 0;
+
+    // The "Go to Line" dialog, its field focused: a line number from 1 to
+    // lineCount (TGoToLine::Parse). A text it does not take is reported
+    // (TGoToLine::RangeMessage) and the dialog stays. Nothing when cancelled.
+    virtual std::optional<int> AskLineNumber(int lineCount) = 0;
 };
 
 }  // namespace orbelin

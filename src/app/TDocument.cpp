@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QFileInfo>
+
 #include "app/DocumentFile.h"
 #include "app/TDialogs.h"
 #include "editor/TmwCustomEdit.h"
@@ -44,14 +46,36 @@ void TDocument::Open() {
     if (!AskToSave()) return;
     const auto chosen = dialogs_.OpenFileName(kOpenTitle, fileName_);
     if (!chosen) return;
-    // Read first and take the name only when that worked, so that a later Save
-    // can never write the old text over the file that failed to open.
-    std::string bytes = ReadDocumentFile(*chosen);
-    const bool cutAtNul = bytes.find('\0') != std::string::npos;
-    editor_.LoadFromOwnedBytes(std::move(bytes));
-    fileName_ = *chosen;
+    Load(*chosen);
+}
+
+void TDocument::OpenFile(const QString& fileName) {
+    if (!AskToSave()) return;
+    Load(fileName);
+}
+
+void TDocument::StartWith(const QString& fileName) {
+    const QFileInfo file(fileName);
+    if (file.exists()) {
+        Load(file.absoluteFilePath());
+        return;
+    }
+    editor_.Clear();
+    fileName_ = file.absoluteFilePath();
     editor_.SetModified(false);
     UpdateCaption();
+}
+
+void TDocument::Load(const QString& fileName) {
+    // Read first and take the name only when that worked, so that a later Save
+    // can never write the old text over the file that failed to open.
+    std::string bytes = ReadDocumentFile(fileName);
+    const bool cutAtNul = bytes.find('\0') != std::string::npos;
+    editor_.LoadFromOwnedBytes(std::move(bytes));
+    fileName_ = fileName;
+    editor_.SetModified(false);
+    UpdateCaption();
+    FileUsed();
     if (cutAtNul) {
         // The text on screen is not the file any more; keep it marked so that
         // nothing replaces the file without a question.
@@ -64,6 +88,7 @@ bool TDocument::Save() {
     if (fileName_.isEmpty()) return SaveAs();
     WriteTo(fileName_);
     editor_.SetModified(false);
+    FileUsed();
     return true;
 }
 
@@ -75,6 +100,7 @@ bool TDocument::SaveAs() {
     fileName_ = *chosen;
     editor_.SetModified(false);
     UpdateCaption();
+    FileUsed();
     return true;
 }
 
@@ -85,6 +111,10 @@ bool TDocument::CloseQuery() {
 }
 
 void TDocument::UpdateCaption() { setCaption_(fileName_); }
+
+void TDocument::FileUsed() {
+    if (onFileUsed_) onFileUsed_(QFileInfo(fileName_).absoluteFilePath());
+}
 
 void TDocument::WriteTo(const QString& fileName) { WriteDocumentFile(fileName, editor_.SaveToBytes()); }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <QString>
 
@@ -23,6 +24,8 @@ class TmwCustomEdit;
 class TDocument {
 public:
     using TCaptionSetter = std::function<void(const QString&)>;
+    // Told the full path of every file opened or saved (the recent files).
+    using TFileUsed = std::function<void(const QString&)>;
 
     static constexpr const char* kAskText = "Save Modified File?";
     static constexpr const char* kAskCaption = "File Not Saved Yet";
@@ -43,6 +46,13 @@ public:
 
     void New();
     void Open();
+    // Open with a name chosen elsewhere (a recent file, a dropped file): the
+    // unsaved-changes question first, then as Open after its dialog.
+    void OpenFile(const QString& fileName);
+    // The file named on the command line, taken from the current folder when
+    // relative. A name of no file starts an empty, unmodified document that
+    // carries the name (Save creates the file).
+    void StartWith(const QString& fileName);
     // Both return whether the text was written.
     bool Save();
     bool SaveAs();
@@ -52,6 +62,8 @@ public:
     // The caption is the current file name, exactly as the dialog gave it.
     void UpdateCaption();
 
+    void SetOnFileUsed(TFileUsed onFileUsed) { onFileUsed_ = std::move(onFileUsed); }
+
     const QString& FileName() const { return fileName_; }
     const QString& SaveDialogFileName() const { return saveDialogFileName_; }
 
@@ -59,11 +71,16 @@ public:
     static std::string NulWarning(const QString& fileName);
 
 private:
+    // Reads the file into the editor and takes its name (Open's steps after
+    // the dialog).
+    void Load(const QString& fileName);
     void WriteTo(const QString& fileName);
+    void FileUsed();
 
     TmwCustomEdit& editor_;
     TDialogs& dialogs_;
     TCaptionSetter setCaption_;
+    TFileUsed onFileUsed_;
     QString fileName_;
     QString saveDialogFileName_;
 };

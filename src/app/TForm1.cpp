@@ -2,8 +2,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 
 #include "app/MainFormStorage.h"
 #include "app/TAboutBox.h"
@@ -12,9 +17,11 @@
 #include "app/TDocument.h"
 #include "app/TFormWindowAdapter.h"
 #include "app/TPrintCommands.h"
+#include "app/TRecentFiles.h"
 #include "app/Tfrm_options.h"
 #include "completion/TktTextCompletion.h"
 #include "editor/TmwEditView.h"
+#include "highlighter/KeywordFileSearch.h"
 #include "search/FindReplaceEditorLink.h"
 #include "search/TfrmSearchDlg.h"
 #include "search/TmwFindReplaceDialog.h"
@@ -40,7 +47,10 @@ constexpr int kEditorFontTag = 7;
 }  // namespace
 
 TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), settingsFolder_(DefaultSettingsFolder()) {
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      settingsFolder_(DefaultSettingsFolder()),
+      keywordFolders_(KeywordSearchFolders()) {
     // The window itself. Its font is set before any child exists, so only the
     // children that do not choose their own (the completion list) inherit it.
     setObjectName("Form1");
@@ -97,6 +107,13 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
         setWindowTitle(caption);
     });
     printDialog1_ = std::make_unique<TPrintCommands>(core, dialogs_);
+    recentFiles_ = std::make_unique<TRecentFiles>(settingsFolder_);
+    document_->SetOnFileUsed([this](const QString& fileName) {
+        // The file was opened or saved all the same: a failed write of the
+        // list is reported and stops nothing.
+        Guarded([&] { recentFiles_->Add(QFile::encodeName(fileName).toStdString()); });
+    });
+    setAcceptDrops(true);
     // FormStorage1 takes over the window's show, close and destroy events
     // (setVisible, closeEvent, the destructor).
     settings_ = std::make_unique<TRegistryStore>(settingsFolder_);
@@ -154,7 +171,7 @@ void TForm1::SetupHighlighter() {
     for (auto load : {&TktRPLsyn::SetAsmFile, &TktRPLsyn::SetRplFile}) {
         const char* name = load == &TktRPLsyn::SetAsmFile ? kAsmFile : kRplFile;
         try {
-            (rplsyn.*load)(name);
+            (rplsyn.*load)(FindKeywordFile(name, keywordFolders_));
         } catch (...) {
             dialogs_.ShowError(ErrorText(std::current_exception()));
         }
@@ -203,15 +220,17 @@ void TForm1::CreateMenu() {
     setMenuBar(Menu);
 
     QMenu* File1 = AddMenu(Menu, "File1", "&File");
+    // Ctrl+N stays the editor's Insert Line.
     AddItem(File1, "Close1", "&New", &TForm1::Close1Click);
-    AddItem(File1, "Open1", "&Open", &TForm1::Open1Click);
-    AddItem(File1, "Save1", "&Save", &TForm1::Save1Click);
-    AddItem(File1, "SaveAS1", "Save &As", &TForm1::SaveAS1Click);
+    AddItem(File1, "Open1", "&Open", &TForm1::Open1Click, "Ctrl+O");
+    AddItem(File1, "Save1", "&Save", &TForm1::Save1Click, "Ctrl+S");
+    AddItem(File1, "SaveAS1", "Save &As", &TForm1::SaveAS1Click, "Ctrl+Shift+S");
+    AddRecentFilesMenu(File1);
     AddSeparator(File1, "N1");
     AddItem(File1, "PageSetup1", "Page Se&tup...", &TForm1::PageSetup1Click);
-    AddItem(File1, "Print1", "&Print", &TForm1::Print1Click);
+    AddItem(File1, "Print1", "&Print", &TForm1::Print1Click, "Ctrl+P");
     AddSeparator(File1, "N2");
-    AddItem(File1, "Exit1", "E&xit", &TForm1::Exit1Click);
+    AddItem(File1, "Exit1", "E&xit", &TForm1::Exit1Click, "Ctrl+Q");
 
     QMenu* Edit1 = AddMenu(Menu, "Edit1", "&Edit");
     AddItem(Edit1, "Undo1", "&Undo", &TForm1::Undo1Click, "Ctrl+Z");
@@ -222,6 +241,7 @@ void TForm1::CreateMenu() {
     AddItem(Edit1, "Paste1", "&Paste", &TForm1::Paste1Click, "Ctrl+V");
     AddSeparator(Edit1, "N4");
     AddItem(Edit1, "SelectAll1", "Select &All", &TForm1::SelectAll1Click);
+    AddItem(Edit1, "GoToLine1", "&Go to Line...", &TForm1::GoToLine1Click, "Ctrl+G");
     AddTagItem(Edit1, "SetFont1", "Set &Font", kEditorFontTag);
     QMenu* Options1 = AddSubmenu(Edit1, "Options1", "&Syntax Colors");
     QMenu* Assembly1 = AddSubmenu(Options1, "Assembly1", "Assembly");
@@ -252,7 +272,7 @@ void TForm1::FormCreate() { document_->FormCreate(); }
 
 void TForm1::FormActivate() {
     // A missing file leaves the list as it was (empty at start-up).
-    liste->LoadFromFile(kRplFile);
+    liste->LoadFromFile(FindKeywordFile(kRplFile, keywordFolders_));
 }
 
 bool TForm1::event(QEvent* e) {
@@ -364,5 +384,53 @@ void TForm1::SearchAgain1Click() { FindReplace->FindNext(); }
 // ---- Help -----------------------------------------------------------------------
 
 void TForm1::AboutOrbelin1Click() { AboutBox->exec(); }
+
+// ---- Desktop habits ---------------------------------------------------------------
+
+void TForm1::StartWith(const QString& fileName) { document_->StartWith(fileName); }
+
+void TForm1::GoToLine1Click() {
+    TmwCustomEdit& core = EditorCore();
+    const auto line = dialogs_.AskLineNumber(core.LineCount());
+    if (!line) return;
+    core.MoveCaret({1, *line}, false);
+    core.EnsureCursorPosVisible();
+}
+
+void TForm1::OpenFile(const QString& fileName) { document_->OpenFile(fileName); }
+
+void TForm1::AddRecentFilesMenu(QMenu* File1) {
+    RecentFiles1 = AddSubmenu(File1, "RecentFiles1", "&Recent Files");
+    connect(RecentFiles1, &QMenu::aboutToShow, this, [this] { Guarded([this] { FillRecentFiles(); }); });
+}
+
+void TForm1::FillRecentFiles() {
+    RecentFiles1->clear();
+    const std::vector<std::string> files = recentFiles_->Files();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QString fileName = QFile::decodeName(QByteArray::fromStdString(files[i]));
+        QString caption = fileName;
+        caption.replace('&', "&&");
+        QAction* item = RecentFiles1->addAction(QString("&%1 %2").arg(i + 1).arg(caption));
+        item->setObjectName(QString("RecentFile%1").arg(i));
+        connect(item, &QAction::triggered, this, [this, fileName] { Guarded([&] { OpenFile(fileName); }); });
+    }
+    if (files.empty()) RecentFiles1->addAction("(none)")->setEnabled(false);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    e->acceptProposedAction();
+    // The question about unsaved changes must not block the file manager's
+    // drag: it comes once the drop is over.
+    const QString fileName = urls.first().toLocalFile();
+    QTimer::singleShot(0, this, [this, fileName] { Guarded([&] { OpenFile(fileName); }); });
+}
 
 }  // namespace orbelin

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 
@@ -41,6 +42,7 @@ class TDocument;
 class TFormStorage;
 class TFormWindowAdapter;
 class TPrintCommands;
+class TRecentFiles;
 class TRegistryStore;
 class TktTextCompletion;
 class TmwCustomEdit;
@@ -119,6 +121,16 @@ public:
     void SearchAgain1Click();
     void AboutOrbelin1Click();
 
+    // ---- Desktop habits: the command line's file, recent files, go to line, drops
+    // The file named on the command line (TDocument::StartWith).
+    void StartWith(const QString& fileName);
+    void GoToLine1Click();
+    // A file of File > Recent Files, or dropped on the window: as Open.
+    void OpenFile(const QString& fileName);
+    QMenu* RecentFiles1 = nullptr;
+    // Fills RecentFiles1 from the settings store (read afresh each time).
+    void FillRecentFiles();
+
     // The menu item of that object name (Close1, SaveAS1, Comments1, ...).
     QAction* MenuItem(const char* name) const;
 
@@ -126,6 +138,8 @@ protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void setVisible(bool visible) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void CreateMenu();
@@ -136,14 +150,18 @@ private:
     QAction* AddTagItem(QMenu* menu, const char* name, const char* caption, int tag);
     void AddSeparator(QMenu* menu, const char* name);
     void SetupHighlighter();
+    void AddRecentFilesMenu(QMenu* File1);
 
     TDialogs& dialogs_;
     const std::filesystem::path settingsFolder_;
+    // Where the keyword files are looked for after the current folder.
+    const std::vector<std::filesystem::path> keywordFolders_;
     std::unique_ptr<TDocument> document_;
     std::unique_ptr<TPrintCommands> printDialog1_;
     // The settings store of this run, and what FormStorage1 sees of the window.
     std::unique_ptr<TRegistryStore> settings_;
     std::unique_ptr<TFormWindowAdapter> storedWindow_;
+    std::unique_ptr<TRecentFiles> recentFiles_;
     bool activated_ = false;
 };
 

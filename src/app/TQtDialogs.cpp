@@ -1,14 +1,20 @@
 #include "app/TQtDialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QVBoxLayout>
 
 #include "app/ErrorText.h"
+#include "app/GoToLine.h"
 #include "app/TApplication.h"
 #include "app/TFontChooser.h"
 
@@ -90,6 +96,37 @@ bool TQtDialogs::PrintSetup(QPrinter& printer) {
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<int> TQtDialogs::AskLineNumber(int lineCount) {
+    QDialog dialog(parent_);
+    dialog.setObjectName("GoToLine");
+    dialog.setWindowTitle(TGoToLine::kCaption);
+    auto* label = new QLabel(TGoToLine::kLabel, &dialog);
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName("LineNumber");
+    label->setBuddy(field);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+
+    std::optional<int> line;
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        line = TGoToLine::Parse(field->text().toLatin1().toStdString(), lineCount);
+        if (line) {
+            dialog.accept();
+            return;
+        }
+        Inform(&dialog, QMessageBox::NoIcon, TGoToLine::RangeMessage(lineCount));
+        field->selectAll();
+        field->setFocus();
+    });
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return line;
 }
 
 }  // namespace orbelin

@@ -2,6 +2,7 @@
 
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -315,6 +316,73 @@ TEST_F(DocumentTest, FailedSaveAsKeepsNameAndCaption) {
     EXPECT_TRUE(editor.Modified());
     // The dialog remembers what was typed in it all the same.
     EXPECT_EQ(doc.SaveDialogFileName(), Path("no-folder/b.s"));
+}
+
+// The command line's file: an existing one opens as Open would; a name of no
+// file gives an empty, unmodified document carrying the full path, which Save
+// creates. A relative name is taken from the current folder.
+TEST_F(DocumentTest, StartWithOpensOrNamesTheFile) {
+    ASSERT_TRUE(Put(Path("a.s"), "DUP\r\nSWAP\r\n"));
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    doc.StartWith("a.s");
+    QDir::setCurrent(saved);
+    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(doc.FileName(), Path("a.s"));
+    EXPECT_EQ(Text(), "DUP\r\nSWAP\r\n");
+    EXPECT_FALSE(editor.Modified());
+
+    doc.StartWith(Path("new.s"));
+    EXPECT_EQ(caption, Path("new.s"));
+    EXPECT_EQ(Text(), "\r\n");
+    EXPECT_FALSE(editor.Modified());
+    EXPECT_FALSE(QFile::exists(Path("new.s")));
+    Type("X");
+    EXPECT_TRUE(doc.Save());
+    EXPECT_EQ(Slurp(Path("new.s")), "X\r\n");
+    EXPECT_TRUE(dialogs.saveCalls.empty());
+
+    // A folder is no file to edit: the Open error, nothing changed.
+    ASSERT_TRUE(QDir().mkpath(Path("sub")));
+    EXPECT_THROW(doc.StartWith(Path("sub")), EFOpenError);
+    EXPECT_EQ(caption, Path("new.s"));
+}
+
+// A file chosen elsewhere (recent list, drop) asks about unsaved changes first,
+// then opens as Open; a missing one gives the Open error and changes nothing.
+TEST_F(DocumentTest, OpenFileAsksFirstThenOpens) {
+    ASSERT_TRUE(Put(Path("a.s"), "DUP\r\n"));
+    Type("X");
+    dialogs.answers = {TAnswer::Cancel};
+    doc.OpenFile(Path("a.s"));
+    EXPECT_EQ(Text(), "X\r\n");
+
+    dialogs.answers = {TAnswer::No};
+    doc.OpenFile(Path("a.s"));
+    EXPECT_EQ(Text(), "DUP\r\n");
+    EXPECT_EQ(caption, Path("a.s"));
+
+    EXPECT_THROW(doc.OpenFile(Path("gone.s")), EFOpenError);
+    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(doc.FileName(), Path("a.s"));
+    EXPECT_EQ(dialogs.asks.size(), 2u);
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+// Every file opened or saved is told, with its full path; failures and a
+// name given without opening are not.
+TEST_F(DocumentTest, TellsEveryFileOpenedOrSaved) {
+    std::vector<QString> used;
+    doc.SetOnFileUsed([&](const QString& name) { used.push_back(name); });
+    ASSERT_TRUE(Put(Path("a.s"), "DUP\r\n"));
+    OpenFile(Path("a.s"));
+    doc.Save();
+    dialogs.saveNames = {Path("b.s")};
+    doc.SaveAs();
+    doc.OpenFile(Path("a.s"));
+    EXPECT_THROW(doc.OpenFile(Path("gone.s")), EFOpenError);
+    doc.StartWith(Path("new.s"));
+    EXPECT_EQ(used, (std::vector<QString>{Path("a.s"), Path("a.s"), Path("b.s"), Path("a.s")}));
 }
 
 }  // namespace

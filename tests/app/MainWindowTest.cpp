@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
@@ -19,8 +21,11 @@
 #include "app/TApplication.h"
 #include "app/TDocument.h"
 #include "app/TForm1.h"
+#include "app/TRecentFiles.h"
+#include "completion/TktTextCompletion.h"
 #include "app/Tfrm_options.h"
 #include "editor/EditFont.h"
+#include "editor/Keystrokes.h"
 #include "editor/TmwEditView.h"
 #include "search/TmwFindReplaceDialog.h"
 #include "settings/SettingsFolder.h"
@@ -198,14 +203,15 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
         EXPECT_EQ(top[i]->text(), menus[i][1]);
     }
     check(top[0]->menu(), {{"Close1", "&New", "", 0},
-                           {"Open1", "&Open", "", 0},
-                           {"Save1", "&Save", "", 0},
-                           {"SaveAS1", "Save &As", "", 0},
+                           {"Open1", "&Open", "Ctrl+O", 0},
+                           {"Save1", "&Save", "Ctrl+S", 0},
+                           {"SaveAS1", "Save &As", "Ctrl+Shift+S", 0},
+                           {"RecentFiles1", "&Recent Files", "", 0},
                            {"N1", "-", "", 0},
                            {"PageSetup1", "Page Se&tup...", "", 0},
-                           {"Print1", "&Print", "", 0},
+                           {"Print1", "&Print", "Ctrl+P", 0},
                            {"N2", "-", "", 0},
-                           {"Exit1", "E&xit", "", 0}});
+                           {"Exit1", "E&xit", "Ctrl+Q", 0}});
     check(top[1]->menu(), {{"Undo1", "&Undo", "Ctrl+Z", 0},
                            {"Redo1", "&Redo", "Ctrl+Shift+Z", 0},
                            {"N3", "-", "", 0},
@@ -214,6 +220,7 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
                            {"Paste1", "&Paste", "Ctrl+V", 0},
                            {"N4", "-", "", 0},
                            {"SelectAll1", "Select &All", "", 0},
+                           {"GoToLine1", "&Go to Line...", "Ctrl+G", 0},
                            {"SetFont1", "Set &Font", "", 7},
                            {"Options1", "&Syntax Colors", "", 0},
                            {"Options2", "&Options", "", 0}});
@@ -423,6 +430,140 @@ TEST_F(MainWindowTest, AboutBoxIsTheSameEachTime) {
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], shown[1]);
     EXPECT_TRUE(shown[0].startsWith("Version: 1.0|"));
+}
+
+// The menu shortcuts use keys the editor's binding table leaves free, and the
+// editor's own bindings stay: Ctrl+N is still Insert Line, and each key
+// reaches the menu item.
+TEST_F(MainWindowTest, MenuShortcutsUseKeysTheEditorLeavesFree) {
+    WriteKeywordFiles();
+    Start();
+    const TKeystrokes table = DefaultKeystrokes();
+    for (const char* item : {"Open1", "Save1", "SaveAS1", "Print1", "Exit1", "GoToLine1"}) {
+        SCOPED_TRACE(item);
+        const QKeyCombination key = form->MenuItem(item)->shortcut()[0];
+        EXPECT_EQ(FindKeystroke(table, key.key(), key.keyboardModifiers()), ecNone);
+    }
+    EXPECT_EQ(FindKeystroke(table, Qt::Key_N, Qt::ControlModifier), ecInsertLine);
+    EXPECT_TRUE(form->MenuItem("Close1")->shortcut().isEmpty());
+
+    form->show();
+    form->Editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Type("AB");
+    dialogs.saveNames = {dir.filePath("k.s")};
+    QTest::keyClick(form->Editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Slurp(dir.filePath("k.s")), "AB\r\n");
+    QTest::keyClick(form->Editor, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Core().LineCount(), 2) << "Ctrl+N inserts a line";
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+// Edit > Go to Line: the caret goes to the start of the line and into view; a
+// text that is no line of the text is reported and asked again.
+TEST_F(MainWindowTest, GoToLineMovesTheCaretToTheStartOfTheLine) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    std::string text;
+    for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(Put(dir.filePath("long.s"), text));
+    form->StartWith(dir.filePath("long.s"));
+    Core().MoveCaret({4, 2}, false);
+
+    dialogs.lineTexts = {"0", "201", "150"};
+    Trigger("GoToLine1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{1, 150}));
+    EXPECT_GE(150, Core().TopLine());
+    EXPECT_LT(150, Core().TopLine() + Core().LinesInWindow());
+    EXPECT_EQ(dialogs.messages, (std::vector<std::string>(2, "Enter a line number from 1 to 200.")));
+
+    dialogs.lineTexts = {std::nullopt};
+    Trigger("GoToLine1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{1, 150}));
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+// File > Recent Files lists what was opened and saved, newest first; an entry
+// asks about unsaved changes and opens; a missing one gives the Open error and
+// stays in the list.
+TEST_F(MainWindowTest, RecentFilesReopenFiles) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    ASSERT_TRUE(Put(dir.filePath("a.s"), "DUP\r\n"));
+    dialogs.openNames = {dir.filePath("a.s")};
+    Trigger("Open1");
+    dialogs.saveNames = {dir.filePath("b.s")};
+    Trigger("SaveAS1");
+    form->FillRecentFiles();
+    const QList<QAction*> items = form->RecentFiles1->actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "&1 " + dir.filePath("b.s"));
+    EXPECT_EQ(items[1]->text(), "&2 " + dir.filePath("a.s"));
+
+    Type("X");
+    dialogs.answers = {TAnswer::Cancel};
+    items[1]->trigger();
+    EXPECT_EQ(form->windowTitle(), dir.filePath("b.s"));
+    dialogs.answers = {TAnswer::No};
+    items[1]->trigger();
+    EXPECT_EQ(form->windowTitle(), dir.filePath("a.s"));
+    EXPECT_EQ(Core().SaveToBytes(), "DUP\r\n");
+
+    QFile::remove(dir.filePath("b.s"));
+    form->FillRecentFiles();
+    form->RecentFiles1->actions()[1]->trigger();  // b.s, now second
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + dir.filePath("b.s").toStdString() + "."});
+    EXPECT_EQ(form->windowTitle(), dir.filePath("a.s"));
+    const auto files = TRecentFiles(form->SettingsFolder()).Files();
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_EQ(files[1], dir.filePath("b.s").toStdString());
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+// A file dropped from a file manager opens as Open would, once the drop is over.
+TEST_F(MainWindowTest, DroppedFileOpens) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    ASSERT_TRUE(Put(dir.filePath("d.s"), "SWAP\r\n"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath("d.s"))});
+    const QPoint at = form->Editor->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->windowTitle(), dir.filePath("d.s"));
+    EXPECT_EQ(Core().SaveToBytes(), "SWAP\r\n");
+
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent textEnter(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    textEnter.ignore();
+    QApplication::sendEvent(form.get(), &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+}
+
+// Where no keyword file is in the current folder, the data folders have them.
+TEST_F(MainWindowTest, KeywordFilesFromTheDataFolder) {
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir().mkpath(data.filePath("orbelin")));
+    ASSERT_TRUE(Put(data.filePath("orbelin/rplkeys.tok"), "DUP\r\n"));
+    ASSERT_TRUE(Put(data.filePath("orbelin/asmkeys.tok"), "GOSUB\r\n"));
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    Start();
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(form->rplsyn.IsRplKeyword("DUP"));
+    EXPECT_TRUE(form->rplsyn.IsAsmKeyword("GOSUB"));
+    form->FormActivate();
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(form->liste->count(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -127,6 +128,39 @@ TEST(TQtDialogs, OpenDialogStartsAtTheCurrentFileAndTakesAnyName) {
     EXPECT_EQ(*chosen, dir.filePath("typed-new.s"));
     // The folder of the chosen file becomes the process's current one.
     EXPECT_EQ(afterwards, QDir(dir.path()).absolutePath());
+}
+
+// The Go to Line dialog: its caption, the field focused; a text it does not
+// take is reported and the dialog stays for another try; Cancel gives nothing.
+TEST(TQtDialogs, GoToLineDialogAsksAgainUntilItGetsALine) {
+    TQtDialogs dialogs;
+    QString caption, message;
+    bool fieldFocused = false, stillOpen = false;
+    WhenModal([&](QWidget* w) {
+        caption = w->windowTitle();
+        auto* field = w->findChild<QLineEdit*>("LineNumber");
+        ASSERT_NE(field, nullptr);
+        fieldFocused = QApplication::focusWidget() == field || w->focusWidget() == field;
+        field->setText("9");
+        WhenModal([&, w, field](QWidget* box) {
+            message = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+            qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+            QTimer::singleShot(0, [&, w, field] {
+                stillOpen = w->isVisible();
+                field->setText(" 3");
+                QMetaObject::invokeMethod(w->findChild<QDialogButtonBox*>(), "accepted");
+            });
+        });
+        QMetaObject::invokeMethod(w->findChild<QDialogButtonBox*>(), "accepted");
+    });
+    EXPECT_EQ(dialogs.AskLineNumber(5), 3);
+    EXPECT_EQ(caption, "Go to Line");
+    EXPECT_TRUE(fieldFocused);
+    EXPECT_EQ(message, "Enter a line number from 1 to 5.");
+    EXPECT_TRUE(stillOpen);
+
+    WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(dialogs.AskLineNumber(5), std::nullopt);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/GoToLine.h"
 #include "app/TDialogs.h"
 
 namespace orbelin {
@@ -31,6 +32,8 @@ public:
     std::deque<std::optional<QString>> saveNames;
     std::deque<std::optional<TFontSpec>> fonts;  // nullopt: cancelled; {} entries as given
     std::deque<bool> printAnswers;
+    // Texts typed into the "Go to Line" field and confirmed; nullopt: cancelled.
+    std::deque<std::optional<std::string>> lineTexts;
 
     // What was shown.
     std::vector<std::string> messages;
@@ -40,6 +43,7 @@ public:
     std::vector<TFileCall> saveCalls;
     std::vector<TFontSpec> fontStarts;
     int printCalls = 0;
+    int lineCalls = 0;
 
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
@@ -68,8 +72,21 @@ public:
         return Take(printAnswers, false, "print dialog");
     }
 
+    // As the real dialog: a text it does not take is reported and the dialog
+    // stays for the next text.
+    std::optional<int> AskLineNumber(int lineCount) override {
+        ++lineCalls;
+        for (;;) {
+            const auto text = Take(lineTexts, std::optional<std::string>(), "go to line dialog");
+            if (!text) return std::nullopt;
+            if (auto line = TGoToLine::Parse(*text, lineCount)) return line;
+            messages.push_back(TGoToLine::RangeMessage(lineCount));
+        }
+    }
+
     bool AllAnswersUsed() const {
-        return answers.empty() && openNames.empty() && saveNames.empty() && fonts.empty() && printAnswers.empty();
+        return answers.empty() && openNames.empty() && saveNames.empty() && fonts.empty() && printAnswers.empty() &&
+               lineTexts.empty();
     }
 
 private:

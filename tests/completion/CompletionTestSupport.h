@@ -48,6 +48,10 @@ public:
         ADD_FAILURE() << "unexpected print dialog";
         return false;
     }
+    std::optional<int> AskLineNumber(int) override {
+        ADD_FAILURE() << "unexpected go to line dialog";
+        return std::nullopt;
+    }
 };
 
 inline TApplication* App() { return dynamic_cast<TApplication*>(QCoreApplication::instance()); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/MessageSink.h"
 #include "highlighter/HighlighterErrors.h"
 #include "highlighter/KeywordFile.h"
+#include "highlighter/KeywordFileSearch.h"
 #include "highlighter/KeywordList.h"
 #include "highlighter/TktRPLsyn.h"
 
@@ -225,6 +227,61 @@ TEST_F(KeywordFileLoading, BareNameIsLookedUpInTheCurrentDirectory) {
     EXPECT_EQ(hl.RplFile(), "rplkeys.tok");
     EXPECT_TRUE(hl.IsRplKeyword("DUP"));
     EXPECT_EQ(messages.messages, std::vector<std::string>{"File asmkeys.tok not Found!"});
+}
+
+// The folders after the current one, from the environment and the program's place.
+TEST(KeywordFileSearch, FoldersFollowTheDataFolderRules) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"defaults", {{"HOME", "/h"}},
+         {"/h/.local/share/orbelin", "/usr/local/share/orbelin", "/usr/share/orbelin", "/opt/o/share/orbelin"}},
+        {"both variables", {{"HOME", "/h"}, {"XDG_DATA_HOME", "/d"}, {"XDG_DATA_DIRS", "/a:/b/"}},
+         {"/d/orbelin", "/a/orbelin", "/b/orbelin", "/opt/o/share/orbelin"}},
+        {"empty and relative entries count as not given",
+         {{"HOME", "/h"}, {"XDG_DATA_HOME", ""}, {"XDG_DATA_DIRS", "rel::/a"}},
+         {"/h/.local/share/orbelin", "/a/orbelin", "/opt/o/share/orbelin"}},
+        {"no home", {{"XDG_DATA_DIRS", "/a"}}, {"/a/orbelin", "/opt/o/share/orbelin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto folders = KeywordSearchFolders(
+            [&](const char* name) {
+                auto found = c.env.find(name);
+                return found == c.env.end() ? nullptr : found->second.c_str();
+            },
+            "/opt/o/bin/orbelin");
+        std::vector<std::string> got;
+        for (const auto& f : folders) got.push_back(f.string());
+        EXPECT_EQ(got, c.folders);
+    }
+}
+
+TEST_F(KeywordFileLoading, SearchTakesTheCurrentFolderFirstThenTheFirstFolderThatHasTheFile) {
+    const fs::path first = dir / "first", second = dir / "second", run = dir / "run";
+    for (const auto& f : {first, second, run}) fs::create_directories(f);
+    std::ofstream(second / "rplkeys.tok") << "DUP\n";
+    std::ofstream(second / "asmkeys.tok") << "RTN\n";
+    std::ofstream(first / "asmkeys.tok") << "GOSUB\n";
+    fs::create_directories(first / "rplkeys.tok");  // a folder is no keyword file
+    const std::vector<fs::path> folders{first, second};
+
+    const fs::path before = fs::current_path();
+    fs::current_path(run);
+    const std::string rpl = FindKeywordFile("rplkeys.tok", folders);
+    const std::string asmKeys = FindKeywordFile("asmkeys.tok", folders);
+    const std::string missing = FindKeywordFile("other.tok", folders);
+    std::ofstream("rplkeys.tok") << "SWAP\n";
+    const std::string local = FindKeywordFile("rplkeys.tok", folders);
+    fs::current_path(before);
+
+    EXPECT_EQ(rpl, (second / "rplkeys.tok").string());
+    EXPECT_EQ(asmKeys, (first / "asmkeys.tok").string());
+    EXPECT_EQ(missing, "other.tok") << "the messages name the file as before";
+    EXPECT_EQ(local, "rplkeys.tok");
 }
 
 TEST_F(KeywordFileLoading, UnreadableFileRaisesAnErrorNamingIt) {

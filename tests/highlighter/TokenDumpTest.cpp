@@ -66,8 +66,11 @@ protected:
         std::ofstream(dir / name, std::ios::binary) << content;
     }
 
+    // The data folders are the test's own (empty unless a test fills them), so
+    // that keyword files installed on the machine stay out of it.
     RunResult Start(const std::string& args) {
-        const std::string command = "cd '" + dir.string() + "' && '" ORBELIN_TOKENS_EXE "' " + args +
+        const std::string command = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "home").string() +
+                                    "' XDG_DATA_DIRS='" + (dir / "dirs").string() + "' '" ORBELIN_TOKENS_EXE "' " + args +
                                     " >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(dir / "out.txt"), ReadAll(dir / "err.txt")};
@@ -99,6 +102,38 @@ TEST_F(TokensProgram, MissingKeywordFilesAreReportedAndSkipped) {
     const RunResult chosen = Start("--rpl-keys mine.tok --asm-keys none.tok doc.s");
     EXPECT_EQ(chosen.err, "File none.tok not Found!\n");
     EXPECT_EQ(chosen.out, "line 0 0\n0 3 tkRplKey\n3 0 tkNull\n");
+}
+
+TEST_F(TokensProgram, FindsKeywordFilesInTheDataFoldersAfterTheCurrentOne) {
+    fs::create_directories(dir / "home/orbelin");
+    fs::create_directories(dir / "dirs/orbelin");
+    Write("home/orbelin/rplkeys.tok", "DUP\n");
+    Write("dirs/orbelin/asmkeys.tok", "RTN\n");
+    Write("dirs/orbelin/rplkeys.tok", "SWAP\n");
+    Write("doc.s", "DUP SWAP CODE\r\nRTN");
+    const RunResult run = Start("doc.s");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "line 0 0\n0 3 tkRplKey\n3 1 tkRplTxt\n4 4 tkRplTxt\n8 1 tkRplTxt\n9 4 tkAsmKey\n13 0 tkNull\n"
+              "line 1 1\n0 3 tkAsmKey\n3 0 tkNull\n");
+}
+
+TEST_F(TokensProgram, HelpAndVersionGoToStdout) {
+    const struct {
+        const char* args;
+        const char* start;
+    } cases[] = {
+        {"--version", "orbelin-tokens (Orbelin) 1.0\n"},
+        {"--help", "usage: orbelin-tokens "},
+        {"--help x.s", "usage: orbelin-tokens "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult run = Start(c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind(c.start, 0), 0u) << run.out;
+    }
 }
 
 TEST_F(TokensProgram, FailsWithStatusTwo) {

@@ -31,6 +31,7 @@ public:
     std::optional<QString> SaveFileName(const QString&, const QString&, bool) override;
     std::optional<TFontSpec> ChooseFont(const TFontSpec&) override;
     bool PrintSetup(QPrinter& printer) override;
+    std::optional<int> AskLineNumber(int) override { return std::nullopt; }
 };
 
 // Words and blanks alternate as tokens. A word that starts with an upper-case

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a user gets: every
+# file in place, the programs run from there (--version without a display,
+# orbelin-tokens on a source using the installed keyword files), the desktop
+# file and metainfo valid, and the installed editor, started from an empty
+# folder under X, finding the installed keyword files (no "not Found" box).
+# Usage: check_install.sh <build dir> <application id>
+# Exits 77 (skipped) when a checking tool is not installed.
+set -uo pipefail
+BUILD=$(realpath "${1:?build dir}")
+ID=${2:?application id}
+HERE=$(dirname "${BASH_SOURCE[0]}")
+source "$HERE/../e2e/xsession.sh"
+source "$HERE/installed_files.sh"
+xsession_require_tools desktop-file-validate appstreamcli xprop file
+xsession_workdir orbelin-install
+
+PREFIX="$WORK/prefix"
+cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 || fail "cmake --install failed"
+
+while read -r f; do
+  [ -f "$PREFIX/$f" ] || fail "not installed: $f"
+done < <(installed_files "$ID")
+file "$PREFIX/share/icons/hicolor/48x48/apps/$ID.png" | grep -q 'PNG image data, 48 x 48' ||
+  fail "the 48x48 icon is no 48x48 PNG"
+
+# Whatever the machine has installed elsewhere stays out of the checks.
+mkdir -p "$WORK/empty" "$WORK/home"
+export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/data" XDG_DATA_DIRS="$WORK/nowhere"
+export XDG_CONFIG_HOME="$WORK/home/config"
+
+# --version and a wrong option need no display.
+VERSION=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PREFIX/bin/orbelin" --version 2>"$WORK/version.log")
+[ "$VERSION" = "Orbelin 1.0" ] || fail "installed orbelin --version printed '$VERSION'"
+(cd "$WORK/empty" && env -u DISPLAY "$PREFIX/bin/orbelin" --frobnicate >/dev/null 2>"$WORK/badopt.log")
+[ $? -eq 2 ] || fail "an unknown option did not end with status 2"
+grep -q "^usage: orbelin" "$WORK/badopt.log" || fail "an unknown option printed no usage"
+
+# orbelin-tokens from an empty folder: DUP is an RPL keyword, GOSBVL an
+# assembler keyword of the installed lists.
+printf ':: DUP CODE\r\nGOSBVL\r\n' >"$WORK/prog.s"
+(cd "$WORK/empty" && "$PREFIX/bin/orbelin-tokens" "$WORK/prog.s") >"$WORK/tokens.out" 2>"$WORK/tokens.log" ||
+  fail "installed orbelin-tokens failed"
+[ ! -s "$WORK/tokens.log" ] || fail "orbelin-tokens complained: $(cat "$WORK/tokens.log")"
+grep -q '^3 3 tkRplKey$' "$WORK/tokens.out" || fail "orbelin-tokens did not find the installed RPL keywords"
+grep -q '^0 6 tkAsmKey$' "$WORK/tokens.out" || fail "orbelin-tokens did not find the installed assembler keywords"
+
+desktop-file-validate "$PREFIX/share/applications/$ID.desktop" >"$WORK/desktop.log" 2>&1 ||
+  fail "desktop-file-validate: $(cat "$WORK/desktop.log")"
+grep -q '^Exec=orbelin %[fF]$' "$PREFIX/share/applications/$ID.desktop" || fail "Exec takes no file"
+appstreamcli validate --no-net "$PREFIX/share/metainfo/$ID.metainfo.xml" >"$WORK/metainfo.log" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$WORK/metainfo.log")"
+
+# The installed editor from an empty folder: only the main window comes up, no
+# message box about a keyword file (nor the completion list's error box).
+xsession_start_x
+xsession_start_wm
+printf 'leak:libdbus-1.so\n' >"$WORK/lsan.supp"
+export LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+(cd "$WORK/empty" && exec "$PREFIX/bin/orbelin") >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+PIDS+=($APP_PID)
+WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Orbelin$' 2>/dev/null | head -n 1)
+[ -n "$WIN" ] || fail "no window came up"
+sleep 2
+for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+  if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG; then
+    fail "a message box came up: $(xdotool getwindowname "$w")"
+  fi
+done
+[ "$(xdotool search --onlyvisible --name '^Orbelin$' | wc -l)" -eq 1 ] || fail "more than the main window came up"
+echo "PASS"
