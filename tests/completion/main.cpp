@@ -2,16 +2,15 @@
 // handler reaches the same error box as in the program.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include "PrivateUserFolders.h"
 
 #include "app/TApplication.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The main window keeps settings between runs; the tests' runs must not
-    // touch the user's own.
-    QTemporaryDir config;
-    if (config.isValid()) qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // The main window keeps settings between runs and looks for keyword files
+    // in the user's data folders: this run has folders of its own.
+    orbelin::testing::TPrivateUserFolders userFolders;
     orbelin::TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
