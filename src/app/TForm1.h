@@ -36,6 +36,8 @@ class QMenuBar;
 namespace orbelin {
 
 class TAboutBox;
+class TDelimiterMarks;
+class TStructureCommands;
 class TDialogs;
 class TDocument;
 class TFormStorage;
@@ -117,6 +119,10 @@ public:
     void Find1Click();
     void Replace1Click();
     void SearchAgain1Click();
+    // Tools: the program's structure (structure/StructureCommands.h).
+    void CheckStructure1Click();
+    void Definitions1Click();
+    void GoToDefinition1Click();
     void AboutOrbelin1Click();
 
     // The menu item of that object name (Close1, SaveAS1, Comments1, ...).
@@ -136,6 +142,8 @@ private:
     QAction* AddTagItem(QMenu* menu, const char* name, const char* caption, int tag);
     void AddSeparator(QMenu* menu, const char* name);
     void SetupHighlighter();
+    void CreateToolsMenu();
+    void SetupStructure();
 
     TDialogs& dialogs_;
     const std::filesystem::path settingsFolder_;
@@ -145,6 +153,9 @@ private:
     std::unique_ptr<TRegistryStore> settings_;
     std::unique_ptr<TFormWindowAdapter> storedWindow_;
     bool activated_ = false;
+    // The Tools commands, and the delimiter marks around the editor's caret.
+    std::unique_ptr<TStructureCommands> structure_;
+    std::unique_ptr<TDelimiterMarks> delimiterMarks_;
 };
 
 }  // namespace orbelin
