@@ -35,8 +35,10 @@ TDefinitionsDialog::TDefinitionsDialog(std::vector<TDefinition> definitions, QWi
 
     connect(filter_, &QLineEdit::textChanged, this, [this] { Refill(); });
     connect(filter_, &QLineEdit::returnPressed, this, [this] { Choose(); });
-    connect(list_, &QTreeWidget::itemActivated, this, [this] { Choose(); });
+    // Not itemActivated: some desktops activate on a single click.
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { Choose(); });
     filter_->installEventFilter(this);
+    list_->installEventFilter(this);
     Refill();
     list_->resizeColumnToContents(0);
     filter_->setFocus();
@@ -61,13 +63,17 @@ void TDefinitionsDialog::Choose() {
 }
 
 bool TDefinitionsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
     // Up, Down and the page keys in the filter box move in the list.
-    if (watched == filter_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-            QApplication::sendEvent(list_, event);
-            return true;
-        }
+    if (watched == filter_ &&
+        (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        QApplication::sendEvent(list_, event);
+        return true;
+    }
+    if (watched == list_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        Choose();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

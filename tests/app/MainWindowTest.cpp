@@ -463,6 +463,26 @@ TEST_F(MainWindowTest, DefinitionsListFiltersAndJumps) {
     });
     Trigger("Definitions1");
     EXPECT_EQ(Core().CaretXY(), (TPoint{7, 30}));
+
+    // Down in the filter box moves in the list; a double click chooses.
+    OnNextModal([&](QDialog* dialog) {
+        auto* list = dynamic_cast<TDefinitionsDialog*>(dialog);
+        ASSERT_NE(list, nullptr);
+        QTest::keyClick(list->Filter(), Qt::Key_Down);
+        QTreeWidgetItem* item = list->List()->currentItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(0), "DoIt");
+        QTest::keyClick(list->Filter(), Qt::Key_Up);
+        item = list->List()->currentItem();
+        const QPoint at = list->List()->visualItemRect(item).center();
+        // A real double click: press, release, then the double click itself.
+        QTest::mouseClick(list->List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->List()->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_FALSE(list->isVisible());
+    });
+    Trigger("Definitions1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{10, 1}));
+    EXPECT_EQ(Core().TopLine(), 1);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
