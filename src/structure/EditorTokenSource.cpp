@@ -36,6 +36,8 @@ bool TLineScanner::WalkLine(int line, TTokenVisitor& visitor) {
 
 int TEditorTokenSource::LineCount() { return editor_.LineCount(); }
 
+std::string_view TEditorTokenSource::Line(int n) { return editor_.Line(n); }
+
 bool TEditorTokenSource::Walk(int first, int last, TTokenVisitor& visitor) {
     first = std::max(first, 1);
     last = std::min(last, editor_.LineCount());
@@ -60,6 +62,11 @@ TLinesTokenSource::TLinesTokenSource(std::vector<std::string> lines, TRangeState
         while (!syn.AtLineEnd()) syn.Advance();
         startStates_.push_back(syn.LineState());
     }
+}
+
+std::string_view TLinesTokenSource::Line(int n) {
+    if (n < 1 || n > LineCount()) return {};
+    return lines_[static_cast<std::size_t>(n - 1)];
 }
 
 bool TLinesTokenSource::Walk(int first, int last, TTokenVisitor& visitor) {

@@ -47,6 +47,7 @@ class TEditorTokenSource final : public TTokenSource {
 public:
     explicit TEditorTokenSource(TmwCustomEdit& editor) : editor_(editor) {}
     int LineCount() override;
+    std::string_view Line(int n) override;
     bool Walk(int first, int last, TTokenVisitor& visitor) override;
 
 private:
@@ -59,6 +60,7 @@ class TLinesTokenSource final : public TTokenSource {
 public:
     explicit TLinesTokenSource(std::vector<std::string> lines, TRangeState baseRange = rsRPL);
     int LineCount() override { return static_cast<int>(lines_.size()); }
+    std::string_view Line(int n) override;
     bool Walk(int first, int last, TTokenVisitor& visitor) override;
 
 private:

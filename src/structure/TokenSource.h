@@ -36,6 +36,8 @@ class TTokenSource {
 public:
     virtual ~TTokenSource() = default;
     virtual int LineCount() = 0;
+    // The text of line n (1-based) as stored; valid until the document changes.
+    virtual std::string_view Line(int n) = 0;
     // Walks lines first .. last (1-based, clamped to the document), handing every
     // token but blank runs and ends of lines to visitor, in order. Returns false
     // when the visitor stopped it.

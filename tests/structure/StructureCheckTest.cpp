@@ -123,6 +123,8 @@ const TPartnerCase kPartnerCases[] = {
     {"code block inside a secondary", {":: CODE", "ENDCODE ;"}, 1, 1, P::pkMatched, {1, 0, 2}, {2, 8, 1}},
     {"secondary around a code block, backward", {":: CODE", "ENDCODE ;"}, 9, 2, P::pkMatched, {2, 8, 1}, {1, 0, 2}},
     {"assemble closed by RPL", {"ASSEMBLE", "RPL"}, 1, 2, P::pkMatched, {2, 0, 3}, {1, 0, 8}},
+    {"a percent sign cuts a token off its word", {":: %;"}, 5, 1, P::pkMatched, {1, 4, 1}, {1, 0, 2}},
+    {"after a string in the same word", {":: \"a\";"}, 7, 1, P::pkMatched, {1, 6, 1}, {1, 0, 2}},
     {"RPL in RPL mode is no delimiter", {"RPL :: ;"}, 1, 1, P::pkNone, {}, {}},
     {"partner beyond the limit", {"::", "", "", ";"}, 1, 1, P::pkNone, {}, {}, 2},
     {"partner at the limit", {"::", "", "", ";"}, 1, 1, P::pkMatched, {1, 0, 2}, {4, 0, 1}, 3},
