@@ -6,7 +6,7 @@ TDelimiter DelimiterOf(const TSourceToken& token) {
     const std::string_view w = token.Text;
     // Every structure word is 1 to 8 bytes long and starts with one of these;
     // most tokens are turned away by these two tests.
-    if (w.empty() || w.size() > 8) return dlNone;
+    if (w.empty() || w.size() > 8 || !token.Separate) return dlNone;
     switch (w[0]) {
         case ':': case ';': case '{': case '}': case 'U': case 'S': case 'C': case 'A': case 'M': case 'E': case 'R':
             break;
@@ -50,6 +50,12 @@ const char* WordOf(TDelimiter d) {
                                              "ASSEMBLE", "MACRO", ";",    "}",      "}}",      "ENDCODE", "RPL",
                                              "ENDMACRO"};
     return d <= dlEndMacro ? kWords[d] : "";
+}
+
+bool IsDelimiterWord(std::string_view word) {
+    for (int d = dlSecondary; d <= dlEndMacro; ++d)
+        if (word == WordOf(static_cast<TDelimiter>(d))) return true;
+    return false;
 }
 
 bool Closes(TDelimiter closer, TDelimiter opener) {

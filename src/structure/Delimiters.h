@@ -3,7 +3,8 @@
 // close which.
 //
 // Only tokens the highlighter puts in RPL mode and that are neither comments
-// nor strings count, as whole tokens compared byte for byte:
+// nor strings count, as whole blank-separated words compared byte for byte (so
+// not the ";" that the highlighter cuts off "%;" or "\"a\";"):
 // - "::", "UNIT" and "SYMBOL" are closed by ";"; "{" by "}"; "{{" by "}}".
 // - The assembler blocks "CODE" ... "ENDCODE", "ASSEMBLE" ... "RPL" and
 //   "MACRO" ... "ENDMACRO" use the highlighter's mode words. An opening mode
@@ -50,6 +51,8 @@ inline bool IsAssemblerOpener(TDelimiter d) { return d >= dlCode && d <= dlMacro
 inline bool IsAssemblerCloser(TDelimiter d) { return d >= dlEndCode; }
 // The word as written ("::", "ENDCODE"); "" for dlNone.
 const char* WordOf(TDelimiter d);
+// Whether word is written like a delimiter (whatever mode it stands in).
+bool IsDelimiterWord(std::string_view word);
 // Whether closer closes opener.
 bool Closes(TDelimiter closer, TDelimiter opener);
 // The opener that an assembler closer belongs to ("CODE" for "ENDCODE").

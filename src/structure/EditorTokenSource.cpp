@@ -26,6 +26,9 @@ bool TLineScanner::WalkLine(int line, TTokenVisitor& visitor) {
             token.Kind = kind;
             token.Range = before;
             token.Text = text.substr(static_cast<std::size_t>(token.Start), static_cast<std::size_t>(token.Length));
+            const std::size_t end = static_cast<std::size_t>(token.Start + token.Length);
+            token.Separate = (token.Start == 0 || static_cast<unsigned char>(text[std::size_t(token.Start) - 1]) <= 32) &&
+                             (end == text.size() || static_cast<unsigned char>(text[end]) <= 32);
             if (!visitor.Token(token)) return false;
         }
         before = after;

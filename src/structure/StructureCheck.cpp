@@ -181,18 +181,6 @@ TPartner SearchBackward(TTokenSource& source, const TFound& closer, std::vector<
     return result;
 }
 
-// Whether a delimiter may stand in word. A delimiter token is always a part of
-// one blank-separated word (a "%" in RPL mode splits a word in two), so a word
-// without any of these holds none; this spares most caret moves a scan. The word
-// at the caret (WordAt) holds both the token on the caret and the one ending
-// directly before it.
-bool MayHoldDelimiter(std::string_view word) {
-    if (word.find_first_of(":;{}") != std::string_view::npos) return true;
-    for (const char* w : {"UNIT", "SYMBOL", "CODE", "ASSEMBLE", "MACRO", "RPL"})
-        if (word.find(w) != std::string_view::npos) return true;
-    return false;
-}
-
 }  // namespace
 
 std::string TStructureReport::Message() const {
@@ -212,7 +200,9 @@ TStructureReport CheckStructure(TTokenSource& source) {
 
 TPartner FindPartner(TTokenSource& source, int caretColumn, int caretLine, int maxLines) {
     if (caretLine < 1 || caretLine > source.LineCount()) return {};
-    if (!MayHoldDelimiter(WordAt(source.Line(caretLine), caretColumn))) return {};
+    // A delimiter is a whole word, so the word at the caret (on it, or ending
+    // directly before it) tells whether a scan of the line is worth it.
+    if (!IsDelimiterWord(WordAt(source.Line(caretLine), caretColumn))) return {};
     TCollector line;
     source.Walk(caretLine, caretLine, line);
     // On the caret first, then ending directly before it.

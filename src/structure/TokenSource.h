@@ -22,6 +22,9 @@ struct TSourceToken {
     int Length = 0;
     TtkTokenKind Kind = tkNull;
     TRangeState Range = rsRPL;  // in force where the token began
+    // Blanks (or the line's ends) on both sides: a whole blank-separated word.
+    // Not so for a token cut off by a "%", a string or a comment before it.
+    bool Separate = true;
     std::string_view Text;      // valid during the call only
 };
 
