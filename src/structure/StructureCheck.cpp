@@ -61,8 +61,7 @@ struct TFound {
     TDelimiterPlace At;
 };
 
-// The delimiters of one stretch of lines, in document order; on the caret line
-// only those before (or after) the delimiter at the caret.
+// The delimiters of one stretch of lines, in document order.
 class TCollector final : public TTokenVisitor {
 public:
     bool Token(const TSourceToken& token) override {
