@@ -7,7 +7,9 @@
 // line 500,000, BM_TypeParenAtTop types "( " at line 1 and takes it back, each
 // keystroke followed by the states of one screen. BM_TypeParenAtTopNoClose does
 // the same on a document with no ")" at all, so the opened comment really changes
-// the state of every following line. Goal: under 1 ms per keystroke. After the
+// the state of every following line. The ...Marked variants do the same with the
+// delimiter marks of the caret worked out for each screen, as the editor view
+// asks for them when it paints: their figures should match the plain ones. Goal: under 1 ms per keystroke. After the
 // table the program prints the ratios and the resident memory after loading.
 
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/TktRPLsyn.h"
+#include "structure/DelimiterMarks.h"
 
 namespace {
 
@@ -133,56 +136,88 @@ void BM_LoadAndFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndFirstScreen)->Unit(benchmark::kMillisecond);
 
-// The editor with the document loaded and the screen around line painted once.
+// The editor with the document loaded and the screen around line painted once;
+// with marks, the delimiter marks of structure/ listen to it as in the program.
 struct Loaded {
-    explicit Loaded(const std::string& doc, int line) {
+    explicit Loaded(const std::string& doc, int line, bool marked = false) {
         AddKeywords(syn);
         e.SetHighLighter(&syn);
         e.LoadFromBytes(doc);
         e.SetLinesInWindow(kScreen);
         e.SetTopLine(line);
-        ScreenStates(e, line);
+        if (marked) marks = std::make_unique<TDelimiterMarks>(e);
+        Screen(line);
+    }
+    // What painting the screen from first asks of the core: the line states,
+    // and the marks on those lines when they are on.
+    int Screen(int first) {
+        int sum = ScreenStates(e, first);
+        if (marks) {
+            shown.clear();
+            marks->LineMarks(first, first + kScreen - 1, shown);
+            sum += static_cast<int>(shown.size());
+        }
+        return sum;
     }
     TktRPLsyn syn;
     TmwCustomEdit e;
+    std::unique_ptr<TDelimiterMarks> marks;
+    std::vector<TLineMark> shown;
 };
 
-void BM_TypeAtMiddle(benchmark::State& state) {
-    static Loaded loaded(Document(), 500000);
+void TypeAtMiddle(benchmark::State& state, Loaded& loaded) {
     TmwCustomEdit& e = loaded.e;
     for (auto _ : state) {
         e.SetCaretXY({5, 500000});
         e.CommandProcessor(ecChar, 'x');
-        benchmark::DoNotOptimize(ScreenStates(e, 500000));
+        benchmark::DoNotOptimize(loaded.Screen(500000));
         e.CommandProcessor(ecDeleteLastChar);
-        benchmark::DoNotOptimize(ScreenStates(e, 500000));
+        benchmark::DoNotOptimize(loaded.Screen(500000));
     }
+}
+
+void BM_TypeAtMiddle(benchmark::State& state) {
+    static Loaded loaded(Document(), 500000);
+    TypeAtMiddle(state, loaded);
 }
 BENCHMARK(BM_TypeAtMiddle)->Unit(benchmark::kMicrosecond);
 
-void TypeParenAtTop(benchmark::State& state, TmwCustomEdit& e) {
+void BM_TypeAtMiddleMarked(benchmark::State& state) {
+    static Loaded loaded(Document(), 500000, true);
+    TypeAtMiddle(state, loaded);
+}
+BENCHMARK(BM_TypeAtMiddleMarked)->Unit(benchmark::kMicrosecond);
+
+void TypeParenAtTop(benchmark::State& state, Loaded& loaded) {
+    TmwCustomEdit& e = loaded.e;
     for (auto _ : state) {
         e.SetCaretXY({1, 1});
         e.CommandProcessor(ecChar, '(');
-        benchmark::DoNotOptimize(ScreenStates(e, 1));
+        benchmark::DoNotOptimize(loaded.Screen(1));
         e.CommandProcessor(ecChar, ' ');
-        benchmark::DoNotOptimize(ScreenStates(e, 1));
+        benchmark::DoNotOptimize(loaded.Screen(1));
         e.CommandProcessor(ecDeleteLastChar);
-        benchmark::DoNotOptimize(ScreenStates(e, 1));
+        benchmark::DoNotOptimize(loaded.Screen(1));
         e.CommandProcessor(ecDeleteLastChar);
-        benchmark::DoNotOptimize(ScreenStates(e, 1));
+        benchmark::DoNotOptimize(loaded.Screen(1));
     }
 }
 
 void BM_TypeParenAtTop(benchmark::State& state) {
     static Loaded loaded(Document(), 1);
-    TypeParenAtTop(state, loaded.e);
+    TypeParenAtTop(state, loaded);
 }
 BENCHMARK(BM_TypeParenAtTop)->Unit(benchmark::kMicrosecond);
 
+void BM_TypeParenAtTopMarked(benchmark::State& state) {
+    static Loaded loaded(Document(), 1, true);
+    TypeParenAtTop(state, loaded);
+}
+BENCHMARK(BM_TypeParenAtTopMarked)->Unit(benchmark::kMicrosecond);
+
 void BM_TypeParenAtTopNoClose(benchmark::State& state) {
     static Loaded loaded(MakeDocument(false), 1);
-    TypeParenAtTop(state, loaded.e);
+    TypeParenAtTop(state, loaded);
 }
 BENCHMARK(BM_TypeParenAtTopNoClose)->Unit(benchmark::kMicrosecond);
 
@@ -270,8 +305,9 @@ int main(int argc, char** argv) {
                     t.at("BM_PlainSplit").first * 1e3, t.at("BM_PlainSplit").second * 1e3,
                     t.at("BM_LoadAndFirstScreen").first / t.at("BM_PlainSplit").first,
                     t.at("BM_LoadAndFirstScreen").second / t.at("BM_PlainSplit").second);
-    const char* keystrokes[][2] = {{"BM_TypeAtMiddle", "2"}, {"BM_TypeParenAtTop", "4"}, {"BM_TypeParenAtTopNoClose", "4"},
-                                   {"BM_LineBreakAtTop", "2"}};
+    const char* keystrokes[][2] = {{"BM_TypeAtMiddle", "2"},          {"BM_TypeAtMiddleMarked", "2"},
+                                   {"BM_TypeParenAtTop", "4"},        {"BM_TypeParenAtTopMarked", "4"},
+                                   {"BM_TypeParenAtTopNoClose", "4"}, {"BM_LineBreakAtTop", "2"}};
     for (const auto& k : keystrokes)
         if (t.count(k[0]))
             std::printf("%s: %.1f us per keystroke (CPU %.1f) with one screen of states (goal < 1000)\n", k[0],

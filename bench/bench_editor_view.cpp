@@ -8,6 +8,8 @@
 // 900,000 and paints, so each step also derives the states of a new screen.
 // BM_FirstPaintAt900000 is the very first paint there, which derives the states
 // of every line above it once. Goal: under 5 ms for each of the first three.
+// The ...Marked variants paint with the delimiter marks around the caret on (the
+// main window's setting); their figures should match the plain ones.
 
 #include <benchmark/benchmark.h>
 
@@ -15,11 +17,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "editor/TmwEditView.h"
 #include "highlighter/TktRPLsyn.h"
+#include "structure/DelimiterMarks.h"
 
 namespace {
 
@@ -95,7 +99,20 @@ struct TFixture {
         view.Editor().LoadFromOwnedBytes(MakeDocument());
         image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     }
-    ~TFixture() { view.SetHighLighter(nullptr); }
+    ~TFixture() {
+        SetMarked(false);
+        view.SetHighLighter(nullptr);
+    }
+
+    // The delimiter marks around the caret, as the main window sets them up.
+    void SetMarked(bool on) {
+        view.SetMarkProvider(nullptr);
+        marks.reset();
+        if (!on) return;
+        marks = std::make_unique<TDelimiterMarks>(view.Editor());
+        view.SetMarkProvider(marks.get());
+    }
+    std::unique_ptr<TDelimiterMarks> marks;
 
     void PaintScreen() {
         QPainter painter(&image);
@@ -108,13 +125,24 @@ TFixture& Fixture() {
     return *fixture;
 }
 
-void BM_PaintTop(benchmark::State& state) {
+void PaintTop(benchmark::State& state) {
     TFixture& f = Fixture();
     f.view.Editor().SetTopLine(1);
     for (auto _ : state) f.PaintScreen();
     state.counters["lines"] = f.view.Editor().LinesInWindow();
 }
+void BM_PaintTop(benchmark::State& state) {
+    Fixture().SetMarked(false);
+    PaintTop(state);
+}
 BENCHMARK(BM_PaintTop)->Unit(benchmark::kMillisecond);
+
+void BM_PaintTopMarked(benchmark::State& state) {
+    Fixture().SetMarked(true);
+    PaintTop(state);
+    Fixture().SetMarked(false);
+}
+BENCHMARK(BM_PaintTopMarked)->Unit(benchmark::kMillisecond);
 
 void BM_FirstPaintAt900000(benchmark::State& state) {
     TFixture& f = Fixture();
@@ -128,15 +156,26 @@ void BM_FirstPaintAt900000(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPaintAt900000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_PaintAt900000(benchmark::State& state) {
+void PaintAt900000(benchmark::State& state) {
     TFixture& f = Fixture();
     f.view.Editor().SetTopLine(kFar);
     f.PaintScreen();  // the states above it, once
     for (auto _ : state) f.PaintScreen();
 }
+void BM_PaintAt900000(benchmark::State& state) {
+    Fixture().SetMarked(false);
+    PaintAt900000(state);
+}
 BENCHMARK(BM_PaintAt900000)->Unit(benchmark::kMillisecond);
 
-void BM_ScrollPage(benchmark::State& state) {
+void BM_PaintAt900000Marked(benchmark::State& state) {
+    Fixture().SetMarked(true);
+    PaintAt900000(state);
+    Fixture().SetMarked(false);
+}
+BENCHMARK(BM_PaintAt900000Marked)->Unit(benchmark::kMillisecond);
+
+void ScrollPage(benchmark::State& state) {
     TFixture& f = Fixture();
     TmwCustomEdit& e = f.view.Editor();
     e.SetCaretXY({1, kFar});
@@ -153,7 +192,18 @@ void BM_ScrollPage(benchmark::State& state) {
         f.PaintScreen();
     }
 }
+void BM_ScrollPage(benchmark::State& state) {
+    Fixture().SetMarked(false);
+    ScrollPage(state);
+}
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollPageMarked(benchmark::State& state) {
+    Fixture().SetMarked(true);
+    ScrollPage(state);
+    Fixture().SetMarked(false);
+}
+BENCHMARK(BM_ScrollPageMarked)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

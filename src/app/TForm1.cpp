@@ -13,6 +13,7 @@
 #include "app/MainFormStorage.h"
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
+#include "app/TDefinitionsDialog.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
 #include "app/TFormWindowAdapter.h"
@@ -26,6 +27,8 @@
 #include "search/TfrmSearchDlg.h"
 #include "search/TmwFindReplaceDialog.h"
 #include "settings/SettingsFolder.h"
+#include "structure/DelimiterMarks.h"
+#include "structure/StructureCommands.h"
 
 namespace orbelin {
 
@@ -114,6 +117,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
         Guarded([&] { recentFiles_->Add(QFile::encodeName(fileName).toStdString()); });
     });
     setAcceptDrops(true);
+    SetupStructure();
     // FormStorage1 takes over the window's show, close and destroy events
     // (setVisible, closeEvent, the destructor).
     settings_ = std::make_unique<TRegistryStore>(settingsFolder_);
@@ -134,6 +138,9 @@ TForm1::~TForm1() {
     // gone; it must let go of the highlighter first.
     document_.reset();
     printDialog1_.reset();
+    Editor->SetMarkProvider(nullptr);
+    delimiterMarks_.reset();
+    structure_.reset();
     delete frm_options;
     delete Editor;
 }
@@ -260,6 +267,8 @@ void TForm1::CreateMenu() {
     AddItem(Seach1, "Replace1", "Replace...", &TForm1::Replace1Click, "Ctrl+R");
     AddItem(Seach1, "SearchAgain1", "&Search Again", &TForm1::SearchAgain1Click, "F3");
 
+    CreateToolsMenu();
+
     QMenu* About1 = AddMenu(Menu, "About1", "&Help");
     AddItem(About1, "AboutOrbelin1", "&About Orbelin", &TForm1::AboutOrbelin1Click);
 }
@@ -380,6 +389,30 @@ void TForm1::Options2Click() { frm_options->exec(); }
 void TForm1::Find1Click() { FindReplace->ShowDialog(moFind); }
 void TForm1::Replace1Click() { FindReplace->ShowDialog(moReplace); }
 void TForm1::SearchAgain1Click() { FindReplace->FindNext(); }
+
+// ---- Tools ----------------------------------------------------------------------
+
+void TForm1::CreateToolsMenu() {
+    QMenu* Tools1 = AddMenu(Menu, "Tools1", "&Tools");
+    AddItem(Tools1, "CheckStructure1", "Check &Structure", &TForm1::CheckStructure1Click, "F7");
+    AddItem(Tools1, "Definitions1", "&Definitions...", &TForm1::Definitions1Click, "Ctrl+Shift+O");
+    AddItem(Tools1, "GoToDefinition1", "Go to &Definition", &TForm1::GoToDefinition1Click, "F12");
+}
+
+void TForm1::SetupStructure() {
+    structure_ = std::make_unique<TStructureCommands>(Editor->Editor(), dialogs_);
+    delimiterMarks_ = std::make_unique<TDelimiterMarks>(Editor->Editor());
+    Editor->SetMarkProvider(delimiterMarks_.get());
+}
+
+void TForm1::CheckStructure1Click() { structure_->CheckStructure(); }
+
+void TForm1::Definitions1Click() {
+    TDefinitionsDialog dialog(structure_->Definitions(), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.Chosen()) structure_->ShowDefinition(*dialog.Chosen());
+}
+
+void TForm1::GoToDefinition1Click() { structure_->GoToDefinition(); }
 
 // ---- Help -----------------------------------------------------------------------
 

@@ -37,6 +37,8 @@ class QMenuBar;
 namespace orbelin {
 
 class TAboutBox;
+class TDelimiterMarks;
+class TStructureCommands;
 class TDialogs;
 class TDocument;
 class TFormStorage;
@@ -119,6 +121,10 @@ public:
     void Find1Click();
     void Replace1Click();
     void SearchAgain1Click();
+    // Tools: the program's structure (structure/StructureCommands.h).
+    void CheckStructure1Click();
+    void Definitions1Click();
+    void GoToDefinition1Click();
     void AboutOrbelin1Click();
 
     // ---- Desktop habits: the command line's file, recent files, go to line, drops
@@ -151,6 +157,8 @@ private:
     void AddSeparator(QMenu* menu, const char* name);
     void SetupHighlighter();
     void AddRecentFilesMenu(QMenu* File1);
+    void CreateToolsMenu();
+    void SetupStructure();
 
     TDialogs& dialogs_;
     const std::filesystem::path settingsFolder_;
@@ -163,6 +171,9 @@ private:
     std::unique_ptr<TFormWindowAdapter> storedWindow_;
     std::unique_ptr<TRecentFiles> recentFiles_;
     bool activated_ = false;
+    // The Tools commands, and the delimiter marks around the editor's caret.
+    std::unique_ptr<TStructureCommands> structure_;
+    std::unique_ptr<TDelimiterMarks> delimiterMarks_;
 };
 
 }  // namespace orbelin

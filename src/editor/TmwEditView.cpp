@@ -86,6 +86,11 @@ TmwEditView::~TmwEditView() {
 
 void TmwEditView::SetHighLighter(TmwCustomHighLighter* highlighter) { editor_.SetHighLighter(highlighter); }
 
+void TmwEditView::SetMarkProvider(TLineMarkProvider* provider) {
+    markProvider_ = provider;
+    viewport()->update();
+}
+
 void TmwEditView::SetFont(const QFont& font, TColor color) {
     font_ = EditorFontFor(font);
     fontColor_ = color;
@@ -273,6 +278,7 @@ void TmwEditView::PaintText(QPainter& painter, const QRect& rect) {
     const int columns = std::max(0, (rect.right() - textLeft) / cellWidth_ + 2);
     const int firstRow = std::max(0, rect.top() / lineHeight_);
     const int lastRow = rect.bottom() / lineHeight_;
+    PaintMarks(painter, editor_.TopLine() + firstRow, editor_.TopLine() + lastRow, firstColumn);
     for (int row = firstRow; row <= lastRow; ++row) {
         const int line = editor_.TopLine() + row;
         if (line > editor_.LineCount()) break;
@@ -393,6 +399,21 @@ void TmwEditView::DrawCells(QPainter& painter, QPointF baseline, std::string_vie
             painter.fillRect(QRectF(baseline.x(), baseline.y() + metrics.underlinePos(), width, thickness), color);
         if (style & fsStrikeOut)
             painter.fillRect(QRectF(baseline.x(), baseline.y() - metrics.strikeOutPos(), width, thickness), color);
+    }
+}
+
+// The provider's boxes, before any text: its own scans must not run while a
+// line's tokens are being walked, and the text goes on top of them.
+void TmwEditView::PaintMarks(QPainter& painter, int firstLine, int lastLine, int firstColumn) {
+    if (!markProvider_) return;
+    marks_.clear();
+    markProvider_->LineMarks(firstLine, std::min(lastLine, editor_.LineCount()), marks_);
+    for (const TLineMark& m : marks_) {
+        const int from = editor_.CharToDisplayColumn(m.Line, m.Column);
+        const int to = editor_.CharToDisplayColumn(m.Line, m.Column + m.Length);
+        const int x = kGutterWidth + kTextMargin + (from - firstColumn) * cellWidth_;
+        const int y = (m.Line - editor_.TopLine()) * lineHeight_;
+        painter.fillRect(QRect(x, y, (to - from) * cellWidth_, lineHeight_), ToQColor(m.Color, palette()));
     }
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "editor/Keystrokes.h"
+#include "editor/LineMarks.h"
 #include "editor/SystemClipboard.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/HighLighter.h"
@@ -75,6 +76,11 @@ public:
     void SetDragDropEditing(bool value) { dragDropEditing_ = value; }
     bool ShowScrollHint() const { return showScrollHint_; }
     void SetShowScrollHint(bool value) { showScrollHint_ = value; }
+
+    // Not owned; nullptr (the default) shows no marks. Its marks are drawn as
+    // boxes behind the text of the lines painted.
+    void SetMarkProvider(TLineMarkProvider* provider);
+    TLineMarkProvider* MarkProvider() const { return markProvider_; }
 
     // Runs a command exactly as its key would.
     void ExecuteCommand(TmwEditorCommand command, char ch = 0);
@@ -127,6 +133,7 @@ private:
                   TFontStyles style, int selFrom, int selTo);
     void DrawCells(QPainter& painter, QPointF baseline, std::string_view text, TFontStyles style,
                    const QColor& color);
+    void PaintMarks(QPainter& painter, int firstLine, int lastLine, int firstColumn);
     void PaintGutter(QPainter& painter, const QRect& rect);
     void PaintCaretBar(QPainter& painter, TPoint position, bool block);
     const QFont& StyleFont(TFontStyles style) const { return styleFonts_[style & 15]; }
@@ -167,6 +174,9 @@ private:
     QBasicTimer dragScrollTimer_;
 
     bool syncingScrollBars_ = false;
+
+    TLineMarkProvider* markProvider_ = nullptr;
+    std::vector<TLineMark> marks_;  // reused from paint to paint
 };
 
 }  // namespace orbelin

@@ -14,11 +14,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QTreeWidget>
 
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
+#include "app/TDefinitionsDialog.h"
 #include "app/TDocument.h"
 #include "app/TForm1.h"
 #include "app/TRecentFiles.h"
@@ -196,9 +198,10 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
         }
     };
     const QList<QAction*> top = form->Menu->actions();
-    ASSERT_EQ(top.size(), 4);
-    const char* menus[][2] = {{"File1", "&File"}, {"Edit1", "&Edit"}, {"Seach1", "&Search"}, {"About1", "&Help"}};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(top.size(), 5);
+    const char* menus[][2] = {
+        {"File1", "&File"}, {"Edit1", "&Edit"}, {"Seach1", "&Search"}, {"Tools1", "&Tools"}, {"About1", "&Help"}};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(top[i]->objectName(), menus[i][0]);
         EXPECT_EQ(top[i]->text(), menus[i][1]);
     }
@@ -234,7 +237,10 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
     check(top[2]->menu(), {{"Find1", "&Find...", "Ctrl+F", 0},
                            {"Replace1", "Replace...", "Ctrl+R", 0},
                            {"SearchAgain1", "&Search Again", "F3", 0}});
-    check(top[3]->menu(), {{"AboutOrbelin1", "&About Orbelin", "", 0}});
+    check(top[3]->menu(), {{"CheckStructure1", "Check &Structure", "F7", 0},
+                           {"Definitions1", "&Definitions...", "Ctrl+Shift+O", 0},
+                           {"GoToDefinition1", "Go to &Definition", "F12", 0}});
+    check(top[4]->menu(), {{"AboutOrbelin1", "&About Orbelin", "", 0}});
 }
 
 TEST_F(MainWindowTest, EditCommandsHandOverToTheEditor) {
@@ -564,6 +570,78 @@ TEST_F(MainWindowTest, KeywordFilesFromTheDataFolder) {
     form->FormActivate();
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(form->liste->count(), 1);
+}
+
+// Tools > Definitions: typing filters the list; Enter puts the caret on the
+// chosen name with its line at the top; Escape leaves everything as it was.
+TEST_F(MainWindowTest, DefinitionsListFiltersAndJumps) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    std::string text = "NULLNAME MIMENU ( -> {} )\r\n";
+    for (int n = 2; n <= 100; ++n) text += n == 30 ? "xNAME DoIt ( ob -> ob' )\r\n" : ":: ;\r\n";
+    Core().LoadFromBytes(text);
+
+    OnNextModal([&](QDialog* dialog) {
+        auto* list = dynamic_cast<TDefinitionsDialog*>(dialog);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->List()->topLevelItemCount(), 2);
+        EXPECT_EQ(list->List()->topLevelItem(0)->text(2), "( -> {} )");
+        QTest::keyClicks(list->Filter(), "dO");
+        ASSERT_EQ(list->List()->topLevelItemCount(), 1);
+        EXPECT_EQ(list->List()->topLevelItem(0)->text(0), "DoIt");
+        EXPECT_EQ(list->List()->topLevelItem(0)->text(1), "30");
+        QTest::keyClick(list->Filter(), Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
+    });
+    Trigger("Definitions1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{7, 30}));
+    EXPECT_EQ(Core().TopLine(), 30);
+
+    OnNextModal([&](QDialog* dialog) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    Trigger("Definitions1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{7, 30}));
+
+    // Down in the filter box moves in the list; a double click chooses.
+    OnNextModal([&](QDialog* dialog) {
+        auto* list = dynamic_cast<TDefinitionsDialog*>(dialog);
+        ASSERT_NE(list, nullptr);
+        QTest::keyClick(list->Filter(), Qt::Key_Down);
+        QTreeWidgetItem* item = list->List()->currentItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(0), "DoIt");
+        QTest::keyClick(list->Filter(), Qt::Key_Up);
+        item = list->List()->currentItem();
+        const QPoint at = list->List()->visualItemRect(item).center();
+        // A real double click: press, release, then the double click itself.
+        QTest::mouseClick(list->List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->List()->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_FALSE(list->isVisible());
+    });
+    Trigger("Definitions1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{10, 1}));
+    EXPECT_EQ(Core().TopLine(), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// F7 and F12 reach their commands from the editor; the messages go to the
+// program's message boxes.
+TEST_F(MainWindowTest, StructureKeysWorkInTheEditor) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->Editor->setFocus();
+    Core().LoadFromBytes("::\r\n  DUP\r\n");
+    QTest::keyClick(form->Editor, Qt::Key_F7);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Line 1: '::' is never closed."});
+    EXPECT_EQ(Core().SelText(), "::");
+    Core().SetCaretXY({4, 2});
+    QTest::keyClick(form->Editor, Qt::Key_F12);
+    EXPECT_EQ(dialogs.messages.back(), "No definition of 'DUP' in this document.");
 }
 
 }  // namespace

@@ -160,6 +160,40 @@ TEST_F(EditViewPaint, GutterShowsBookmarksOnTheirLinesAndTheRightEdgeStandsAfter
     EXPECT_EQ(scrolled.pixel(edge - 10 * view.CharWidth(), view.LineHeight() * 6) & 0xFFFFFF, 0xC0C0C0u);
 }
 
+// A provider's marks are boxes behind the text, in display columns (after tabs),
+// on the lines asked for.
+TEST_F(EditViewPaint, MarksOfTheProviderArePaintedBehindTheText) {
+    constexpr TColor kMark = 0x0080FFFF;  // pale yellow
+    struct TOneMark : TLineMarkProvider {
+        std::vector<std::pair<int, int>> asked;
+        void LineMarks(int first, int last, std::vector<TLineMark>& marks) override {
+            asked.emplace_back(first, last);
+            if (first <= 2 && 2 <= last) marks.push_back({2, 3, 2, kMark});
+        }
+    } provider;
+    TmwEditView plain;
+    plain.resize(500, 300);
+    plain.show();
+    plain.Editor().SetTabWidth(8);
+    plain.Editor().LoadFromBytes("x\r\na\tbb cc\r\n");
+    plain.SetMarkProvider(&provider);
+    const QImage image = Paint(plain);
+    ASSERT_FALSE(provider.asked.empty());
+    EXPECT_EQ(provider.asked.back().first, 1);
+    const QRgb mark = ToQColor(kMark, plain.palette()).rgb() & 0xFFFFFF;
+    auto cells = [&](int from, int to) {
+        std::set<QRgb> colors;
+        const int x0 = TmwEditView::kGutterWidth + TmwEditView::kTextMargin + (from - 1) * plain.CharWidth();
+        for (int y = plain.LineHeight(); y < 2 * plain.LineHeight(); ++y)
+            for (int x = x0; x < x0 + (to - from) * plain.CharWidth(); ++x) colors.insert(image.pixel(x, y) & 0xFFFFFF);
+        return colors;
+    };
+    EXPECT_TRUE(cells(9, 11).count(mark));   // "bb", after the tab
+    EXPECT_FALSE(cells(2, 9).count(mark));   // the tab
+    EXPECT_FALSE(cells(11, 14).count(mark)); // " cc"
+    EXPECT_TRUE(Shows(cells(9, 11), Q(clWindowText, plain).rgb() & 0xFFFFFF));  // the text on top
+}
+
 TEST(EditColors, FixedColoursAreBGRAndSystemColoursFollowThePalette) {
     QPalette pal;
     pal.setColor(QPalette::Base, QColor(1, 2, 3));

@@ -1,0 +1,184 @@
+// The structure layer on a 1,000,000-line document (about 50 MB of balanced
+// System RPL: named secondaries with lists, inner secondaries, strings and
+// comments holding delimiters, comments over several lines and assembler blocks).
+//
+// BM_PlainScan walks every line of the editor with a highlighter the way the
+// editor keeps its line states (restore the state, start the line, step through
+// its tokens): the floor for anything that reads the document through the
+// highlighter. BM_CheckStructure is Tools > Check Structure on the same editor;
+// the goal is at most 2 x BM_PlainScan (the program prints the ratio after the
+// table). BM_Definitions is the list behind Tools > Definitions.
+//
+// BM_PartnerAtOpener is the mark search from a "::" whose partner is 10,000 lines
+// away (the farthest the editor looks), the worst a caret move can cost.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "editor/TmwCustomEdit.h"
+#include "structure/Definitions.h"
+#include "structure/EditorTokenSource.h"
+#include "structure/StructureCheck.h"
+
+namespace {
+
+using namespace orbelin;
+
+constexpr int kLines = 1000000;
+
+const char* const kWords[] = {"DUP", "SWAP", "ROT", "DROP", "OVER", "#5", "ONE", "TWO", "CK1NOLASTWD", "TYPE",
+                              "ROLL", "UNROT", "%3.14", "IT", "ITE", "NOT", "EQUAL", "xSTO", "'", "LENCOMP",
+                              "NULL$", "&$", "COERCE", "2DUP", "code", "RPLX", "x;", "::x"};
+const char* const kAsmWords[] = {"GOSBVL", "=SAVPTR", "A=DAT1", "A", "C=RSTK", "D0=A", "LC(5)", "#12345",
+                                 "GOVLNG", "P=", "0", "B=A", "W", "?A=0", "GOYES", "RTNCC", "D1=D1+", "5", ";", "}"};
+
+std::string MakeDocument() {
+    std::mt19937 rng(17);
+    std::string doc;
+    doc.reserve(std::size_t(kLines) * 56);
+    int lines = 0;
+    auto push = [&](const std::string& line) {
+        doc += line;
+        doc += "\r\n";
+        ++lines;
+    };
+    auto words = [&](std::string line, const char* const* list, std::size_t n, int count) {
+        for (int i = 0; i < count; ++i) line += std::string(" ") + list[rng() % n];
+        return line;
+    };
+    int name = 0;
+    // Each round is one named secondary; the last lines close it.
+    while (lines < kLines - 40) {
+        push("NULLNAME NAME" + std::to_string(++name) + " ( ob -> ob' )");
+        push("::");
+        for (int n = 4 + int(rng() % 20); n > 0; --n) {
+            switch (rng() % 20) {
+                case 0:
+                    push("  ( a comment that runs ; }");
+                    push("    over three lines and says what the words below do");
+                    push("    to the stack )");
+                    break;
+                case 1:
+                    push("  CODE");
+                    for (int i = 3 + int(rng() % 6); i > 0; --i)
+                        push(words("   ", kAsmWords, std::size(kAsmWords), 3 + int(rng() % 4)) + "   % pointers");
+                    push("  ENDCODE");
+                    break;
+                case 2: push("* a comment line ; about :: what follows in this part"); break;
+                case 3: push(words("  { ONE TWO }", kWords, std::size(kWords), 4 + int(rng() % 4)) + " :: DUP ;"); break;
+                default: {
+                    std::string line = words("  ", kWords, std::size(kWords), 7 + int(rng() % 8));
+                    if (rng() % 4 == 0) line += " ( ob -> ob' ; )";
+                    if (rng() % 6 == 0) line += " \"a string; with } in it\"";
+                    push(line);
+                }
+            }
+        }
+        push(";");
+    }
+    while (lines < kLines) push("  DUP DROP");
+    return doc;
+}
+
+TmwCustomEdit& Editor() {
+    static TmwCustomEdit* editor = [] {
+        auto* e = new TmwCustomEdit;  // lives until the program ends
+        e->LoadFromOwnedBytes(MakeDocument());
+        return e;
+    }();
+    return *editor;
+}
+
+void BM_PlainScan(benchmark::State& state) {
+    TmwCustomEdit& e = Editor();
+    TktRPLsyn syn;
+    TmwCustomHighLighter& hl = syn;  // as the editor sees it
+    std::string buffer;
+    for (auto _ : state) {
+        std::size_t sum = 0;
+        hl.ResetState();
+        int lineState = hl.LineState();
+        for (int n = 1; n <= e.LineCount(); ++n) {
+            hl.RestoreState(lineState);
+            buffer.assign(e.Line(n));
+            hl.StartLine(buffer, n - 1);
+            while (!hl.AtLineEnd()) {
+                sum += static_cast<std::size_t>(hl.CurrentTokenKind() + hl.CurrentTokenLength());
+                hl.Advance();
+            }
+            lineState = hl.LineState();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
+
+void BM_CheckStructure(benchmark::State& state) {
+    TEditorTokenSource source(Editor());
+    for (auto _ : state) {
+        const TStructureReport report = CheckStructure(source);
+        if (report.Problem) state.SkipWithError(report.Message().c_str());
+        benchmark::DoNotOptimize(report.Secondaries);
+    }
+    const TStructureReport report = CheckStructure(source);
+    state.counters["secondaries"] = report.Secondaries;
+    state.counters["lists"] = report.Lists;
+    state.counters["code_blocks"] = report.CodeBlocks;
+}
+BENCHMARK(BM_CheckStructure)->Unit(benchmark::kMillisecond);
+
+void BM_Definitions(benchmark::State& state) {
+    TEditorTokenSource source(Editor());
+    for (auto _ : state) benchmark::DoNotOptimize(ListDefinitions(source).size());
+}
+BENCHMARK(BM_Definitions)->Unit(benchmark::kMillisecond);
+
+// A document of one secondary whose ";" stands just beyond the search's reach.
+void BM_PartnerAtOpener(benchmark::State& state) {
+    std::string text = "::\r\n";
+    for (int i = 0; i < kPartnerSearchLines; ++i) text += "  DUP SWAP { ONE } :: DROP ; ( ; ) \"}\" OVER ROT\r\n";
+    text += ";\r\n";
+    TmwCustomEdit e;
+    e.LoadFromBytes(text);
+    TEditorTokenSource source(e);
+    for (auto _ : state) {
+        const TPartner p = FindPartner(source, 1, 1);
+        if (p.Kind != TPartner::pkNone) state.SkipWithError("the partner was found");
+    }
+}
+BENCHMARK(BM_PartnerAtOpener)->Unit(benchmark::kMillisecond);
+
+class TRecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
+                                                 run.cpu_accumulated_time / static_cast<double>(run.iterations)};
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, std::pair<double, double>> seconds;  // real, CPU
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TRecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& t = reporter.seconds;
+    if (t.count("BM_CheckStructure") && t.count("BM_PlainScan"))
+        std::printf("document %d lines; structure check %.1f ms (CPU %.1f), plain scan %.1f ms (CPU %.1f), "
+                    "ratio %.2f (CPU %.2f; goal <= 2)\n",
+                    Editor().LineCount(), t.at("BM_CheckStructure").first * 1e3, t.at("BM_CheckStructure").second * 1e3,
+                    t.at("BM_PlainScan").first * 1e3, t.at("BM_PlainScan").second * 1e3,
+                    t.at("BM_CheckStructure").first / t.at("BM_PlainScan").first,
+                    t.at("BM_CheckStructure").second / t.at("BM_PlainScan").second);
+    return 0;
+}

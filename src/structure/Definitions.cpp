@@ -1,0 +1,102 @@
+#include "structure/Definitions.h"
+
+#include <algorithm>
+
+#include "common/CaseFold.h"
+
+namespace orbelin {
+
+namespace {
+
+bool IsDefiningWord(std::string_view w) {
+    return w == "xNAME" || w == "NULLNAME" || w == "LOCALNAME" || w == "LABEL" || w == "DEFINE";
+}
+
+bool IsComment(TtkTokenKind kind) { return kind == tkRplComment || kind == tkAsmComment; }
+
+bool IsRplWord(const TSourceToken& t) { return t.Range == rsRPL && !IsComment(t.Kind) && t.Kind != tkStringTxt; }
+
+std::string Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+    return std::string(text);
+}
+
+class TDefinitionCollector final : public TTokenVisitor {
+public:
+    bool Token(const TSourceToken& t) override {
+        if (t.Line != line_) StartLine(t.Line);
+        if (IsComment(t.Kind)) {
+            if (!commentSeen_) {
+                commentSeen_ = true;
+                comment_ = Trimmed(t.Text);
+                for (std::size_t i = firstOfLine_; i < definitions.size(); ++i) definitions[i].Comment = comment_;
+            }
+            return true;
+        }
+        if (!IsRplWord(t)) {
+            nameFollows_ = false;
+            return true;
+        }
+        if (nameFollows_) {
+            definitions.push_back({std::string(t.Text), t.Line, t.Start + 1, comment_});
+            nameFollows_ = false;
+            return true;
+        }
+        nameFollows_ = IsDefiningWord(t.Text);
+        return true;
+    }
+
+    std::vector<TDefinition> definitions;
+
+private:
+    void StartLine(int line) {
+        line_ = line;
+        nameFollows_ = false;
+        commentSeen_ = false;
+        comment_.clear();
+        firstOfLine_ = definitions.size();
+    }
+
+    int line_ = 0;
+    bool nameFollows_ = false;
+    bool commentSeen_ = false;
+    std::string comment_;
+    std::size_t firstOfLine_ = 0;
+};
+
+}  // namespace
+
+std::vector<TDefinition> ListDefinitions(TTokenSource& source) {
+    TDefinitionCollector collector;
+    source.Walk(1, source.LineCount(), collector);
+    return std::move(collector.definitions);
+}
+
+std::vector<int> FilterDefinitions(const std::vector<TDefinition>& definitions, std::string_view filter) {
+    const std::string folded = FoldCase(filter);
+    std::vector<int> indexes;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        if (FoldCase(definitions[i].Name).find(folded) != std::string::npos) indexes.push_back(static_cast<int>(i));
+    }
+    return indexes;
+}
+
+const TDefinition* FindDefinition(const std::vector<TDefinition>& definitions, std::string_view name) {
+    const auto it =
+        std::find_if(definitions.begin(), definitions.end(), [&](const TDefinition& d) { return d.Name == name; });
+    return it != definitions.end() ? &*it : nullptr;
+}
+
+std::string_view WordAt(std::string_view text, int column) {
+    auto isWord = [&](int i) { return i >= 0 && i < static_cast<int>(text.size()) && static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) > 32; };
+    int i = column - 1;
+    if (!isWord(i)) --i;
+    if (!isWord(i)) return {};
+    int from = i, to = i + 1;
+    while (isWord(from - 1)) --from;
+    while (isWord(to)) ++to;
+    return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
+}  // namespace orbelin

@@ -1,0 +1,45 @@
+#include "structure/StructureCommands.h"
+
+#include "editor/TmwCustomEdit.h"
+#include "structure/StructureCheck.h"
+
+namespace orbelin {
+
+TStructureCommands::TStructureCommands(TmwCustomEdit& editor, TMessageSink& messages)
+    : editor_(editor), messages_(messages), source_(editor) {}
+
+void TStructureCommands::CheckStructure() {
+    const TStructureReport report = orbelin::CheckStructure(source_);
+    if (report.Problem) {
+        const TDelimiterPlace& at = report.Problem->At;
+        editor_.BeginUpdate();
+        editor_.MoveCaret({at.Start + 1, at.Line}, false);
+        editor_.MoveCaret({at.Start + at.Length + 1, at.Line}, true);
+        editor_.EnsureCursorPosVisible();
+        editor_.EndUpdate();
+    }
+    messages_.ShowMessage(report.Message());
+}
+
+std::vector<TDefinition> TStructureCommands::Definitions() { return ListDefinitions(source_); }
+
+void TStructureCommands::ShowDefinition(const TDefinition& definition) {
+    editor_.BeginUpdate();
+    editor_.MoveCaret({definition.Column, definition.Line}, false);
+    editor_.SetTopLine(definition.Line);
+    editor_.EnsureCursorPosVisible();
+    editor_.EndUpdate();
+}
+
+void TStructureCommands::GoToDefinition() {
+    const std::string word(WordAt(editor_.Line(editor_.CaretY()), editor_.CaretX()));
+    if (word.empty()) return;
+    const std::vector<TDefinition> definitions = Definitions();
+    if (const TDefinition* d = FindDefinition(definitions, word)) {
+        ShowDefinition(*d);
+    } else {
+        messages_.ShowMessage("No definition of '" + word + "' in this document.");
+    }
+}
+
+}  // namespace orbelin

@@ -1,0 +1,161 @@
+// The structure check and the partner search, on small sources.
+#include <gtest/gtest.h>
+
+#include "structure/EditorTokenSource.h"
+#include "structure/StructureCheck.h"
+
+namespace orbelin {
+namespace {
+
+struct TCheckCase {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string message;
+    TDelimiterPlace at;  // of the problem; line 0 when balanced
+    TRangeState baseRange = rsRPL;
+};
+
+class CheckStructureTest : public ::testing::TestWithParam<TCheckCase> {};
+
+TEST_P(CheckStructureTest, ReportsTheFirstProblemOrTheCounts) {
+    const TCheckCase& c = GetParam();
+    TLinesTokenSource source(c.lines, c.baseRange);
+    const TStructureReport report = CheckStructure(source);
+    EXPECT_EQ(report.Message(), c.message);
+    if (c.at.Line == 0) {
+        EXPECT_FALSE(report.Problem.has_value());
+    } else {
+        ASSERT_TRUE(report.Problem.has_value());
+        EXPECT_EQ(report.Problem->At, c.at);
+    }
+}
+
+const TCheckCase kCheckCases[] = {
+    {"one secondary", {":: DUP ;"}, "The structure is balanced: 1 secondaries, 0 lists, 0 code blocks.", {}},
+    {"nesting over lines",
+     {"::", "  { ONE TWO } :: DROP ;", "  {{ a b }} UNIT 5 ; SYMBOL x ;", ";"},
+     "The structure is balanced: 2 secondaries, 1 lists, 0 code blocks.",
+     {}},
+    {"closer that closes nothing", {":: ;", "  ;"}, "Line 2: ';' closes nothing.", {2, 2, 1}},
+    {"closer of the wrong kind", {"::", "  DUP }"}, "Line 2: '}' cannot close '::' opened at line 1.", {2, 6, 1}},
+    {"semicolon inside a list", {"::", "  {", "  ;"}, "Line 3: ';' cannot close '{' opened at line 2.", {3, 2, 1}},
+    {"double brace closed by a single one", {"{{ a }"}, "Line 1: '}' cannot close '{{' opened at line 1.", {1, 5, 1}},
+    {"opener never closed", {":: DUP", "  :: SWAP ;"}, "Line 1: '::' is never closed.", {1, 0, 2}},
+    {"innermost of the openers left", {"::", "  { ONE", "  :: TWO ;"}, "Line 2: '{' is never closed.", {2, 2, 1}},
+    {"problems are met from the top", {";", "::"}, "Line 1: ';' closes nothing.", {1, 0, 1}},
+    {"comments and comment lines ignored",
+     {":: ( ; } ) DUP", "* ; ;", "  ; ( :: )"},
+     "The structure is balanced: 1 secondaries, 0 lists, 0 code blocks.",
+     {}},
+    {"strings ignored", {":: \"; }\" \"{\" ;"}, "The structure is balanced: 1 secondaries, 0 lists, 0 code blocks.", {}},
+    {"comment over several lines", {":: (", "  ; ;", "  } )", ";"},
+     "The structure is balanced: 1 secondaries, 0 lists, 0 code blocks.", {}},
+    {"whole tokens only", {":: ;; DUP; x:: {} :: ;", ";"},
+     "The structure is balanced: 2 secondaries, 0 lists, 0 code blocks.", {}},
+    {"tokens glued to others do not count", {":: %; \"a\"; ( x ); ;"},
+     "The structure is balanced: 1 secondaries, 0 lists, 0 code blocks.", {}},
+    {"words in other case are no mode words", {"code ;"}, "Line 1: ';' closes nothing.", {1, 5, 1}},
+    {"code block inside a secondary",
+     {":: CODE", "  A=DAT1 ; } :: % ;", "ENDCODE ;"},
+     "The structure is balanced: 1 secondaries, 0 lists, 1 code blocks.",
+     {}},
+    {"assemble and macro blocks",
+     {"ASSEMBLE", "  GOSBVL =SAVPTR", "RPL", "MACRO x", "ENDMACRO :: ;"},
+     "The structure is balanced: 1 secondaries, 0 lists, 2 code blocks.",
+     {}},
+    {"mode word in a comment or string", {"( CODE ) \"MACRO\"", ":: ;"},
+     "The structure is balanced: 1 secondaries, 0 lists, 0 code blocks.", {}},
+    {"code block never closed", {"::", "CODE", "  A=0 ;"}, "Line 2: 'CODE' is never closed.", {2, 0, 4}},
+    {"end of a block that is not open", {":: ;", "ENDCODE"}, "Line 2: 'ENDCODE' without 'CODE'.", {2, 0, 7}},
+    {"end of a macro that is not open", {"  ENDMACRO"}, "Line 1: 'ENDMACRO' without 'MACRO'.", {1, 2, 8}},
+    {"block closed by the wrong word", {"::", "CODE", "  A=0", "RPL ;"},
+     "Line 4: 'RPL' cannot close 'CODE' opened at line 2.", {4, 0, 3}},
+    {"lone RPL at the start", {"RPL", ":: ;"}, "The structure is balanced: 1 secondaries, 0 lists, 0 code blocks.", {}},
+    {"lone RPL ending assembler mode", {"RPL", ":: ;"},
+     "The structure is balanced: 1 secondaries, 0 lists, 0 code blocks.", {}, rsASM},
+    {"ENDCODE ending assembler mode with no block", {"ENDCODE"}, "Line 1: 'ENDCODE' without 'CODE'.", {1, 0, 7}, rsASM},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckStructureTest, ::testing::ValuesIn(kCheckCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+struct TPartnerCase {
+    const char* what;
+    std::vector<std::string> lines;
+    int column, line;  // the caret
+    TPartner::TKind kind;
+    TDelimiterPlace at, partner;
+    int maxLines = kPartnerSearchLines;
+};
+
+class FindPartnerTest : public ::testing::TestWithParam<TPartnerCase> {};
+
+TEST_P(FindPartnerTest, MarksTheDelimiterAtTheCaretAndItsPartner) {
+    const TPartnerCase& c = GetParam();
+    TLinesTokenSource source(c.lines);
+    const TPartner p = FindPartner(source, c.column, c.line, c.maxLines);
+    ASSERT_EQ(p.Kind, c.kind);
+    if (p.Kind == TPartner::pkNone) return;
+    EXPECT_EQ(p.At, c.at);
+    if (p.Kind == TPartner::pkMatched) {
+        EXPECT_EQ(p.Partner, c.partner);
+    }
+}
+
+using P = TPartner;
+const TPartnerCase kPartnerCases[] = {
+    {"caret on the opener", {":: DUP ;"}, 1, 1, P::pkMatched, {1, 0, 2}, {1, 7, 1}},
+    {"caret directly after the opener", {":: DUP ;"}, 3, 1, P::pkMatched, {1, 0, 2}, {1, 7, 1}},
+    {"caret on the closer", {":: DUP ;"}, 8, 1, P::pkMatched, {1, 7, 1}, {1, 0, 2}},
+    {"caret after the closer", {":: DUP ;"}, 9, 1, P::pkMatched, {1, 7, 1}, {1, 0, 2}},
+    {"caret on another word", {":: DUP ;"}, 5, 1, P::pkNone, {}, {}},
+    {"nested forward", {":: { :: ; } ;"}, 1, 1, P::pkMatched, {1, 0, 2}, {1, 12, 1}},
+    {"nested backward", {":: { :: ; } ;"}, 11, 1, P::pkMatched, {1, 10, 1}, {1, 3, 1}},
+    {"over lines and past comments", {"::", "  ( ; ) \";\"", "* ;", "  ;"}, 1, 1, P::pkMatched, {1, 0, 2}, {4, 2, 1}},
+    {"never closed", {":: DUP"}, 1, 1, P::pkUnpartnered, {1, 0, 2}, {}},
+    {"closed by the wrong kind", {":: }"}, 2, 1, P::pkUnpartnered, {1, 0, 2}, {}},
+    {"closes nothing", {"DUP ;"}, 5, 1, P::pkUnpartnered, {1, 4, 1}, {}},
+    {"ENDCODE outside a block", {"ENDCODE"}, 1, 1, P::pkUnpartnered, {1, 0, 7}, {}},
+    {"code block from its start", {"CODE", "  A=0 ; }", "ENDCODE"}, 1, 1, P::pkMatched, {1, 0, 4}, {3, 0, 7}},
+    {"code block from its end", {"CODE", "  A=0 ; }", "ENDCODE"}, 8, 3, P::pkMatched, {3, 0, 7}, {1, 0, 4}},
+    {"code block inside a secondary", {":: CODE", "ENDCODE ;"}, 1, 1, P::pkMatched, {1, 0, 2}, {2, 8, 1}},
+    {"secondary around a code block, backward", {":: CODE", "ENDCODE ;"}, 9, 2, P::pkMatched, {2, 8, 1}, {1, 0, 2}},
+    {"assemble closed by RPL", {"ASSEMBLE", "RPL"}, 1, 2, P::pkMatched, {2, 0, 3}, {1, 0, 8}},
+    {"a token cut off its word is no delimiter", {":: %; ;"}, 5, 1, P::pkNone, {}, {}},
+    {"RPL in RPL mode is no delimiter", {"RPL :: ;"}, 1, 1, P::pkNone, {}, {}},
+    {"partner beyond the limit", {"::", "", "", ";"}, 1, 1, P::pkNone, {}, {}, 2},
+    {"partner at the limit", {"::", "", "", ";"}, 1, 1, P::pkMatched, {1, 0, 2}, {4, 0, 1}, 3},
+    {"backward beyond the limit", {"::", "", "", ";"}, 1, 4, P::pkNone, {}, {}, 2},
+    {"backward at the limit", {"::", "", "", ";"}, 1, 4, P::pkMatched, {4, 0, 1}, {1, 0, 2}, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindPartnerTest, ::testing::ValuesIn(kPartnerCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+// The walk must see the mode words where the highlighter meets them: the one
+// that opens a block in RPL mode, the one that ends it in assembler mode.
+TEST(TokenSourceTest, ModeWordsCarryTheRangeTheyAreMetIn) {
+    TLinesTokenSource source({"CODE A=0 ENDCODE RPL"});
+    struct : TTokenVisitor {
+        std::vector<std::pair<std::string, TRangeState>> seen;
+        bool Token(const TSourceToken& t) override {
+            seen.emplace_back(std::string(t.Text), t.Range);
+            return true;
+        }
+    } visitor;
+    source.Walk(1, 1, visitor);
+    const std::vector<std::pair<std::string, TRangeState>> expected = {
+        {"CODE", rsRPL}, {"A=0", rsASM}, {"ENDCODE", rsASM}, {"RPL", rsRPL}};
+    EXPECT_EQ(visitor.seen, expected);
+}
+
+}  // namespace
+}  // namespace orbelin

@@ -1,0 +1,98 @@
+// The structure commands on the editor core, and the marks that follow the caret
+// and every edit.
+#include <gtest/gtest.h>
+
+#include "editor/TmwCustomEdit.h"
+#include "structure/DelimiterMarks.h"
+#include "structure/StructureCommands.h"
+
+namespace orbelin {
+namespace {
+
+class StructureCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        editor.SetHighLighter(&syn);
+        editor.SetLinesInWindow(3);
+    }
+    void TearDown() override { editor.SetHighLighter(nullptr); }
+    void Load(const std::string& text) { editor.LoadFromBytes(text); }
+
+    TktRPLsyn syn;
+    TmwCustomEdit editor;
+    TRecordingMessageSink messages;
+    TStructureCommands commands{editor, messages};
+};
+
+TEST_F(StructureCommandsTest, CheckSelectsTheProblemAndSaysWhere) {
+    Load("::\r\n  :: DUP\r\n  { ONE }\r\n;\r\n");
+    commands.CheckStructure();
+    ASSERT_EQ(messages.messages, std::vector<std::string>{"Line 1: '::' is never closed."});
+    EXPECT_EQ(editor.BlockBegin(), (TPoint{1, 1}));
+    EXPECT_EQ(editor.BlockEnd(), (TPoint{3, 1}));
+    EXPECT_EQ(editor.SelText(), "::");
+}
+
+TEST_F(StructureCommandsTest, CheckOfABalancedSourceGivesTheCountsAndKeepsTheCaret) {
+    Load(":: { } CODE\r\nENDCODE ;\r\n");
+    editor.SetCaretXY({2, 2});
+    commands.CheckStructure();
+    EXPECT_EQ(messages.messages,
+              std::vector<std::string>{"The structure is balanced: 1 secondaries, 1 lists, 1 code blocks."});
+    EXPECT_EQ(editor.CaretXY(), (TPoint{2, 2}));
+    EXPECT_FALSE(editor.SelAvail());
+}
+
+TEST_F(StructureCommandsTest, GoToDefinitionPutsItsLineAtTheTop) {
+    Load("RPL\r\nNULLNAME MIMENU ( -> {} )\r\n:: ;\r\n\r\n\r\n\r\n:: MIMENU UNKNOWN ;\r\n");
+    editor.SetTopLine(5);
+    editor.SetCaretXY({6, 7});
+    commands.GoToDefinition();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(editor.CaretXY(), (TPoint{10, 2}));
+    EXPECT_EQ(editor.TopLine(), 2);
+
+    editor.SetCaretXY({14, 7});
+    commands.GoToDefinition();
+    EXPECT_EQ(messages.messages, std::vector<std::string>{"No definition of 'UNKNOWN' in this document."});
+    EXPECT_EQ(editor.CaretXY(), (TPoint{14, 7}));
+}
+
+TEST_F(StructureCommandsTest, MarksFollowTheCaretAndEveryEdit) {
+    TDelimiterMarks marks(editor);
+    Load(":: DUP\r\n;\r\n");
+    auto shown = [&] {
+        std::vector<TLineMark> m;
+        marks.LineMarks(1, editor.LineCount(), m);
+        return m;
+    };
+    editor.SetCaretXY({1, 1});
+    std::vector<TLineMark> m = shown();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].Line, 1);
+    EXPECT_EQ(m[0].Column, 1);
+    EXPECT_EQ(m[0].Length, 2);
+    EXPECT_EQ(m[1].Line, 2);
+    EXPECT_EQ(m[1].Column, 1);
+    EXPECT_EQ(m[0].Color, TDelimiterMarks::kPartnerColor);
+
+    // Only the lines asked for.
+    std::vector<TLineMark> firstLine;
+    marks.LineMarks(1, 1, firstLine);
+    EXPECT_EQ(firstLine.size(), 1u);
+
+    // The closer goes into a comment: the opener is left alone.
+    editor.SetCaretXY({1, 2});
+    editor.CommandProcessor(ecChar, '(');
+    editor.CommandProcessor(ecChar, ' ');
+    editor.SetCaretXY({1, 1});
+    m = shown();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].Color, TDelimiterMarks::kUnpartneredColor);
+
+    editor.SetCaretXY({5, 1});
+    EXPECT_TRUE(shown().empty());
+}
+
+}  // namespace
+}  // namespace orbelin
