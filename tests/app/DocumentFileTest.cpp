@@ -47,7 +47,7 @@ TEST_F(DocumentFileTest, CreateErrorNamesTheFileAndCreatesNothing) {
         WriteDocumentFile(target, "x\r\n");
         FAIL() << "no error";
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + target.toStdString());
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + target.toStdString() + ": No such file or directory");
     }
     EXPECT_FALSE(QFileInfo::exists(target));
 }
