@@ -285,16 +285,19 @@ void WriteStraight(const fs::path& target, std::string_view bytes) {
 }  // namespace
 
 fs::path ResolveLinks(const fs::path& path) {
-    fs::path result = fs::absolute(path);
+    std::error_code ec;
+    fs::path result = fs::absolute(path, ec);
+    if (ec) result = path;
     // A loop of links would never end; the kernel gives up after 40 as well.
     for (int depth = 0; depth < 40; ++depth) {
-        std::error_code ec;
         if (!fs::is_symlink(result, ec)) break;
         fs::path next = fs::read_symlink(result, ec);
         if (ec) break;
         result = next.is_absolute() ? next : result.parent_path() / next;
     }
-    return result.lexically_normal();
+    // Not normalised: ".." after a folder that is itself a link is the
+    // kernel's to resolve, not a matter of spelling.
+    return result;
 }
 
 void WriteFileSafely(const fs::path& path, std::string_view bytes, const TFileWriteOptions& options) {

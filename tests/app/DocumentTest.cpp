@@ -331,14 +331,14 @@ const std::size_t kSmallSizes[] = {5, 4095, 4097, 16383, 16385};
 class SaveOnAFullDisk : public DocumentTest, public ::testing::WithParamInterface<std::size_t> {
 protected:
     // What a failed save must leave: the old bytes, the flag, the name, the caption.
-    void ExpectNothingLost(const QString& file, const std::string& old, const std::string& reason) {
+    // The error box's text: the failure, the file written, the system's reason.
+    void ExpectNothingLost(const QString& file, const std::string& old, const std::string& reason,
+                           const QString& written = {}) {
         EXPECT_EQ(Slurp(file), old);
         EXPECT_TRUE(editor.Modified());
         EXPECT_EQ(doc.FileName(), file);
         EXPECT_EQ(caption, file);
-        ASSERT_FALSE(failure.empty());
-        EXPECT_NE(failure.find(file.toStdString()), std::string::npos) << failure;
-        EXPECT_NE(failure.find(reason), std::string::npos) << failure;
+        EXPECT_EQ(failure, "Stream write error. " + (written.isEmpty() ? file : written).toStdString() + ": " + reason);
     }
     void Edit(std::size_t size) {
         editor.LoadFromOwnedBytes(DocumentOfSize(size));
@@ -384,7 +384,7 @@ TEST_P(SaveOnAFullDisk, OnATinyTmpfsShowsTheErrorAndKeepsEverything) {
     const QString other = QString::fromStdString((disk.Path() / "other.s").string());
     dialogs.saveNames = {other};
     ExpectWriteError([&] { doc.SaveAs(); });
-    ExpectNothingLost(file, old, std::strerror(ENOSPC));
+    ExpectNothingLost(file, old, std::strerror(ENOSPC), other);
     EXPECT_FALSE(QFile::exists(other));
     EXPECT_EQ(QDir(QString::fromStdString(disk.Path().string())).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"doc.s", "filler"}));

@@ -130,8 +130,15 @@ TEST(FileWrite, SymbolicLinksStayAndTheirTargetIsWritten) {
     fs::create_symlink(folder.Path() / "links" / "a.s", folder.Path() / "twice.s");
     fs::create_symlink("later.s", folder.Path() / "dangling.s");
 
+    // ".." in a link inside a folder that is itself a link: the kernel's way.
+    WriteBytes(folder.Path() / "deep" / "inner" / "x", "");
+    fs::create_symlink(folder.Path() / "deep" / "inner", folder.Path() / "alias");
+    fs::create_symlink("../up.s", folder.Path() / "deep" / "inner" / "up-link.s");
+
     WriteFileSafely(folder.Path() / "twice.s", "new");
     WriteFileSafely(folder.Path() / "dangling.s", "born");
+    WriteFileSafely(folder.Path() / "alias" / "up-link.s", "up");
+    EXPECT_EQ(ReadBytes(folder.Path() / "deep" / "up.s"), "up");
 
     EXPECT_TRUE(fs::is_symlink(folder.Path() / "twice.s"));
     EXPECT_TRUE(fs::is_symlink(folder.Path() / "links" / "a.s"));

@@ -207,13 +207,13 @@ TEST_F(MRURegistryTest, TheKeyLiesBelowTheChosenRootAndBoxesWithOneKeyShareTheLi
 
 TEST_F(MRURegistryTest, AFailedWriteIsReportedByNameAndTheBoxKeepsItsEntries) {
     stored.Write({"a"});
-    std::filesystem::path temp = stored.File();
-    temp += ".tmp";
-    std::filesystem::create_directory(temp);  // the file cannot be replaced
     TMRUHistory history = Box();
     history.Items = {"a", "b"};
     history.Text = "c";
-    EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Failed to set data for 'MRU_0'");
+    {
+        TFileSizeLimit full(0);  // the file cannot be replaced
+        EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Failed to set data for 'MRU_0'");
+    }
     EXPECT_EQ(history.Items, (Strings{"c", "a", "b"}));
     EXPECT_EQ(stored.Values(), Strings{"a"});
 }
