@@ -28,10 +28,6 @@ std::string ReadDocumentFile(const QString& fileName) {
     return bytes;
 }
 
-QString ResolveSaveTarget(const QString& fileName) {
-    return QFile::decodeName(ResolveLinks(QFile::encodeName(fileName).toStdString()).c_str());
-}
-
 void WriteDocumentFile(const QString& fileName, const std::string& bytes) {
     try {
         WriteFileSafely(QFile::encodeName(fileName).toStdString(), bytes);

@@ -50,8 +50,4 @@ std::string ReadDocumentFile(const QString& fileName);
 // reason.
 void WriteDocumentFile(const QString& fileName, const std::string& bytes);
 
-// The file that writing to fileName really replaces: symbolic links followed,
-// also a link whose target does not exist yet.
-QString ResolveSaveTarget(const QString& fileName);
-
 }  // namespace orbelin

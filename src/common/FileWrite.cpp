@@ -306,6 +306,9 @@ void WriteFileSafely(const fs::path& path, std::string_view bytes, const TFileWr
     bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) Fail(TStage::Start, errno, target);
     if (exists && S_ISDIR(old.st_mode)) Fail(TStage::Start, EISDIR, target);
+    // A file its owner made read-only is not replaced behind their back, even
+    // where the folder would allow it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(TStage::Start, errno, target);
     if (exists && !S_ISREG(old.st_mode)) return WriteStraight(target, bytes);
     // Another name for the same file would keep the old text after a rename.
     if (exists && old.st_nlink > 1) return WriteInPlace(target, old, bytes);

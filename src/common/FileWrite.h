@@ -57,7 +57,8 @@ struct TFileWriteOptions {
 std::filesystem::path ResolveLinks(const std::filesystem::path& path);
 
 // Throws EFileWriteFailure; the file then holds its old bytes (or, when it did
-// not exist, does not exist).
+// not exist, does not exist). A file the writer may not write is a Start
+// failure, also where the folder would let it be replaced.
 void WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
                      const TFileWriteOptions& options = {});
 

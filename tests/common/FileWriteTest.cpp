@@ -107,6 +107,18 @@ TEST(FileWrite, AFileThatCannotBeStartedIsAStartFailure) {
     EXPECT_EQ(folderItself->Error(), EISDIR);
 }
 
+TEST(FileWrite, AReadOnlyFileIsNotReplacedThoughItsFolderIsWritable) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    TTempFolder folder;
+    WriteBytes(folder.Path() / "a.s", "old");
+    ASSERT_EQ(::chmod((folder.Path() / "a.s").c_str(), 0444), 0);
+    auto failure = FailureOf(folder.Path() / "a.s", "new");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Stage(), TStage::Start);
+    EXPECT_EQ(failure->Error(), EACCES);
+    EXPECT_EQ(ReadBytes(folder.Path() / "a.s"), "old");
+}
+
 TEST(FileWrite, ANewFileGetsTheRequestedModeLessTheUmask) {
     TTempFolder folder;
     const mode_t mask = ::umask(022);
