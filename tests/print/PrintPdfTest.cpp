@@ -281,8 +281,10 @@ TEST(PrintCommands, APdfThatCannotBeWrittenWholeLeavesTheOldFile) {
     TPrintCommands commands(editor, dialogs);
     commands.PageSetup1Click();
     ASSERT_TRUE(disk.FillLeaving(0));
+    TPrintEnvironment environment;
+    environment.EditorFont = QFont("Courier New", 10);
     try {
-        commands.Print1Click("a.s", TPrintEnvironment{QFont("Courier New", 10)});
+        commands.Print1Click("a.s", environment);
         ADD_FAILURE() << "printed onto a full disk";
     } catch (const EPrinter& e) {
         EXPECT_EQ(std::string(e.what()),
