@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "common/FileWrite.h"
 
 namespace orbelin {
 
@@ -27,28 +28,13 @@ std::string ReadDocumentFile(const QString& fileName) {
     return bytes;
 }
 
-QString ResolveSaveTarget(const QString& fileName) {
-    QString path = QFileInfo(fileName).absoluteFilePath();
-    // A loop of links would never end; the kernel gives up after 40 as well.
-    for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(path);
-        if (!info.isSymLink()) return path;
-        path = info.symLinkTarget();
-    }
-    return path;
-}
-
 void WriteDocumentFile(const QString& fileName, const std::string& bytes) {
-    QSaveFile file(ResolveSaveTarget(fileName));
-    // Writing in place would bring back the fault this class exists to avoid.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(Utf8(fileName));
-    const qint64 size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
-        file.cancelWriting();
-        throw EWriteError();
+    try {
+        WriteFileSafely(QFile::encodeName(fileName).toStdString(), bytes);
+    } catch (const EFileWriteFailure& failure) {
+        if (failure.Stage() == EFileWriteFailure::TStage::Start) throw EFCreateError(Utf8(fileName), failure.Reason());
+        throw EWriteError(Utf8(fileName), failure.Reason());
     }
-    if (!file.commit()) throw EWriteError();
 }
 
 }  // namespace orbelin

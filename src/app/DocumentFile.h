@@ -8,33 +8,46 @@
 
 #include <QString>
 
+#include "common/FileWrite.h"
 #include "highlighter/HighlighterErrors.h"  // EFOpenError, "Cannot open file %s"
 
 namespace orbelin {
 
+// "Cannot create file %s": the file could not even be started. A failed write
+// adds the system's reason after the name.
 class EFCreateError : public std::runtime_error {
 public:
     explicit EFCreateError(const std::string& fileName) : std::runtime_error("Cannot create file " + fileName) {}
+    EFCreateError(const std::string& fileName, const std::string& reason)
+        : std::runtime_error("Cannot create file " + fileName + ": " + reason) {}
 };
 
+// "Stream write error": writing stopped part-way. A failed write names the
+// file and the system's reason after it ("Stream write error. /x/a.s: No space
+// left on device").
 class EWriteError : public std::runtime_error {
 public:
     EWriteError() : std::runtime_error("Stream write error") {}
+    EWriteError(const std::string& fileName, const std::string& reason)
+        : std::runtime_error("Stream write error. " + fileName + ": " + reason) {}
 };
+
+// The error box's text for a file write that failed (see the two above).
+inline std::string FileWriteErrorText(const std::string& fileName, const EFileWriteFailure& failure) {
+    if (failure.Stage() == EFileWriteFailure::TStage::Start) return EFCreateError(fileName, failure.Reason()).what();
+    return EWriteError(fileName, failure.Reason()).what();
+}
 
 // The whole file. Throws EFOpenError when it cannot be opened or read.
 std::string ReadDocumentFile(const QString& fileName);
 
-// Writes the bytes to a new file beside the target and puts it in the target's
-// place only once it is complete, so a failure part-way (full disk, quota, a
-// crash) leaves the previous file as it was. The file keeps its permissions, and
-// a symbolic link stays a link: the file it names is the one replaced.
-// Throws EFCreateError when the file cannot be created (or an existing one may
-// not be written), EWriteError when writing stops part-way.
+// Writes the bytes so that a failure at any point (full disk, size limit, a
+// crash, a kill) leaves the previous file as it was, and the file stays the
+// same file: owner, group, mode, extended attributes and hard links kept (see
+// WriteFileSafely). A symbolic link stays a link: the file it names is written.
+// Throws EFCreateError when the file cannot be created or opened for writing,
+// EWriteError when writing stops part-way; both name the file and the system's
+// reason.
 void WriteDocumentFile(const QString& fileName, const std::string& bytes);
-
-// The file that writing to fileName really replaces: symbolic links followed,
-// also a link whose target does not exist yet.
-QString ResolveSaveTarget(const QString& fileName);
 
 }  // namespace orbelin

@@ -1,9 +1,18 @@
 #include "app/TPrintCommands.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 
+#include "app/DocumentFile.h"
 #include "app/TDialogs.h"
+#include "common/FileWrite.h"
 #include "editor/TmwCustomEdit.h"
 
 namespace orbelin {
@@ -40,11 +49,79 @@ bool TPrintCommands::IsUsable(const QPrinter& printer) {
     return printer.isValid() && !printer.printerName().isEmpty();
 }
 
+namespace {
+
+// A file in memory with a name the PDF output can open: the pages are made
+// there, whole, before any byte reaches the disk.
+class TPagesInMemory {
+public:
+    TPagesInMemory() : fd_(::memfd_create("orbelin-print", MFD_CLOEXEC)) {
+        if (fd_ < 0) throw EPrinter(std::string("The pages cannot be made: ") + std::strerror(errno));
+    }
+    ~TPagesInMemory() { ::close(fd_); }
+    TPagesInMemory(const TPagesInMemory&) = delete;
+    TPagesInMemory& operator=(const TPagesInMemory&) = delete;
+
+    QString Name() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+
+    std::string Bytes() const {
+        std::string bytes;
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::pread(fd_, buffer, sizeof buffer, off_t(bytes.size()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw EPrinter(std::string("The pages cannot be read back: ") + std::strerror(errno));
+            if (n == 0) return bytes;
+            bytes.append(buffer, std::size_t(n));
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// A PDF that was written to its end closes with this mark.
+bool EndsLikeAPdf(const std::string& bytes) {
+    std::string_view tail(bytes);
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.remove_suffix(1);
+    return tail.ends_with("%%EOF");
+}
+
+}  // namespace
+
 void TPrintCommands::Print1Click(const QString& fileName, const TPrintEnvironment& environment) {
     QPrinter& printer = Printer();
     if (!IsUsable(printer)) throw EPrinter(kNoPrinter);
     const TmwPrintOptions request = ProgramRequest(editor_, fileName, copyCount_);
-    PrintLines(editor_, printer, nullptr, request, environment);
+    if (printer.outputFormat() != QPrinter::PdfFormat) {
+        PrintLines(editor_, printer, nullptr, request, environment);
+        return;
+    }
+
+    // Into a PDF file: the pages are made in memory and reach the file in one
+    // safe write, so that a failure (a full disk, an error while printing)
+    // never leaves part of a PDF under the file's name.
+    const QString target = printer.outputFileName();
+    std::string pages;
+    {
+        TPagesInMemory memory;
+        printer.setOutputFileName(memory.Name());
+        struct TRestoreName {
+            QPrinter& printer;
+            const QString& name;
+            ~TRestoreName() { printer.setOutputFileName(name); }
+        } restore{printer, target};
+        PrintLines(editor_, printer, nullptr, request, environment);
+        pages = memory.Bytes();
+    }
+    if (pages.empty()) return;  // nothing selected, no job started
+    if (!EndsLikeAPdf(pages))
+        throw EPrinter(EWriteError(target.toStdString(), "the pages could not be made in full").what());
+    try {
+        WriteFileSafely(QFile::encodeName(target).toStdString(), pages);
+    } catch (const EFileWriteFailure& failure) {
+        throw EPrinter(FileWriteErrorText(target.toStdString(), failure));
+    }
 }
 
 void TPrintCommands::PageSetup1Click() {

@@ -112,9 +112,12 @@ void TMRUHistory::LoadFromIni() {
 void TMRUHistory::SaveToIni() {
     if (!IsSet(IniFile) || !IsSet(iniSection_)) return;
     TIniFile ini(IniFile, Folder());
-    ini.EraseSection(iniSection_);
     AddToHistory(Text);
-    for (std::size_t i = 0; i < Items.size(); ++i) ini.WriteString(iniSection_, ValueName(i), Items[i]);
+    // The whole section in one write: a failure leaves the stored list as it
+    // was, never erased or half written.
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::size_t i = 0; i < Items.size(); ++i) values.emplace_back(ValueName(i), Items[i]);
+    ini.WriteSection(iniSection_, values);
 }
 
 }  // namespace orbelin

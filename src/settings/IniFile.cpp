@@ -132,15 +132,21 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     return defaultValue;
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& name, const std::string& value) {
+namespace {
+
+// What an INI line can hold and give back unchanged.
+bool Representable(const std::string& section, const std::string& name, const std::string& value) {
     const std::string_view trimmedName = Trim(name);
-    const bool representable = !section.empty() && section.find(']') == std::string::npos &&
-                               !HasLineBreak(section) && Trim(section).size() == section.size() &&
-                               !trimmedName.empty() && trimmedName.size() == name.size() &&
-                               name.find('=') == std::string::npos && !HasLineBreak(name) &&
-                               name.front() != ';' && name.front() != '#' && name.front() != '[' &&
-                               !HasLineBreak(value);
-    if (!representable) throw EIniFileException::UnableToWrite(fileName_);
+    return !section.empty() && section.find(']') == std::string::npos && !HasLineBreak(section) &&
+           Trim(section).size() == section.size() && !trimmedName.empty() && trimmedName.size() == name.size() &&
+           name.find('=') == std::string::npos && !HasLineBreak(name) && name.front() != ';' &&
+           name.front() != '#' && name.front() != '[' && !HasLineBreak(value);
+}
+
+}  // namespace
+
+void TIniFile::WriteString(const std::string& section, const std::string& name, const std::string& value) {
+    if (!Representable(section, name, value)) throw EIniFileException::UnableToWrite(fileName_);
 
     const std::string sectionUtf8 = Latin1ToUtf8(section);
     const std::string nameUtf8 = Latin1ToUtf8(name);
@@ -186,6 +192,40 @@ void TIniFile::EraseSection(const std::string& section) {
             text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(it->first),
                              text.lines.begin() + static_cast<std::ptrdiff_t>(it->second));
         file_.Replace(text.Bytes());
+    } catch (const ESettingsError&) {
+        std::throw_with_nested(EIniFileException::UnableToWrite(fileName_));
+    }
+}
+
+void TIniFile::WriteSection(const std::string& section,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [name, value] : values)
+        if (!Representable(section, name, value)) throw EIniFileException::UnableToWrite(fileName_);
+    const std::string sectionUtf8 = Latin1ToUtf8(section);
+    try {
+        TSettingsFile::TLock lock(file_);
+        const std::optional<std::string> before = file_.Read();
+        TIniText text(before);
+        auto sections = text.Sections(FoldCase(sectionUtf8));
+        if (sections.empty() && values.empty()) return;
+        const std::size_t insertAt = sections.empty() ? text.lines.size() : sections.front().first;
+        // A section that stood before others keeps the blank line that parted them.
+        const bool blankAfter = !sections.empty() && Trim(text.lines[sections.front().second - 1]).empty();
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+            text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(it->first),
+                             text.lines.begin() + static_cast<std::ptrdiff_t>(it->second));
+        if (!values.empty()) {
+            std::vector<std::string> lines;
+            if (sections.empty() && !text.lines.empty() && !Trim(text.lines.back()).empty()) lines.emplace_back();
+            lines.push_back('[' + sectionUtf8 + ']');
+            for (const auto& [name, value] : values)
+                lines.push_back(Latin1ToUtf8(name) + '=' + ValueText(Latin1ToUtf8(value)));
+            if (blankAfter) lines.emplace_back();
+            text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), lines.begin(), lines.end());
+        }
+        const std::string bytes = text.Bytes();
+        if (before && *before == bytes) return;  // nothing to change, nothing to fail
+        file_.Replace(bytes);
     } catch (const ESettingsError&) {
         std::throw_with_nested(EIniFileException::UnableToWrite(fileName_));
     }

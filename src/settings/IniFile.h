@@ -50,6 +50,11 @@ public:
     void WriteString(const std::string& section, const std::string& name, const std::string& value);
     // Removes every section of that name with all its lines.
     void EraseSection(const std::string& section);
+    // Puts a section holding exactly these name=value lines, in this order, in
+    // place of every section of that name (where the first one stood, else at
+    // the end), in one write: a failure leaves the old section whole. No
+    // values: the section goes. Throws as WriteString.
+    void WriteSection(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
 
     // For tests of interrupted writes (see TSettingsFile).
     void SetBeforeRenameHook(std::function<void()> hook) { file_.SetBeforeRenameHook(std::move(hook)); }

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <thread>
 
+#include "common/FileWrite.h"
 #include "settings/SettingsErrors.h"
 
 namespace orbelin {
@@ -28,19 +29,6 @@ std::filesystem::path Sibling(const std::filesystem::path& path, const std::stri
     std::filesystem::path p = path;
     p += suffix;
     return p;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 void SyncFolder(const std::filesystem::path& folder) {
@@ -104,35 +92,14 @@ TSettingsFile::TLock::~TLock() {
 void TSettingsFile::Replace(const std::string& bytes) {
     // A file kept elsewhere and linked here (a dotfiles folder) stays where it
     // is: the new text replaces the link's target, and the link stays.
-    std::filesystem::path target = path_;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path_, ec)) {
-        auto resolved = std::filesystem::canonical(path_, ec);
-        if (!ec) target = resolved;
+    TFileWriteOptions options;
+    options.newFileMode = 0600;
+    options.beforeRename = beforeRename_;
+    try {
+        WriteFileSafely(path_, bytes, options);
+    } catch (const EFileWriteFailure& e) {
+        throw ESettingsWriteError(path_, e.Reason());
     }
-    const auto tempPath = Sibling(target, ".tmp");
-    mode_t mode = 0600;
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw ESettingsWriteError(path_, ErrnoText(errno));
-    auto fail = [&](int err) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tempPath.c_str());
-        throw ESettingsWriteError(path_, ErrnoText(err));
-    };
-    if (::fchmod(fd, mode) != 0) fail(errno);
-    if (!WriteAll(fd, bytes)) fail(errno);
-    if (::fsync(fd) != 0) fail(errno);
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) fail(errno);
-
-    if (beforeRename_) beforeRename_();
-
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) fail(errno);
-    SyncFolder(target.parent_path());
 }
 
 std::filesystem::path TSettingsFile::KeepAside() {

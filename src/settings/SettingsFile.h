@@ -5,10 +5,10 @@
 // reader sees either the old text or the new one. A writer takes the lock (an
 // flock on "<name>.lock" beside the file, released by the kernel even when the
 // process dies), re-reads the file, changes only what it means to change and
-// replaces the file: the new text goes to "<name>.tmp" in the same folder, is
-// synced to disk, and is renamed over the old name; then the folder is synced so
-// the rename itself survives a crash. A process killed at any moment leaves the
-// old file or the new one, never a mixture.
+// replaces the file through WriteFileSafely: the new text goes to a new file in
+// the same folder, is synced to disk, and is renamed over the old name; then the
+// folder is synced so the rename itself survives a crash. A process killed at
+// any moment leaves the old file or the new one, never a mixture.
 
 #include <filesystem>
 #include <functional>
@@ -41,9 +41,10 @@ public:
     };
 
     // Replaces the file whole; the caller holds a TLock. The file keeps its
-    // permissions; a new one is readable by its owner only. A symbolic link
-    // stays a link: its target is replaced. Throws ESettingsWriteError and
-    // leaves the old file as it was.
+    // owner, group, mode and extended attributes; a new one is readable by its
+    // owner only. A symbolic link stays a link: its target is replaced. Throws
+    // ESettingsWriteError with the system's reason and leaves the old file as
+    // it was.
     void Replace(const std::string& bytes);
 
     // Renames the file to "<name>.damaged-<UTC time>" and returns the new path;

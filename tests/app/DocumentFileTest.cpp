@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "SmallTmpfs.h"
 #include "TestFiles.h"
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +50,7 @@ TEST_F(DocumentFileTest, CreateErrorNamesTheFileAndCreatesNothing) {
         WriteDocumentFile(target, "x\r\n");
         FAIL() << "no error";
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + target.toStdString());
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + target.toStdString() + ": No such file or directory");
     }
     EXPECT_FALSE(QFileInfo::exists(target));
 }
@@ -85,6 +88,37 @@ TEST_F(DocumentFileTest, ALinkToAFileNotYetThereCreatesItsTarget) {
     WriteDocumentFile(Path("dangling.s"), "x\r\n");
     EXPECT_TRUE(QFileInfo(Path("dangling.s")).isSymLink());
     EXPECT_EQ(Slurp(Path("later.s")), "x\r\n");
+}
+
+// A writable file where no new file can be made beside it (for root: a file
+// system out of inodes; for others: a folder without write permission) is
+// saved in place, not refused with "Cannot create file".
+TEST_F(DocumentFileTest, AWritableFileWhereNothingCanBeCreatedIsSaved) {
+    testing::TSmallTmpfs disk("size=64k,nr_inodes=3");  // the root folder, the file, one more
+    QString folder = dir.path();
+    if (::geteuid() == 0) {
+        if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+        folder = QString::fromStdString(disk.Path().string());
+    }
+    const QString file = folder + "/a.s";
+    ASSERT_TRUE(Put(file, "old\r\n"));
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(Put(folder + "/b.s", ""));
+        ASSERT_FALSE(Put(folder + "/c.s", ""));  // no inode left
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    WriteDocumentFile(file, "new text\r\n");
+    EXPECT_EQ(Slurp(file), "new text\r\n");
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The file stays the same file: another name for it sees the new text.
+TEST_F(DocumentFileTest, AHardLinkKeepsSeeingTheFile) {
+    ASSERT_TRUE(Put(Path("a.s"), "old\r\n"));
+    ASSERT_EQ(::link(Path("a.s").toLocal8Bit().constData(), Path("b.s").toLocal8Bit().constData()), 0);
+    WriteDocumentFile(Path("a.s"), "new\r\n");
+    EXPECT_EQ(Slurp(Path("b.s")), "new\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "SmallTmpfs.h"
 #include "TestFiles.h"
+
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -384,6 +387,93 @@ TEST_F(DocumentTest, TellsEveryFileOpenedOrSaved) {
     doc.StartWith(Path("new.s"));
     EXPECT_EQ(used, (std::vector<QString>{Path("a.s"), Path("a.s"), Path("b.s"), Path("a.s")}));
 }
+
+// A document of exactly `size` bytes on disk: one line and its CR LF.
+std::string DocumentOfSize(std::size_t size) { return std::string(size - 2, 'n') + "\r\n"; }
+
+// Sizes around the points where buffered writers change what they do: a few
+// bytes, one page, a write buffer of 16 KiB.
+const std::size_t kSmallSizes[] = {5, 4095, 4097, 16383, 16385};
+
+class SaveOnAFullDisk : public DocumentTest, public ::testing::WithParamInterface<std::size_t> {
+protected:
+    // What a failed save must leave: the old bytes, the flag, the name, the caption.
+    // The error box's text: the failure, the file written, the system's reason.
+    void ExpectNothingLost(const QString& file, const std::string& old, const std::string& reason,
+                           const QString& written = {}) {
+        EXPECT_EQ(Slurp(file), old);
+        EXPECT_TRUE(editor.Modified());
+        EXPECT_EQ(doc.FileName(), file);
+        EXPECT_EQ(caption, file);
+        EXPECT_EQ(failure, "Stream write error. " + (written.isEmpty() ? file : written).toStdString() + ": " + reason);
+    }
+    void Edit(std::size_t size) {
+        editor.LoadFromOwnedBytes(DocumentOfSize(size));
+        editor.SetModified(true);
+    }
+    template <class Command>
+    void ExpectWriteError(Command command) {
+        try {
+            command();
+            ADD_FAILURE() << "saved without an error";
+        } catch (const EWriteError& e) {
+            failure = e.what();
+        }
+    }
+    std::string failure;
+};
+
+// The old file of 6.6 KB on a tmpfs with no room left; saving a document of
+// any size fails with the system's reason and changes nothing.
+TEST_P(SaveOnAFullDisk, OnATinyTmpfsShowsTheErrorAndKeepsEverything) {
+    testing::TSmallTmpfs disk("size=64k");
+    if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+    const QString file = QString::fromStdString((disk.Path() / "doc.s").string());
+    const std::string old = DocumentOfSize(6600);
+    ASSERT_TRUE(Put(file, old));
+    OpenFile(file);
+    Edit(GetParam());
+    ASSERT_TRUE(disk.FillLeaving(0));
+
+    ExpectWriteError([&] { doc.Save(); });
+    ExpectNothingLost(file, old, std::strerror(ENOSPC));
+
+    // The save inside the unsaved-changes question fails the same way and
+    // keeps the text.
+    failure.clear();
+    dialogs.answers = {TAnswer::Yes};
+    ExpectWriteError([&] { doc.New(); });
+    ExpectNothingLost(file, old, std::strerror(ENOSPC));
+    EXPECT_EQ(Text(), DocumentOfSize(GetParam()));
+
+    // Save As to a new name leaves no file behind and keeps the caption.
+    failure.clear();
+    const QString other = QString::fromStdString((disk.Path() / "other.s").string());
+    dialogs.saveNames = {other};
+    ExpectWriteError([&] { doc.SaveAs(); });
+    ExpectNothingLost(file, old, std::strerror(ENOSPC), other);
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_EQ(QDir(QString::fromStdString(disk.Path().string())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"doc.s", "filler"}));
+}
+
+// Without root: a file-size limit below the document's size stops the write
+// the same way a full disk does.
+TEST_P(SaveOnAFullDisk, UnderAFileSizeLimitShowsTheErrorAndKeepsEverything) {
+    const QString file = Path("doc.s");
+    const std::string old = DocumentOfSize(6600);
+    ASSERT_TRUE(Put(file, old));
+    OpenFile(file);
+    Edit(GetParam());
+    {
+        TFileSizeLimit limit(GetParam() - 1);
+        ExpectWriteError([&] { doc.Save(); });
+    }
+    ExpectNothingLost(file, old, std::strerror(EFBIG));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.s"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SaveOnAFullDisk, ::testing::ValuesIn(kSmallSizes));
 
 }  // namespace
 }  // namespace orbelin

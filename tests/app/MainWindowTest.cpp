@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, DocumentCommandsThroughTheMenu) {
     Trigger("Exit1");
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(dialogs.errors.size(), 2u);
-    EXPECT_EQ(dialogs.errors[1], "Cannot create file " + dir.filePath("prog.s").toStdString() + ".");
+    EXPECT_EQ(dialogs.errors[1], "Cannot create file " + dir.filePath("prog.s").toStdString() + ": Is a directory.");
 
     dialogs.answers = {TAnswer::No};
     Trigger("Exit1");

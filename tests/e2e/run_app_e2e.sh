@@ -4,10 +4,22 @@
 # them through the Save As dialog, checks the bytes on disk, then closes the
 # window with unsaved changes: Cancel in the question keeps it open, Yes saves
 # and closes it.
-# Usage: run_app_e2e.sh <orbelin executable> [screenshot.png]
+# With --full-disk, instead: opens a file on a tiny tmpfs with no room left,
+# types, saves: the error box shows, the file keeps its bytes, and closing
+# still asks. Mounting needs root: elsewhere that case exits 77 (skipped).
+# Usage: run_app_e2e.sh [--full-disk] <orbelin executable> [screenshot.png]
 # Exits 77 (skipped) when the X tools are not installed.
 set -uo pipefail
 
+FULL_DISK_ONLY=""
+if [ "${1:-}" = "--full-disk" ]; then
+  FULL_DISK_ONLY=1
+  shift
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: mounting a small tmpfs needs root"
+    exit 77
+  fi
+fi
 APP_BIN=$(realpath "${1:?orbelin executable}")
 SHOT=${2:-}
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
@@ -36,6 +48,55 @@ answer() {
   xdotool key --delay 30 "$2"
 }
 
+# Save on a full disk: the error box, and the file unchanged.
+run_full_disk_case() {
+  FULL="$WORK/full"
+  mkdir -p "$FULL"
+  mount -t tmpfs -o size=64k tmpfs "$FULL" || { echo "skipped: mount -t tmpfs failed"; exit 77; }
+  MOUNTS+=("$FULL")
+  for i in $(seq 1 600); do printf 'line %04d\r\n' "$i"; done >"$FULL/doc.s"
+  cp "$FULL/doc.s" "$WORK/expected3"
+  cat /dev/zero >"$FULL/filler" 2>/dev/null
+
+  (cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app.log" 2>&1 &
+  APP_PID=$!
+  PIDS+=($APP_PID)
+  WIN=$(wait_window 30 '^Orbelin$')
+  [ -n "$WIN" ] || fail "the main window did not appear"
+  timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$WIN"
+  sleep 0.5
+  xdotool key --delay 80 alt+f o
+  DLG=$(wait_window 15 '^Open File$')
+  [ -n "$DLG" ] || fail "the Open dialog did not appear"
+  sleep 0.5
+  xdotool type --delay 20 "$FULL/doc.s"
+  xdotool key --delay 30 Return
+  [ -n "$(wait_window 10 "^$FULL/doc.s\$")" ] || fail "the file on the full disk did not open"
+  timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
+  xdotool type --delay 30 'Z'
+  sleep 0.3
+  xdotool key --delay 80 alt+f s
+  # The error box carries the program's title; the main window shows the file.
+  ERR=$(wait_window 15 '^Orbelin$')
+  [ -n "$ERR" ] || fail "Save on a full disk showed no error"
+  cmp -s "$FULL/doc.s" "$WORK/expected3" || fail "the failed save changed the file"
+  answer "$ERR" Return
+  wait_no_window 10 '^Orbelin$' || fail "the error box did not close"
+  # Still modified: closing asks, and No ends the program without writing.
+  timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
+  xdotool key --delay 30 alt+F4
+  ASK=$(wait_window 15 '^File Not Saved Yet$')
+  [ -n "$ASK" ] || fail "after the failed save, closing asked nothing"
+  answer "$ASK" n
+  for _ in $(seq 1 100); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end after No"
+  cmp -s "$FULL/doc.s" "$WORK/expected3" || fail "the file on the full disk changed"
+  echo "PASS"
+}
+
 xsession_start_x
 xsession_start_wm
 
@@ -52,6 +113,12 @@ export LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 
 # Settings of this run stay in the test's folder.
 export XDG_CONFIG_HOME="$WORK/config"
+
+if [ -n "$FULL_DISK_ONLY" ]; then
+  run_full_disk_case
+  exit 0
+fi
+
 (cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 PIDS+=($APP_PID)

@@ -8,9 +8,11 @@
 #   ...anything that must happen before the window manager (keyboard layout)
 #   xsession_start_wm
 # Processes started by the test go into PIDS; they are ended in reverse order
-# at exit.
+# at exit. File systems it mounts go into MOUNTS; they are unmounted before
+# the work folder is removed.
 
 PIDS=()
+MOUNTS=()
 WORK=""
 
 xsession_require_tools() {
@@ -30,6 +32,10 @@ xsession_cleanup() {
   done
   for pid in "${PIDS[@]}"; do
     wait "$pid" 2>/dev/null
+  done
+  local mount
+  for mount in "${MOUNTS[@]}"; do
+    umount -l "$mount" 2>/dev/null
   done
   [ -n "$WORK" ] && rm -rf "$WORK"
 }

@@ -5,6 +5,7 @@
 // the user's.
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -315,8 +316,10 @@ TEST_F(FormStorageWindowTest, ADamagedFileIsReportedAndKept) {
 
 TEST_F(FormStorageWindowTest, AFailedWriteIsReportedOnceAndTheWindowStillCloses) {
     Start();
-    std::filesystem::create_directories(File().string() + ".tmp");  // the replacement cannot be made
-    Trigger("Exit1");
+    {
+        TFileSizeLimit full(0);  // the replacement cannot be written
+        Trigger("Exit1");
+    }
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Failed to set data for 'Flags'"});
     form.reset();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include "PrintTestSupport.h"
+#include "SmallTmpfs.h"
+#include "TempFolder.h"
 #include "app/TPrintCommands.h"
 #include "editor/PrintLines.h"
 #include "editor/TmwCustomEdit.h"
@@ -260,6 +263,41 @@ TEST(PrintCommands, AnUnwritableFileIsAPrinterError) {
     TPrintCommands commands(editor, dialogs);
     commands.PageSetup1Click();
     EXPECT_THROW(commands.Print1Click("a.s", TPrintEnvironment{QFont("Courier New", 10)}), EPrinter);
+}
+
+// A print into a PDF file on a disk with no room left: the error names the file
+// and the reason, and the file keeps its old bytes; no part of a PDF is left
+// under its name or beside it.
+TEST(PrintCommands, APdfThatCannotBeWrittenWholeLeavesTheOldFile) {
+    testing::TSmallTmpfs disk("size=64k");
+    if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+    TmwCustomEdit editor;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + " of a document\n";
+    editor.LoadFromBytes(text);
+    TPdfDialogs dialogs;
+    dialogs.pdfFile = QString::fromStdString((disk.Path() / "out.pdf").string());
+    testing::WriteBytes(disk.Path() / "out.pdf", "old pdf");
+    TPrintCommands commands(editor, dialogs);
+    commands.PageSetup1Click();
+    ASSERT_TRUE(disk.FillLeaving(0));
+    TPrintEnvironment environment;
+    environment.EditorFont = QFont("Courier New", 10);
+    try {
+        commands.Print1Click("a.s", environment);
+        ADD_FAILURE() << "printed onto a full disk";
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Stream write error. " + dialogs.pdfFile.toStdString() + ": No space left on device");
+    }
+    EXPECT_EQ(testing::ReadBytes(disk.Path() / "out.pdf"), "old pdf");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "out.pdf"}));
+    // The printer still names the file for the next Print.
+    EXPECT_EQ(commands.Printer().outputFileName(), dialogs.pdfFile);
 }
 
 // Share of the page's pixels of one clear colour; edges blended with the white

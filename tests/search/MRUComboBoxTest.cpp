@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "SearchUiTestSupport.h"
 #include "search/TMRUComboBox.h"
 
@@ -99,12 +100,12 @@ TEST_F(MRUComboBoxTest, StoreFailuresGoThroughTheGuardAndTheBoxKeepsItsEntries) 
     EXPECT_EQ(Shown(), Strings{"a"});
     EXPECT_EQ(box.Text(), "typed");
 
-    std::filesystem::path temp = stored.File();
-    temp += ".tmp";
-    std::filesystem::create_directory(temp);
     int exits = 0;
     box.OnExit = [&] { ++exits; };
-    Leave();
+    {
+        TFileSizeLimit full(0);  // no write succeeds
+        Leave();
+    }
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(recorder.errors.back(), "Failed to set data for 'MRU_0'");
     EXPECT_EQ(Shown(), (Strings{"typed", "a"}));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "SearchUiTestSupport.h"
 #include "search/TMRUHistory.h"
 #include "settings/SettingsErrors.h"
@@ -206,13 +207,13 @@ TEST_F(MRURegistryTest, TheKeyLiesBelowTheChosenRootAndBoxesWithOneKeyShareTheLi
 
 TEST_F(MRURegistryTest, AFailedWriteIsReportedByNameAndTheBoxKeepsItsEntries) {
     stored.Write({"a"});
-    std::filesystem::path temp = stored.File();
-    temp += ".tmp";
-    std::filesystem::create_directory(temp);  // the file cannot be replaced
     TMRUHistory history = Box();
     history.Items = {"a", "b"};
     history.Text = "c";
-    EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Failed to set data for 'MRU_0'");
+    {
+        TFileSizeLimit full(0);  // the file cannot be replaced
+        EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Failed to set data for 'MRU_0'");
+    }
     EXPECT_EQ(history.Items, (Strings{"c", "a", "b"}));
     EXPECT_EQ(stored.Values(), Strings{"a"});
 }
@@ -331,21 +332,26 @@ TEST_F(MRUIniTest, EachBoxKeepsItsOwnSectionAndUnsetNamesDoNothing) {
     EXPECT_EQ(find2.Items, Strings{"f"});
 }
 
-TEST_F(MRUIniTest, AFailedWriteIsReportedWithTheFileName) {
-    test::WriteBytes(File(), "[FIND_FIND]\nMRU_0=x\n");
-    std::filesystem::create_directory(folder.Path() / "history.ini.tmp");
+// A save that fails leaves the stored list whole, as it was: the section is
+// written in one go, never erased first and then filled entry by entry.
+TEST_F(MRUIniTest, AFailedWriteIsReportedWithTheFileNameAndLeavesTheStoredListWhole) {
+    const std::string stored = "[FIND_FIND]\nMRU_0=x\nMRU_1=y\n";
+    test::WriteBytes(File(), stored);
     TMRUHistory history = Box();
     history.Items = {"a"};
     history.Text = "b";
-    EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Unable to write to " + File().string());
-    EXPECT_EQ(history.Items, Strings{"a"});  // the erase failed, before anything else
+    {
+        TFileSizeLimit full(0);  // no write succeeds
+        EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Unable to write to " + File().string());
+    }
+    EXPECT_EQ(history.Items, (Strings{"b", "a"}));  // the box keeps all it holds
+    EXPECT_EQ(test::ReadBytes(File()), stored);
 
-    // A write that fails after the erase: the section is gone, the box keeps all.
-    std::filesystem::remove(folder.Path() / "history.ini.tmp");
+    // An entry the file cannot hold stops the save before anything is written.
     history.Text = "two\nlines";
     EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Unable to write to " + File().string());
-    EXPECT_EQ(history.Items, (Strings{"two\nlines", "a"}));
-    EXPECT_EQ(test::ReadBytes(File()).find("FIND_FIND"), std::string::npos);
+    EXPECT_EQ(history.Items, (Strings{"two\nlines", "b", "a"}));
+    EXPECT_EQ(test::ReadBytes(File()), stored);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "FileSizeLimit.h"
 #include "SearchDialogFixture.h"
 
 namespace orbelin {
@@ -180,13 +181,13 @@ TEST_F(SearchDialogFlowTest, WithAnIniFileEachBoxKeepsItsOwnList) {
 
 TEST_F(SearchDialogFlowTest, AListThatCannotBeStoredIsReportedAndTheDialogStillCloses) {
     stored.Write({"a"});
-    std::filesystem::path temp = stored.File();
-    temp += ".tmp";
-    std::filesystem::create_directory(temp);  // every write fails
-    Open(moFind, [&](TfrmSearchDlg& d) {
-        Type(d.cboFind_Find, "x");
-        d.btnCancel->click();
-    });
+    {
+        TFileSizeLimit full(0);  // every write fails
+        Open(moFind, [&](TfrmSearchDlg& d) {
+            Type(d.cboFind_Find, "x");
+            d.btnCancel->click();
+        });
+    }
     EXPECT_FALSE(stillOpen);
     EXPECT_EQ(recorder.errors, Strings{"Failed to set data for 'MRU_0'"});
     EXPECT_EQ(stored.Values(), Strings{"a"});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "highlighter/TktRPLsyn.h"
 #include "settings/SettingsErrors.h"
@@ -95,8 +96,10 @@ TEST_F(AttributeStoreTest, AValueOfAnotherTypeIsReported) {
 
 TEST_F(AttributeStoreTest, SavingStopsWithFalseWhenASubkeyCannotBeMade) {
     TktRPLsyn h;
-    std::filesystem::create_directories(store.FilePath(hkCurrentUser).string() + ".tmp");  // no write succeeds
-    EXPECT_FALSE(SaveAttributes(store, h, hkCurrentUser, kKey));
+    {
+        TFileSizeLimit full(0);  // no write succeeds
+        EXPECT_FALSE(SaveAttributes(store, h, hkCurrentUser, kKey));
+    }
     EXPECT_FALSE(std::filesystem::exists(store.FilePath(hkCurrentUser)));
 }
 

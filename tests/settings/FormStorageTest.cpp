@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "highlighter/TktRPLsyn.h"
 #include "settings/FormStorageValues.h"
@@ -282,8 +283,10 @@ TEST_F(FormStorageTest, AWindowValueOfAnotherTypeStopsReadingAndWriting) {
 TEST_F(FormStorageTest, AFailedWriteIsReportedOnce) {
     TMainWindow main(store);
     main.storage.FormShow();
-    std::filesystem::create_directories(store.FilePath(hkCurrentUser).string() + ".tmp");
-    EXPECT_THROW(main.storage.FormCloseQuery(true), ERegistryException);
+    {
+        TFileSizeLimit full(0);  // no write succeeds
+        EXPECT_THROW(main.storage.FormCloseQuery(true), ERegistryException);
+    }
     main.storage.FormDestroy();  // no second error box
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
+#include "SmallTmpfs.h"
 #include "TempFolder.h"
 #include "settings/SettingsErrors.h"
 
@@ -128,8 +130,9 @@ TEST_F(IniFileTest, ErasingASectionRemovesAllItsLinesAndNothingElse) {
 
 TEST_F(IniFileTest, AFailedWriteIsReportedAndLeavesTheFileAsItWas) {
     ini.WriteString("S", "A", "1");
+    ini.WriteString("T", "B", "1");
     const std::string before = ReadBytes(File());
-    std::filesystem::create_directory(folder.Path() / "history.ini.tmp");
+    TFileSizeLimit full(0);  // no write succeeds
     const std::string expected = "Unable to write to " + File().string();
     try {
         ini.WriteString("S", "A", "2");
@@ -145,6 +148,47 @@ TEST_F(IniFileTest, AFailedWriteIsReportedAndLeavesTheFileAsItWas) {
         EXPECT_EQ(e.what(), expected);
     }
     EXPECT_EQ(ReadBytes(File()), before);
+}
+
+TEST_F(IniFileTest, AWholeSectionIsWrittenInOneGoWhereItStood) {
+    WriteBytes(File(), "[A]\na=1\n\n[Find_Find]\n; old comment\nMRU_0=x\nMRU_1=y\n\n[B]\nb=1\n[FIND_FIND]\nMRU_9=z\n");
+    ini.WriteSection("FIND_FIND", {{"MRU_0", "new"}, {"MRU_1", "  blanks  "}});
+    EXPECT_EQ(ReadBytes(File()), "[A]\na=1\n\n[FIND_FIND]\nMRU_0=new\nMRU_1=\"  blanks  \"\n\n[B]\nb=1\n");
+    ini.WriteSection("NEW", {{"MRU_0", "n"}});
+    EXPECT_EQ(ReadBytes(File()), "[A]\na=1\n\n[FIND_FIND]\nMRU_0=new\nMRU_1=\"  blanks  \"\n\n[B]\nb=1\n\n[NEW]\nMRU_0=n\n");
+    ini.WriteSection("find_find", {});
+    EXPECT_EQ(ReadBytes(File()), "[A]\na=1\n\n[B]\nb=1\n\n[NEW]\nMRU_0=n\n");
+    // A value the file cannot hold: nothing is written at all.
+    EXPECT_THROW(ini.WriteSection("NEW", {{"MRU_0", "ok"}, {"MRU_1", "two\nlines"}}), EIniFileException);
+    EXPECT_EQ(ini.ReadSectionValues("NEW"), (TPairs{{"MRU_0", "n"}}));
+}
+
+// On a disk with no room left the file stays whole and the failure names it
+// with the system's reason.
+TEST_F(IniFileTest, OnAFullDiskTheFileStaysWholeAndTheErrorIsReported) {
+    testing::TSmallTmpfs disk("size=64k");
+    if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+    TIniFile full("history.ini", disk.Path());
+    full.WriteSection("FIND_FIND", {{"MRU_0", "a"}, {"MRU_1", "b"}});
+    const std::string before = ReadBytes(disk.Path() / "history.ini");
+    ASSERT_TRUE(disk.FillLeaving(0));
+
+    std::vector<std::pair<std::string, std::string>> longer;
+    for (int i = 0; i < 10; ++i) longer.emplace_back("MRU_" + std::to_string(i), std::string(900, 'v'));
+    try {
+        full.WriteSection("FIND_FIND", longer);
+        ADD_FAILURE() << "written on a full disk";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + (disk.Path() / "history.ini").string());
+        try {
+            std::rethrow_if_nested(e);
+            ADD_FAILURE() << "no reason given";
+        } catch (const ESettingsWriteError& reason) {
+            EXPECT_EQ(reason.Reason(), "No space left on device");
+        }
+    }
+    EXPECT_THROW(full.WriteString("FIND_FIND", "MRU_5", "x"), EIniFileException);
+    EXPECT_EQ(ReadBytes(disk.Path() / "history.ini"), before);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
+#include "SmallTmpfs.h"
 #include "TempFolder.h"
 #include "settings/RegistryStore.h"
 #include "settings/SettingsErrors.h"
@@ -152,9 +154,7 @@ TEST_F(RegistryTest, AFailedWriteIsReportedByNameAndLeavesTheFileAsItWas) {
     reg.WriteString("Kept", "old");
     const std::string before = ReadBytes(UserFile());
 
-    std::filesystem::path temp = UserFile();
-    temp += ".tmp";
-    std::filesystem::create_directory(temp);  // the temporary file cannot be made
+    TFileSizeLimit full(0);  // no write succeeds
     EXPECT_EQ(MessageOf([&] { reg.WriteString("MRU_0", "new"); }), "Failed to set data for 'MRU_0'");
     try {
         reg.WriteInteger("Count", 1);
@@ -167,6 +167,36 @@ TEST_F(RegistryTest, AFailedWriteIsReportedByNameAndLeavesTheFileAsItWas) {
     EXPECT_FALSE(reg.OpenKey("New", true));  // creating is not reported, only refused
     reg.CloseKey();
     EXPECT_EQ(MessageOf([&] { reg.WriteString("Loose", "x"); }), "Failed to set data for 'Loose'");
+}
+
+// The settings store on a disk with no room left: the file stays whole and
+// the failure carries the file and the system's reason.
+TEST(RegistryOnAFullDisk, TheFileStaysWholeAndTheErrorIsReported) {
+    testing::TSmallTmpfs disk("size=64k");
+    if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+    TRegistryStore store(disk.Path());
+    TRegistry reg(store);
+    ASSERT_TRUE(reg.OpenKey(kDataKey, true));
+    reg.WriteString("Kept", "old");
+    const std::string before = ReadBytes(store.FilePath(hkCurrentUser));
+    ASSERT_TRUE(disk.FillLeaving(0));
+
+    std::vector<std::pair<std::string, std::string>> values;
+    for (int i = 0; i < 10; ++i) values.emplace_back("MRU_" + std::to_string(i), std::string(900, 'v'));
+    try {
+        reg.WriteStrings(values);
+        ADD_FAILURE() << "written on a full disk";
+    } catch (const ERegistryException& e) {
+        try {
+            std::rethrow_if_nested(e);
+            ADD_FAILURE() << "no reason given";
+        } catch (const ESettingsWriteError& reason) {
+            EXPECT_EQ(reason.Reason(), "No space left on device");
+            EXPECT_NE(std::string(reason.what()).find(store.FilePath(hkCurrentUser).string()), std::string::npos);
+        }
+    }
+    EXPECT_EQ(ReadBytes(store.FilePath(hkCurrentUser)), before);
+    EXPECT_EQ(reg.ReadString("Kept"), "old");
 }
 
 TEST_F(RegistryTest, AFileLinkedFromElsewhereStaysThereAndKeepsItsPermissions) {

@@ -1,0 +1,65 @@
+#pragma once
+// Putting new bytes into a file so that no failure loses the old ones.
+//
+// WriteFileSafely writes the whole text to a new file beside the target, syncs
+// it, gives it the target's owner, group, extended attributes (ACLs included)
+// and every mode bit, renames it over the target and syncs the folder. A
+// failure at any step, or a process killed at any moment, leaves the old file
+// as it was (at worst a hidden ".<name>.<random>" file stays behind after a
+// kill). Where a new file could not be the same file as the old one (hard
+// links, an owner or attributes that cannot be given to it, a folder where no
+// file can be created), the file is written in place instead: its old bytes
+// are kept first (in "<name>~save" beside it, or only in memory when nothing
+// can be created there), the new ones written, synced and read back, and on
+// any failure the old bytes go back. Symbolic links are followed: the file a
+// link names is the one written, and the link stays.
+//
+// Plain POSIX, no Qt, so that every layer writes its files the same way.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace orbelin {
+
+class EFileWriteFailure : public std::runtime_error {
+public:
+    enum class TStage {
+        Start,  // nothing could be written: the file cannot be created or opened
+        Write,  // writing began and stopped part-way (full disk, size limit, I/O error)
+    };
+    EFileWriteFailure(TStage stage, int error, const std::filesystem::path& file);
+    TStage Stage() const { return stage_; }
+    int Error() const { return error_; }
+    // The system's explanation, e.g. "No space left on device".
+    std::string Reason() const;
+
+private:
+    TStage stage_;
+    int error_;
+};
+
+struct TFileWriteOptions {
+    // Permissions of a file that does not exist yet; the umask applies.
+    mode_t newFileMode = 0666;
+    // For tests of interrupted writes: runs when the new text is safely in the
+    // file beside the target, just before it takes the target's name.
+    std::function<void()> beforeRename;
+};
+
+// The file that writing to `path` really changes: symbolic links followed, also
+// a link whose target does not exist yet. Relative links count from the link's
+// folder.
+std::filesystem::path ResolveLinks(const std::filesystem::path& path);
+
+// Throws EFileWriteFailure; the file then holds its old bytes (or, when it did
+// not exist, does not exist). A file the writer may not write is a Start
+// failure, also where the folder would let it be replaced.
+void WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
+                     const TFileWriteOptions& options = {});
+
+}  // namespace orbelin

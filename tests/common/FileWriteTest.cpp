@@ -1,0 +1,365 @@
+// WriteFileSafely on real file systems: full disks, size limits, kills in the
+// middle, and files whose owner, mode, attributes and links must survive.
+
+#include "common/FileWrite.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "FileSizeLimit.h"
+#include "SmallTmpfs.h"
+#include "TempFolder.h"
+
+namespace orbelin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TSmallTmpfs;
+using testing::TTempFolder;
+using testing::WriteBytes;
+using TStage = EFileWriteFailure::TStage;
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct stat StatOf(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return st;
+}
+
+// The failure WriteFileSafely throws, or nothing when it wrote.
+std::optional<EFileWriteFailure> FailureOf(const fs::path& file, const std::string& bytes) {
+    try {
+        WriteFileSafely(file, bytes);
+    } catch (const EFileWriteFailure& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+const std::size_t kSmallSizes[] = {5, 4095, 4097, 16383, 16385};
+
+class FullDisk : public ::testing::TestWithParam<std::size_t> {};
+
+// No room left at all: a file of any size, old or new, stays as it was and
+// the failure says so.
+TEST_P(FullDisk, OnATinyTmpfsTheOldFileStaysAndNoNewOneAppears) {
+    TSmallTmpfs disk("size=64k");
+    if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+    const std::string old(6600, 'o');
+    WriteBytes(disk.Path() / "a.s", old);
+    ASSERT_TRUE(disk.FillLeaving(0));
+
+    auto failure = FailureOf(disk.Path() / "a.s", std::string(GetParam(), 'n'));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Stage(), TStage::Write);
+    EXPECT_EQ(failure->Error(), ENOSPC);
+    EXPECT_EQ(std::string(failure->what()), (disk.Path() / "a.s").string() + ": No space left on device");
+    EXPECT_EQ(ReadBytes(disk.Path() / "a.s"), old);
+
+    EXPECT_TRUE(FailureOf(disk.Path() / "new.s", std::string(GetParam(), 'n')));
+    EXPECT_EQ(Names(disk.Path()), (std::set<std::string>{"a.s", "filler"}));
+}
+
+TEST_P(FullDisk, UnderAFileSizeLimitTheOldFileStays) {
+    TTempFolder folder;
+    const std::string old(6600, 'o');
+    WriteBytes(folder.Path() / "a.s", old);
+    std::optional<EFileWriteFailure> failure;
+    {
+        TFileSizeLimit limit(GetParam() - 1);
+        failure = FailureOf(folder.Path() / "a.s", std::string(GetParam(), 'n'));
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Stage(), TStage::Write);
+    EXPECT_EQ(failure->Error(), EFBIG);
+    EXPECT_EQ(ReadBytes(folder.Path() / "a.s"), old);
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"a.s"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FullDisk, ::testing::ValuesIn(kSmallSizes));
+
+TEST(FileWrite, AFileThatCannotBeStartedIsAStartFailure) {
+    TTempFolder folder;
+    auto missing = FailureOf(folder.Path() / "no-folder" / "a.s", "x");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->Stage(), TStage::Start);
+    EXPECT_EQ(missing->Reason(), "No such file or directory");
+    auto folderItself = FailureOf(folder.Path(), "x");
+    ASSERT_TRUE(folderItself);
+    EXPECT_EQ(folderItself->Stage(), TStage::Start);
+    EXPECT_EQ(folderItself->Error(), EISDIR);
+}
+
+TEST(FileWrite, AReadOnlyFileIsNotReplacedThoughItsFolderIsWritable) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    TTempFolder folder;
+    WriteBytes(folder.Path() / "a.s", "old");
+    ASSERT_EQ(::chmod((folder.Path() / "a.s").c_str(), 0444), 0);
+    auto failure = FailureOf(folder.Path() / "a.s", "new");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Stage(), TStage::Start);
+    EXPECT_EQ(failure->Error(), EACCES);
+    EXPECT_EQ(ReadBytes(folder.Path() / "a.s"), "old");
+}
+
+TEST(FileWrite, ANewFileGetsTheRequestedModeLessTheUmask) {
+    TTempFolder folder;
+    const mode_t mask = ::umask(022);
+    WriteFileSafely(folder.Path() / "doc.s", "x");
+    TFileWriteOptions privateFile;
+    privateFile.newFileMode = 0600;
+    WriteFileSafely(folder.Path() / "settings.reg", "y", privateFile);
+    ::umask(mask);
+    EXPECT_EQ(StatOf(folder.Path() / "doc.s").st_mode & 07777, 0644u);
+    EXPECT_EQ(StatOf(folder.Path() / "settings.reg").st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadBytes(folder.Path() / "doc.s"), "x");
+}
+
+// A symbolic link stays a link, also a relative one and one whose file does
+// not exist yet; the file it names gets the text.
+TEST(FileWrite, SymbolicLinksStayAndTheirTargetIsWritten) {
+    TTempFolder folder;
+    WriteBytes(folder.Path() / "real" / "a.s", "old");
+    fs::create_directory(folder.Path() / "links");
+    fs::create_symlink("../real/a.s", folder.Path() / "links" / "a.s");
+    fs::create_symlink(folder.Path() / "links" / "a.s", folder.Path() / "twice.s");
+    fs::create_symlink("later.s", folder.Path() / "dangling.s");
+
+    // ".." in a link inside a folder that is itself a link: the kernel's way.
+    WriteBytes(folder.Path() / "deep" / "inner" / "x", "");
+    fs::create_symlink(folder.Path() / "deep" / "inner", folder.Path() / "alias");
+    fs::create_symlink("../up.s", folder.Path() / "deep" / "inner" / "up-link.s");
+
+    WriteFileSafely(folder.Path() / "twice.s", "new");
+    WriteFileSafely(folder.Path() / "dangling.s", "born");
+    WriteFileSafely(folder.Path() / "alias" / "up-link.s", "up");
+    EXPECT_EQ(ReadBytes(folder.Path() / "deep" / "up.s"), "up");
+
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "twice.s"));
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "links" / "a.s"));
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "dangling.s"));
+    EXPECT_EQ(ReadBytes(folder.Path() / "real" / "a.s"), "new");
+    EXPECT_EQ(ReadBytes(folder.Path() / "later.s"), "born");
+    EXPECT_EQ(Names(folder.Path() / "real"), std::set<std::string>{"a.s"});
+}
+
+TEST(FileWrite, EveryModeBitIsKept) {
+    TTempFolder folder;
+    const fs::path file = folder.Path() / "a.s";
+    WriteBytes(file, "old");
+    // setgid for the writer's own group, which anybody may set.
+    ASSERT_EQ(::chmod(file.c_str(), 02751), 0);
+    WriteFileSafely(file, "new");
+    EXPECT_EQ(StatOf(file).st_mode & 07777, 02751u);
+    EXPECT_EQ(ReadBytes(file), "new");
+}
+
+TEST(FileWrite, AnotherUsersFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TTempFolder folder;
+    const fs::path file = folder.Path() / "a.s";
+    WriteBytes(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 06640), 0);  // after chown, which clears setuid and setgid
+    WriteFileSafely(file, "new");
+    const struct stat st = StatOf(file);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 06640u);
+    EXPECT_EQ(ReadBytes(file), "new");
+}
+
+// Extended attributes on a file system that has them: a user attribute and
+// an access ACL naming another user.
+TEST(FileWrite, ExtendedAttributesAndACLsAreKept) {
+    TSmallTmpfs disk("size=256k");
+    TTempFolder fallback;
+    const fs::path folder = disk.Usable() ? disk.Path() : fallback.Path();
+    const fs::path file = folder / "a.s";
+    WriteBytes(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    if (::setxattr(file.c_str(), "user.orbelin.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+
+    // POSIX ACL in its attribute form: version 2, then (tag, permissions, id).
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        Entry entries[5] = {{0x01, 6, ~0u}, {0x02, 6, 1234}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    } acl;
+    const bool haveAcl = ::setxattr(file.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
+    const mode_t mode = StatOf(file).st_mode & 07777;
+
+    WriteFileSafely(file, "new");
+
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(file.c_str(), "user.orbelin.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+    if (haveAcl) {
+        char stored[sizeof acl] = {};
+        EXPECT_EQ(::getxattr(file.c_str(), "system.posix_acl_access", stored, sizeof stored), ssize_t(sizeof acl));
+        EXPECT_EQ(std::memcmp(stored, &acl, sizeof acl), 0);
+    }
+    EXPECT_EQ(StatOf(file).st_mode & 07777, mode);
+    EXPECT_EQ(ReadBytes(file), "new");
+}
+
+// A rename would leave the old text under the other name: the file is written
+// in place and stays one file with two names.
+TEST(FileWrite, AHardLinkSeesTheNewText) {
+    TTempFolder folder;
+    WriteBytes(folder.Path() / "a.s", std::string(5000, 'o'));
+    ASSERT_EQ(::link((folder.Path() / "a.s").c_str(), (folder.Path() / "b.s").c_str()), 0);
+    const ino_t inode = StatOf(folder.Path() / "a.s").st_ino;
+
+    WriteFileSafely(folder.Path() / "a.s", "shorter");
+    EXPECT_EQ(ReadBytes(folder.Path() / "b.s"), "shorter");
+    WriteFileSafely(folder.Path() / "b.s", std::string(9000, 'l'));
+    EXPECT_EQ(ReadBytes(folder.Path() / "a.s"), std::string(9000, 'l'));
+
+    EXPECT_EQ(StatOf(folder.Path() / "a.s").st_ino, inode);
+    EXPECT_EQ(StatOf(folder.Path() / "a.s").st_nlink, 2u);
+    EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"a.s", "b.s"}));
+}
+
+// Written in place, a failure part-way puts the old bytes back.
+TEST(FileWrite, AHardLinkedFileGetsItsOldBytesBackWhenTheWriteFails) {
+    TTempFolder folder;
+    const std::string old(6600, 'o');
+    WriteBytes(folder.Path() / "a.s", old);
+    ASSERT_EQ(::link((folder.Path() / "a.s").c_str(), (folder.Path() / "b.s").c_str()), 0);
+    std::optional<EFileWriteFailure> failure;
+    {
+        TFileSizeLimit limit(10000);
+        failure = FailureOf(folder.Path() / "a.s", std::string(20000, 'n'));
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Stage(), TStage::Write);
+    EXPECT_EQ(ReadBytes(folder.Path() / "b.s"), old);
+    EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"a.s", "b.s"}));
+}
+
+// A writable file in a folder where no file can be created: for root only a
+// file system out of inodes really is such a place; for anybody else a folder
+// without write permission.
+TEST(FileWrite, AFileWhereNothingCanBeCreatedIsWrittenInPlace) {
+    TSmallTmpfs disk("size=256k,nr_inodes=8");
+    TTempFolder fallback;
+    fs::path folder;
+    if (::geteuid() == 0) {
+        if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+        folder = disk.Path();
+    } else {
+        folder = fallback.Path();
+    }
+    const fs::path file = folder / "a.s";
+    WriteBytes(file, "old text");
+    if (::geteuid() == 0) {
+        for (int n = 0;; ++n) {
+            const fs::path extra = folder / ("f" + std::to_string(n));
+            int fd = ::open(extra.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) {
+                ASSERT_EQ(errno, ENOSPC);
+                break;
+            }
+            ::close(fd);
+        }
+    } else {
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    }
+    WriteFileSafely(file, std::string(20000, 'n'));
+    EXPECT_EQ(ReadBytes(file), std::string(20000, 'n'));
+    if (::geteuid() == 0) {
+        // And when the room runs out as well, the old bytes come back.
+        fs::remove(folder / "f0");  // one inode for the filler
+        ASSERT_TRUE(disk.FillLeaving(0));
+        auto failure = FailureOf(file, std::string(100000, 'm'));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Error(), ENOSPC);
+        EXPECT_EQ(ReadBytes(file), std::string(20000, 'n'));
+    }
+    ::chmod(folder.c_str(), 0755);
+}
+
+// A writer killed at random moments of saving a large file, repeated: the file
+// is always the old one or the new one, whole. Written in place (a hard link),
+// the old bytes are kept whole beside it until the new ones are all there.
+class KilledWriter : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KilledWriter, LeavesTheOldFileOrTheNewOneWhole) {
+    const bool hardLinked = GetParam();
+    TTempFolder folder;
+    const fs::path file = folder.Path() / "big.s";
+    const fs::path backup = folder.Path() / "big.s~save";
+    const std::string old(1 << 20, 'o');
+    const std::string fresh((1 << 20) + 4321, 'n');
+    WriteBytes(file, old);
+    if (hardLinked) {
+        ASSERT_EQ(::link(file.c_str(), (folder.Path() / "other.s").c_str()), 0);
+    }
+
+    // How long one save takes here, to spread the kills over it.
+    const auto start = std::chrono::steady_clock::now();
+    WriteFileSafely(file, old);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<long> when(0, 2 * took.count() + 1000);
+    int sawOld = 0, sawNew = 0;
+    for (int round = 0; round < 20; ++round) {
+        WriteFileSafely(file, old);
+        pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                WriteFileSafely(file, fresh);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::usleep(useconds_t(when(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        const std::string now = ReadBytes(file);
+        if (now == old) {
+            ++sawOld;
+        } else if (now == fresh) {
+            ++sawNew;
+        } else {
+            ASSERT_TRUE(hardLinked) << "round " << round << ": a file of " << now.size() << " bytes";
+            EXPECT_EQ(ReadBytes(backup), old) << "round " << round;
+        }
+        // Leftovers of the killed writer do not stand in the next one's way.
+        std::error_code ec;
+        fs::remove(backup, ec);
+    }
+    RecordProperty("old", sawOld);
+    RecordProperty("new", sawNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KilledWriter, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InPlace" : "ByRename"; });
+
+}  // namespace
+}  // namespace orbelin
