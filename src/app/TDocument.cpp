@@ -40,15 +40,24 @@ std::string TDocument::NulWarning(const QString& fileName) {
            " contains a NUL byte; the text after it was not loaded.";
 }
 
+std::string TDocument::ReadingText(const QString& fileName) { return "Reading " + fileName.toStdString() + "..."; }
+
 void TDocument::Open() {
     if (!AskToSave()) return;
     const auto chosen = dialogs_.OpenFileName(kOpenTitle, fileName_);
     if (!chosen) return;
     // Read first and take the name only when that worked, so that a later Save
     // can never write the old text over the file that failed to open.
-    std::string bytes = ReadDocumentFile(*chosen);
-    const bool cutAtNul = bytes.find('\0') != std::string::npos;
-    editor_.LoadFromOwnedBytes(std::move(bytes));
+    std::unique_ptr<TProgress> progress;
+    auto step = [&](std::uint64_t done, std::uint64_t total) {
+        if (!progress) progress = dialogs_.ShowProgress(ReadingText(*chosen));
+        return !progress || progress->Step(done, total);
+    };
+    std::optional<TDocumentText> text = ReadDocumentFile(*chosen, step, ProgressFrom);
+    progress.reset();
+    if (!text) return;  // cancelled: nothing has changed
+    const bool cutAtNul = text->cutAtNul;
+    editor_.LoadFromOwnedBytes(std::move(text->bytes));
     fileName_ = *chosen;
     editor_.SetModified(false);
     UpdateCaption();

@@ -23,6 +23,7 @@ public:
                                         bool confirmOverwrite) override;
     std::optional<TFontSpec> ChooseFont(const TFontSpec& start) override;
     bool PrintSetup(QPrinter& printer) override;
+    std::unique_ptr<TProgress> ShowProgress(const std::string& text) override;
 
 private:
     QWidget* parent_;

@@ -44,6 +44,7 @@ TRegistryStore::TRootState& TRegistryStore::State(TRootKey root) {
     if (!state.file) {
         state.file = std::make_unique<TSettingsFile>(FilePath(root));
         state.file->SetBeforeRenameHook(beforeRename_);
+        state.file->SetLockWait(lockWait_);
     }
     return state;
 }
@@ -54,13 +55,27 @@ void TRegistryStore::SetBeforeRenameHook(std::function<void()> hook) {
         if (state.file) state.file->SetBeforeRenameHook(beforeRename_);
 }
 
+void TRegistryStore::SetLockWait(std::chrono::milliseconds wait) {
+    lockWait_ = wait;
+    for (auto& state : roots_)
+        if (state.file) state.file->SetLockWait(lockWait_);
+}
+
 std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
     TRootState& state = State(root);
+    // Taken before reading: a change after it gives another stamp next time.
+    std::optional<TSettingsFile::TStamp> stamp = state.file->Stamp();
+    if (state.hive && stamp && stamp == state.stamp) return state.hive;
     std::optional<std::string> bytes = state.file->Read();
-    if (state.hive && bytes == state.bytes) return state.hive;
+    if (state.hive && bytes == state.bytes) {
+        state.stamp = stamp;
+        return state.hive;
+    }
+    state.stamp.reset();
     try {
         state.hive = ParseOrThrow(bytes, root);
         state.bytes = std::move(bytes);
+        state.stamp = stamp;
         return state.hive;
     } catch (const TRegistryHive::ETextError& first) {
         // Look again under the lock: a writer may have replaced the file meanwhile,
@@ -87,6 +102,8 @@ std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
 void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change) {
     TRootState& state = State(root);
     TSettingsFile::TLock lock(*state.file);
+    state.stamp.reset();
+    std::optional<TSettingsFile::TStamp> stamp = state.file->Stamp();
     std::optional<std::string> bytes = state.file->Read();
     std::unique_ptr<TRegistryHive> hive;
     try {
@@ -99,7 +116,9 @@ void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHiv
         std::string text = hive->ToText();
         state.file->Replace(text);
         bytes = std::move(text);
+        stamp = state.file->Stamp();  // still under the lock: the file just written
     }
+    state.stamp = stamp;
     state.bytes = std::move(bytes);
     state.hive = std::move(hive);
 }
