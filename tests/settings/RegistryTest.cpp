@@ -329,7 +329,7 @@ TEST_F(RegistryTest, AFileOfManyValuesAndKeysReadsAndWritesBackWhole) {
     EXPECT_EQ(reg.GetKeyNames().size(), static_cast<std::size_t>(kKeys));
 
     // One more value: every other line stays, the new one comes last in its key.
-    ASSERT_TRUE(reg.OpenKey(kDataKey, false));
+    ASSERT_TRUE(reg.OpenKey(std::string("\\") + kDataKey, false));
     reg.WriteString("Added", "x");
     const std::string written = ReadBytes(UserFile());
     EXPECT_NE(written.find("\"MRU_99999\"=\"text 99999\"\n\"Added\"=\"x\"\n"), std::string::npos);
