@@ -1,5 +1,7 @@
 #include "settings/RegistryStore.h"
 
+#include <ctime>
+
 #include "settings/SettingsErrors.h"
 #include "settings/TextEncoding.h"
 
@@ -29,6 +31,13 @@ std::unique_ptr<TRegistryHive> ParseOrThrow(const std::optional<std::string>& by
         ReportDamageInPlace(file, e, w);
     }
     throw ESettingsFileDamaged(file.Path(), e.Line(), e.what(), keptAs);
+}
+
+// A stamp taken now of a file changed in the last moments may equal that of a
+// later change within the same tick of the file system's clock.
+std::optional<TSettingsFile::TStamp> Settled(std::optional<TSettingsFile::TStamp> stamp) {
+    if (stamp && std::time(nullptr) - stamp->modifiedSec < 2) return std::nullopt;
+    return stamp;
 }
 
 }  // namespace
@@ -66,6 +75,7 @@ std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
     // Taken before reading: a change after it gives another stamp next time.
     std::optional<TSettingsFile::TStamp> stamp = state.file->Stamp();
     if (state.hive && stamp && stamp == state.stamp) return state.hive;
+    stamp = Settled(stamp);
     std::optional<std::string> bytes = state.file->Read();
     if (state.hive && bytes == state.bytes) {
         state.stamp = stamp;
@@ -103,7 +113,7 @@ void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHiv
     TRootState& state = State(root);
     TSettingsFile::TLock lock(*state.file);
     state.stamp.reset();
-    std::optional<TSettingsFile::TStamp> stamp = state.file->Stamp();
+    std::optional<TSettingsFile::TStamp> stamp = Settled(state.file->Stamp());
     std::optional<std::string> bytes = state.file->Read();
     std::unique_ptr<TRegistryHive> hive;
     try {
@@ -116,7 +126,7 @@ void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHiv
         std::string text = hive->ToText();
         state.file->Replace(text);
         bytes = std::move(text);
-        stamp = state.file->Stamp();  // still under the lock: the file just written
+        stamp = Settled(state.file->Stamp());  // still under the lock: the file just written
     }
     state.stamp = stamp;
     state.bytes = std::move(bytes);

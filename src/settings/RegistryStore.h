@@ -52,7 +52,9 @@ private:
         std::unique_ptr<TSettingsFile> file;
         std::optional<std::string> bytes;  // what `hive` was read from
         // The file as it was just before `bytes` were read: while it stays the
-        // same, reading needs neither the bytes nor a parse.
+        // same, reading needs neither the bytes nor a parse. Trusted only for a
+        // file last changed well before it was read, since file times are
+        // coarse: two changes within one tick could otherwise look alike.
         std::optional<TSettingsFile::TStamp> stamp;
         std::shared_ptr<const TRegistryHive> hive;
     };

@@ -106,7 +106,8 @@ TEST_F(MRUComboBoxTest, StoreFailuresGoThroughTheGuardAndTheBoxKeepsItsEntries) 
     box.OnExit = [&] { ++exits; };
     Leave();
     EXPECT_EQ(exits, 1);
-    EXPECT_EQ(recorder.errors.back(), "Failed to set data for 'MRU_0'");
+    EXPECT_EQ(recorder.errors.back(), "Failed to set data for 'MRU_0'. Cannot write the settings file '" +
+                                          stored.File().string() + "': Is a directory");
     EXPECT_EQ(Shown(), (Strings{"typed", "a"}));
 }
 

@@ -212,7 +212,9 @@ TEST_F(MRURegistryTest, AFailedWriteIsReportedByNameAndTheBoxKeepsItsEntries) {
     TMRUHistory history = Box();
     history.Items = {"a", "b"};
     history.Text = "c";
-    EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Failed to set data for 'MRU_0'");
+    EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }),
+              "Failed to set data for 'MRU_0'. Cannot write the settings file '" + stored.File().string() +
+                  "': Is a directory");
     EXPECT_EQ(history.Items, (Strings{"c", "a", "b"}));
     EXPECT_EQ(stored.Values(), Strings{"a"});
 }

@@ -188,7 +188,8 @@ TEST_F(SearchDialogFlowTest, AListThatCannotBeStoredIsReportedAndTheDialogStillC
         d.btnCancel->click();
     });
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(recorder.errors, Strings{"Failed to set data for 'MRU_0'"});
+    EXPECT_EQ(recorder.errors, Strings{"Failed to set data for 'MRU_0'. Cannot write the settings file '" +
+                                       stored.File().string() + "': Is a directory"});
     EXPECT_EQ(stored.Values(), Strings{"a"});
 }
 
