@@ -119,7 +119,9 @@ void BM_ParseLargeFile(benchmark::State& state) {
         benchmark::DoNotOptimize(store.Current(hkCurrentUser));
     }
 }
-BENCHMARK(BM_ParseLargeFile)->Arg(kLargeValues)->Arg(kLargeValues / 10)->Unit(benchmark::kMillisecond);
+// Twice as many values: twice the time when parsing is linear (both sizes are
+// far beyond the processor's caches, so the comparison is fair).
+BENCHMARK(BM_ParseLargeFile)->Arg(kLargeValues)->Arg(kLargeValues * 2)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndSplitLargeFile(benchmark::State& state) {
     TLargeFile file(static_cast<int>(state.range(0)));
@@ -163,12 +165,12 @@ int main(int argc, char** argv) {
                     s["BM_CloseWriteOneByOne"] / s["BM_CloseWriteBatched"]);
     const std::string parse = "BM_ParseLargeFile/" + std::to_string(orbelin::kLargeValues);
     const std::string split = "BM_ReadAndSplitLargeFile/" + std::to_string(orbelin::kLargeValues);
-    const std::string parseTenth = "BM_ParseLargeFile/" + std::to_string(orbelin::kLargeValues / 10);
+    const std::string parseDouble = "BM_ParseLargeFile/" + std::to_string(orbelin::kLargeValues * 2);
     if (s.count(parse) && s.count(split) && s[split] > 0)
         std::printf("settings file of %d values: read and parse / read and split lines = %.1f\n",
                     orbelin::kLargeValues, s[parse] / s[split]);
-    if (s.count(parse) && s.count(parseTenth) && s[parseTenth] > 0)
-        std::printf("parse time, %d values / %d values = %.1f (10 when linear)\n", orbelin::kLargeValues,
-                    orbelin::kLargeValues / 10, s[parse] / s[parseTenth]);
+    if (s.count(parse) && s.count(parseDouble) && s[parse] > 0)
+        std::printf("parse time, %d values / %d values = %.1f (2 when linear)\n", orbelin::kLargeValues * 2,
+                    orbelin::kLargeValues, s[parseDouble] / s[parse]);
     return 0;
 }
