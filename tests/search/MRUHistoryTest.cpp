@@ -5,6 +5,7 @@
 
 #include "SearchUiTestSupport.h"
 #include "search/TMRUHistory.h"
+#include "settings/RegistryStore.h"
 #include "settings/SettingsErrors.h"
 
 namespace orbelin {
@@ -118,6 +119,30 @@ TEST_F(MRURegistryTest, LoadingReadsUpToTheFirstGapOrTheLimit) {
         EXPECT_EQ(history.Items, c.expected) << c.name;
         EXPECT_EQ(history.Text, "") << c.name;
     }
+}
+
+// The boxes of one dialog share their host's store, so that the settings file
+// is not parsed again for every box: what one saves the next loads, from the
+// store's own folder.
+TEST_F(MRURegistryTest, BoxesGivenOneStoreReadAndWriteThroughIt) {
+    stored.Write({"a"});
+    TRegistryStore shared(folder.Path());
+    auto box = [&] {
+        TMRUHistory history = Box();
+        history.SettingsFolder = folder.Path() / "not used";
+        history.Store = &shared;
+        return history;
+    };
+    TMRUHistory first = box();
+    first.LoadHistory();
+    EXPECT_EQ(first.Items, Strings{"a"});
+    first.Text = "b";
+    first.SaveHistory();
+    TMRUHistory second = box();
+    second.LoadHistory();
+    EXPECT_EQ(second.Items, (Strings{"b", "a"}));
+    EXPECT_EQ(stored.Values(), (Strings{"b", "a"}));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "not used"));
 }
 
 TEST_F(MRURegistryTest, LoadingWithoutAKeyEmptiesTheBoxAndANameOfSpacesLeavesIt) {
