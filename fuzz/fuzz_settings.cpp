@@ -10,6 +10,7 @@
 //
 // Built with clang, libFuzzer drives it. Otherwise main() below replays the
 // files named on the command line, or with --smoke N runs N generated inputs.
+// Saved inputs live in fuzz/corpus/<target>/ and are replayed by ctest.
 
 #include <cstdint>
 #include <cstdio>

@@ -6,6 +6,8 @@
 
 #include "common/FileWrite.h"
 
+#include "common/RegularFile.h"
+
 namespace orbelin {
 
 namespace {
@@ -14,18 +16,19 @@ std::string Utf8(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
-std::string ReadDocumentFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(Utf8(fileName));
-    std::string bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = file.read(buffer, sizeof buffer);
-        if (n < 0) throw EFOpenError(Utf8(fileName));
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TReadProgress& progress,
+                                              std::uint64_t progressFrom) {
+    TRegularFileReadOptions options;
+    options.progress = progress;
+    options.progressFrom = progressFrom;
+    TRegularFileRead read = ReadRegularFile(QFile::encodeName(fileName).toStdString(), options);
+    switch (read.status) {
+        case TRegularFileRead::TStatus::Read: return TDocumentText{std::move(read.bytes), read.cutAtNul};
+        case TRegularFileRead::TStatus::Cancelled: return std::nullopt;
+        case TRegularFileRead::TStatus::Missing: throw EFOpenError(Utf8(fileName));
+        case TRegularFileRead::TStatus::Failed: break;
     }
-    return bytes;
+    throw EFOpenError(Utf8(fileName), read.reason);
 }
 
 void WriteDocumentFile(const QString& fileName, const std::string& bytes) {

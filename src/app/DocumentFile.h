@@ -3,6 +3,9 @@
 // bytes and lines belongs to the editor; this is only about getting the bytes
 // to and from the disk without ever losing the user's previous copy.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -37,9 +40,24 @@ inline std::string FileWriteErrorText(const std::string& fileName, const EFileWr
     if (failure.Stage() == EFileWriteFailure::TStage::Start) return EFCreateError(fileName, failure.Reason()).what();
     return EWriteError(fileName, failure.Reason()).what();
 }
+// A document's text as read: the file's bytes up to its first NUL.
+struct TDocumentText {
+    std::string bytes;
+    bool cutAtNul = false;  // a NUL ended the text before the end of the file
+};
 
-// The whole file. Throws EFOpenError when it cannot be opened or read.
-std::string ReadDocumentFile(const QString& fileName);
+// Called while a long read goes on with the bytes read so far and the file's
+// size; returning false cancels the read.
+using TReadProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+constexpr std::uint64_t kReadProgressFrom = 32u << 20;
+
+// Reads the file up to its first NUL. Only a regular file is read (a folder,
+// device, FIFO or socket is refused without blocking), and never one whose text
+// cannot fit in the memory available. Files of at least progressFrom bytes
+// report to `progress`; nothing comes back when it cancelled. Throws EFOpenError
+// ("Cannot open file %s", then the reason unless the file is simply missing).
+std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TReadProgress& progress = {},
+                                              std::uint64_t progressFrom = kReadProgressFrom);
 
 // Writes the bytes so that a failure at any point (full disk, size limit, a
 // crash, a kill) leaves the previous file as it was, and the file stays the

@@ -1,6 +1,7 @@
 #include "app/TApplication.h"
 
 #include <cstdio>
+#include <new>
 
 #include "app/ErrorText.h"
 #include "app/TDialogs.h"
@@ -23,6 +24,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 std::string ErrorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        // "std::bad_alloc" tells a user nothing.
+        return ErrorBoxText("There is not enough memory for this command");
     } catch (const std::exception& e) {
         return ErrorBoxText(e.what());
     } catch (...) {

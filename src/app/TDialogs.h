@@ -8,6 +8,8 @@
 // as the file system gives them; message texts are 8-bit strings (see
 // MessageToQString).
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,15 @@ class QPrinter;
 namespace orbelin {
 
 enum class TAnswer { Yes, No, Cancel };
+
+// A box that shows how far a long task has come, with a Cancel button. It
+// closes when the object is destroyed.
+class TProgress {
+public:
+    virtual ~TProgress() = default;
+    // Shows done of total; false once the user has cancelled.
+    virtual bool Step(std::uint64_t done, std::uint64_t total) = 0;
+};
 
 class TDialogs : public TMessageSink {
 public:
@@ -51,6 +62,12 @@ public:
     // lineCount (TGoToLine::Parse). A text it does not take is reported
     // (TGoToLine::RangeMessage) and the dialog stays. Nothing when cancelled.
     virtual std::optional<int> AskLineNumber(int lineCount) = 0;
+    // A progress box over the main window for a long task described by text.
+    // Dialogs that show none return nothing, and the task then runs to its end.
+    virtual std::unique_ptr<TProgress> ShowProgress(const std::string& text) {
+        (void)text;
+        return nullptr;
+    }
 };
 
 }  // namespace orbelin

@@ -42,6 +42,8 @@ std::string TDocument::NulWarning(const QString& fileName) {
            " contains a NUL byte; the text after it was not loaded.";
 }
 
+std::string TDocument::ReadingText(const QString& fileName) { return "Reading " + fileName.toStdString() + "..."; }
+
 void TDocument::Open() {
     if (!AskToSave()) return;
     const auto chosen = dialogs_.OpenFileName(kOpenTitle, fileName_);
@@ -69,9 +71,16 @@ void TDocument::StartWith(const QString& fileName) {
 void TDocument::Load(const QString& fileName) {
     // Read first and take the name only when that worked, so that a later Save
     // can never write the old text over the file that failed to open.
-    std::string bytes = ReadDocumentFile(fileName);
-    const bool cutAtNul = bytes.find('\0') != std::string::npos;
-    editor_.LoadFromOwnedBytes(std::move(bytes));
+    std::unique_ptr<TProgress> progress;
+    auto step = [&](std::uint64_t done, std::uint64_t total) {
+        if (!progress) progress = dialogs_.ShowProgress(ReadingText(fileName));
+        return !progress || progress->Step(done, total);
+    };
+    std::optional<TDocumentText> text = ReadDocumentFile(fileName, step, ProgressFrom);
+    progress.reset();
+    if (!text) return;  // cancelled: nothing has changed
+    const bool cutAtNul = text->cutAtNul;
+    editor_.LoadFromOwnedBytes(std::move(text->bytes));
     fileName_ = fileName;
     editor_.SetModified(false);
     UpdateCaption();

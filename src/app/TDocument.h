@@ -10,6 +10,7 @@
 // command that fails leaves text, modified flag, file name and caption as they
 // were, except that a failed save inside AskToSave stops the pending command.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -69,6 +70,12 @@ public:
 
     // Shown after opening a file that held a NUL byte.
     static std::string NulWarning(const QString& fileName);
+    // Shown in the progress box while a long file is read.
+    static std::string ReadingText(const QString& fileName);
+
+    // Files of at least this size are read with a progress box, whose Cancel
+    // leaves the document as it was.
+    std::uint64_t ProgressFrom = 32u << 20;
 
 private:
     // Reads the file into the editor and takes its name (Open's steps after

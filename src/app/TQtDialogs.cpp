@@ -1,5 +1,7 @@
 #include "app/TQtDialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <QProgressDialog>
 
 #include "app/ErrorText.h"
 #include "app/GoToLine.h"
@@ -48,7 +51,35 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& startNa
     return files.first();
 }
 
+// The bar counts in thousandths: a QProgressDialog range is an int.
+class TQtProgress : public TProgress {
+public:
+    TQtProgress(QWidget* parent, const std::string& text)
+        : dialog_(MessageToQString(text), QObject::tr("Cancel"), 0, kSteps, parent) {
+        dialog_.setWindowTitle(TApplication::Title);
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(0);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        dialog_.setValue(0);
+    }
+    bool Step(std::uint64_t done, std::uint64_t total) override {
+        const int value = total ? static_cast<int>(std::min<std::uint64_t>(done, total) * kSteps / total) : kSteps;
+        dialog_.setValue(value);  // a modal progress dialog handles the events here
+        QCoreApplication::processEvents();
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    static constexpr int kSteps = 1000;
+    QProgressDialog dialog_;
+};
+
 }  // namespace
+
+std::unique_ptr<TProgress> TQtDialogs::ShowProgress(const std::string& text) {
+    return std::make_unique<TQtProgress>(parent_, text);
+}
 
 void TQtDialogs::ShowMessage(const std::string& text) { Inform(parent_, QMessageBox::NoIcon, text); }
 

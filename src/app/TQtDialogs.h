@@ -24,6 +24,7 @@ public:
     std::optional<TFontSpec> ChooseFont(const TFontSpec& start) override;
     bool PrintSetup(QPrinter& printer) override;
     std::optional<int> AskLineNumber(int lineCount) override;
+    std::unique_ptr<TProgress> ShowProgress(const std::string& text) override;
 
 private:
     QWidget* parent_;

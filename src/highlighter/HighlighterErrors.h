@@ -17,11 +17,16 @@ public:
     }
 };
 
-// A file exists but could not be opened or read.
+// A file exists but could not be opened or read: "Cannot open file %s", and
+// when it is known, the reason as a sentence of its own ("Cannot open file
+// /dev/zero. It is a device, not a regular file").
 class EFOpenError : public std::runtime_error {
 public:
     explicit EFOpenError(const std::string& fileName)
         : std::runtime_error("Cannot open file " + fileName), fileName_(fileName) {}
+    EFOpenError(const std::string& fileName, const std::string& reason)
+        : std::runtime_error("Cannot open file " + fileName + (reason.empty() ? "" : ". " + reason)),
+          fileName_(fileName) {}
 
     const std::string& FileName() const { return fileName_; }
 

@@ -1,11 +1,9 @@
 #include "highlighter/KeywordFile.h"
 
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
+#include "common/RegularFile.h"
 #include "highlighter/HighlighterErrors.h"
 
 namespace orbelin {
@@ -37,22 +35,12 @@ bool KeywordFileExists(const std::string& name) {
 }
 
 std::string ReadFileBytes(const std::string& name) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    if (name.find('\0') != std::string::npos) throw EFOpenError(name);
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(name.c_str(), "rb"));
-    if (!file) throw EFOpenError(name);
-
-    std::string content;
-    char chunk[64 * 1024];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        content.append(chunk, got);
-        if (got < sizeof chunk) break;
+    TRegularFileRead read = ReadRegularFile(name);
+    switch (read.status) {
+        case TRegularFileRead::TStatus::Read: return std::move(read.bytes);
+        case TRegularFileRead::TStatus::Missing: throw EFOpenError(name);
+        default: throw EFOpenError(name, read.reason);
     }
-    if (std::ferror(file.get())) throw EFOpenError(name);
-    return content;
 }
 
 std::vector<std::string> ReadKeywordFile(const std::string& name) {

@@ -20,8 +20,10 @@ std::vector<std::string> SplitTextLines(std::string_view text);
 // not a folder.
 bool KeywordFileExists(const std::string& name);
 
-// The whole content of the file. Throws EFOpenError naming the file when it
-// cannot be opened or read.
+// The content of the file up to its first NUL (see common/RegularFile.h: only
+// a regular file is read, never one too large for the memory available).
+// Throws EFOpenError naming the file when it cannot be opened or read, with the
+// reason unless the file is simply missing.
 std::string ReadFileBytes(const std::string& name);
 
 // ReadFileBytes split into lines.

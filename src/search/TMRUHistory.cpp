@@ -34,6 +34,12 @@ std::filesystem::path TMRUHistory::Folder() const {
     return SettingsFolder.empty() ? DefaultSettingsFolder() : SettingsFolder;
 }
 
+TRegistryStore& TMRUHistory::RegistryStore() {
+    if (Store) return *Store;
+    if (!ownStore_ || ownStore_->Folder() != Folder()) ownStore_ = std::make_shared<TRegistryStore>(Folder());
+    return *ownStore_;
+}
+
 void TMRUHistory::AddToHistory(const std::string& s) {
     if (s.empty()) return;
     Items.insert(Items.begin(), s);
@@ -65,8 +71,7 @@ void TMRUHistory::LoadFromRegistry() {
     if (!IsSet(Key)) return;
     Text.clear();
     Items.clear();
-    TRegistryStore store(Folder());
-    TRegistry reg(store);
+    TRegistry reg(RegistryStore());
     reg.SetRootKey(RootKey);
     if (!reg.OpenKey(Key, false)) return;
     for (int n = 0; n < MaxListLength; ++n) {
@@ -80,8 +85,7 @@ void TMRUHistory::LoadFromRegistry() {
 void TMRUHistory::SaveToRegistry() {
     if (!IsSet(Key)) return;
     AddToHistory(Text);
-    TRegistryStore store(Folder());
-    TRegistry reg(store);
+    TRegistry reg(RegistryStore());
     reg.SetRootKey(RootKey);
     if (!reg.OpenKey(Key, true)) return;
     // One replacement of the file: a list is never left half written.

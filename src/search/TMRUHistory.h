@@ -16,6 +16,7 @@
 // for '%s'", "Unable to write to %s"); the entries held at that moment stay.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "settings/SaveListTo.h"
 
 namespace orbelin {
+
+class TRegistryStore;
 
 class TMRUHistory {
 public:
@@ -42,6 +45,11 @@ public:
     // Where the registry store's files and INI files named without a folder
     // live; empty for the user's own settings folder.
     std::filesystem::path SettingsFolder;
+    // The registry store to use, shared by the boxes of one host so that the
+    // file is parsed again only when it has changed; when not set the box
+    // keeps one of its own for SettingsFolder. Must outlive the box's loads
+    // and saves.
+    TRegistryStore* Store = nullptr;
 
     const std::string& IniSection() const { return iniSection_; }
     // Stored in upper case (a to z only).
@@ -67,12 +75,14 @@ public:
 
 private:
     std::filesystem::path Folder() const;
+    TRegistryStore& RegistryStore();
     void LoadFromRegistry();
     void SaveToRegistry();
     void LoadFromIni();
     void SaveToIni();
 
     std::string iniSection_;
+    std::shared_ptr<TRegistryStore> ownStore_;
 };
 
 }  // namespace orbelin

@@ -3,11 +3,15 @@
 #include <stdexcept>
 
 #include "editor/TmwCustomEdit.h"
+#include "settings/RegistryStore.h"
 
 namespace orbelin {
 
 TmwFindReplaceDialog::TmwFindReplaceDialog(TMessageSink& messages, std::filesystem::path settingsFolder)
-    : TTextSearchEngine(messages), messages_(messages), settingsFolder_(std::move(settingsFolder)) {}
+    : TTextSearchEngine(messages),
+      messages_(messages),
+      settingsFolder_(std::move(settingsFolder)),
+      registryStore_(std::make_unique<TRegistryStore>(settingsFolder_)) {}
 
 TmwFindReplaceDialog::~TmwFindReplaceDialog() {
     for (const auto& handler : destroyHandlers_) handler();
@@ -47,6 +51,7 @@ void TmwFindReplaceDialog::ShowDialog(TMode mode) {
         history.RootKey = RootKey;
         history.IniFile = IniFile;
         history.SettingsFolder = settingsFolder_;
+        history.Store = registryStore_.get();
         history.Items.clear();
         box->LoadHistory();
     }

@@ -27,6 +27,8 @@
 
 namespace orbelin {
 
+class TRegistryStore;
+
 class TMessageSink;
 
 // What a removal notification says of the component named in it.
@@ -83,6 +85,9 @@ public:
 private:
     TMessageSink& messages_;
     std::filesystem::path settingsFolder_;
+    // One store for all the dialogs' history boxes: the settings file is parsed
+    // again only when it has changed, not for every box's load and save.
+    std::unique_ptr<TRegistryStore> registryStore_;
     TFormFactory formFactory_;
     TGuard guard_;
     std::vector<std::function<void()>> destroyHandlers_;

@@ -1,5 +1,6 @@
 #include "settings/FormStorage.h"
 
+#include <exception>
 #include <optional>
 
 #include "settings/FormStorageValues.h"
@@ -42,12 +43,28 @@ TFormStorage::TFormStorage(TRegistryStore& store, TStoredWindow& window) : store
 void TFormStorage::FormShow() {
     if (readAttempted_) return;
     readAttempted_ = true;
+    std::exception_ptr setAside;
+    try {
+        Read();
+    } catch (const ESettingsFileDamaged&) {
+        // The damaged file is kept under another name; the store is now as on a
+        // first run, and this run is read and saved as one.
+        setAside = std::current_exception();
+        Read();
+    }
+    if (setAside) std::rethrow_exception(setAside);
+}
+
+void TFormStorage::Read() {
     TRegistry reg(store_);
     // The first run leaves the key behind; a key that cannot be made reads as empty.
     bool hasKey = reg.OpenKey('\\' + iniFileName_, true);
     bool hasSection = hasKey && reg.OpenKey(iniSection_, false);
     ReadPlacement(reg, hasSection);
     ReadTokens(reg, hasSection);
+    tokenTextsRead_.clear();
+    for (const TStoredProp& prop : storedProps_)
+        for (int sub = 0; sub < 3; ++sub) tokenTextsRead_.push_back(CurrentText(*prop.attribute, sub));
     restored_ = true;
 }
 
@@ -93,11 +110,16 @@ void TFormStorage::ReadPlacement(TRegistry& reg, bool hasSection) {
 }
 
 void TFormStorage::ReadTokens(TRegistry& reg, bool hasSection) {
+    tokenStoredRead_.clear();
     for (const TStoredProp& prop : storedProps_) {
         for (int sub = 0; sub < 3; ++sub) {
+            const std::string name = TokenValueName(prop.name, kSubProperties[sub]);
+            std::optional<std::string> stored;
             try {
-                const std::string text = ReadText(reg, hasSection, TokenValueName(prop.name, kSubProperties[sub]))
-                                             .value_or(CurrentText(*prop.attribute, sub));
+                if (hasSection && reg.ValueExists(name)) stored = reg.ReadString(name);
+                // A value that is missing or empty reads as nothing, so the default holds.
+                const std::string text =
+                    stored && !stored->empty() ? *stored : CurrentText(*prop.attribute, sub);
                 switch (sub) {
                     case 0: prop.attribute->SetBackground(ColorFromText(text)); break;
                     case 1: prop.attribute->SetForeground(ColorFromText(text)); break;
@@ -106,6 +128,7 @@ void TFormStorage::ReadTokens(TRegistry& reg, bool hasSection) {
             } catch (const ESettingsError&) {
                 // One unreadable colour must not cost the user all the others.
             }
+            tokenStoredRead_.push_back(std::move(stored));
         }
     }
 }
@@ -137,10 +160,28 @@ std::vector<std::pair<std::string, std::string>> TFormStorage::ValuesToWrite(boo
 void TFormStorage::Write(bool visible) {
     saved_ = true;  // once per run, even when it fails: the second try would fail alike
     const auto values = ValuesToWrite(visible);
+    const std::size_t tokenValues = storedProps_.size() * 3;
+    const std::size_t windowValues = values.size() - tokenValues;
+    const bool haveRead = tokenTextsRead_.size() == tokenValues && tokenStoredRead_.size() == tokenValues;
+    std::vector<TRegistry::TStringWrite> writes;
+    writes.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        TRegistry::TStringWrite write{values[i].first, values[i].second, false, std::nullopt};
+        // A token value this run left as it read it may have been changed by
+        // another copy since; that copy's choice stays.
+        if (haveRead && i >= windowValues && values[i].second == tokenTextsRead_[i - windowValues]) {
+            write.guarded = true;
+            write.readBefore = tokenStoredRead_[i - windowValues];
+        }
+        writes.push_back(std::move(write));
+    }
     TRegistry reg(store_);
-    if (!reg.OpenKey('\\' + iniFileName_ + '\\' + iniSection_, true))
+    if (!reg.OpenKey('\\' + iniFileName_ + '\\' + iniSection_, true)) {
+        if (const ESettingsWriteError* failure = reg.OpenFailure())
+            throw ERegistryException::FailedToSetData(values.front().first, *failure);
         throw ERegistryException::FailedToSetData(values.front().first);
-    reg.WriteStrings(values);
+    }
+    reg.WriteStringBatch(writes);
 }
 
 void TFormStorage::FormCloseQuery(bool canClose) {

@@ -18,7 +18,16 @@
 // Positions are kept per screen size (the suffixed names) and for the last one
 // (the plain names). Other values under the key, such as search histories, are
 // left alone.
+//
+// Several copies of the program may run at once with one store. Closing writes
+// the window values, and each token value where this run changed it or where
+// the store still holds what this run read (or lacks it), so a copy closing last
+// does not undo the colours another copy chose meanwhile. A single copy writes
+// every value.
+// A damaged store that was set aside at reading does not stop the writing: that
+// run goes on as a first run and writes a fresh store when it closes.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,9 +56,12 @@ public:
     void SetStoredProps(std::vector<TStoredProp> props) { storedProps_ = std::move(props); }
 
     // Reads the values, the first time only. A failure to read the window values
-    // (a value of another type, a damaged file) throws after the window has taken
-    // what was read so far; the attributes are then not read and nothing is
-    // written in this run. A token value that cannot be read is skipped.
+    // (a value of another type, a damaged file that could not be set aside)
+    // throws after the window has taken what was read so far; the attributes are
+    // then not read and nothing is written in this run. A damaged file that was
+    // set aside is reported (ESettingsFileDamaged) after reading as a first run
+    // does, and the close writes as usual. A token value that cannot be read is
+    // skipped.
     void FormShow();
     // After the window's own close query: writes if `canClose`.
     void FormCloseQuery(bool canClose);
@@ -64,6 +76,7 @@ public:
     std::vector<std::pair<std::string, std::string>> ValuesToWrite(bool visible) const;
 
 private:
+    void Read();
     void ReadPlacement(class TRegistry& reg, bool hasSection);
     void ReadTokens(class TRegistry& reg, bool hasSection);
     void Write(bool visible);
@@ -73,6 +86,10 @@ private:
     std::string iniFileName_;
     std::string iniSection_;
     std::vector<TStoredProp> storedProps_;
+    // Per token value, in the order written: the attribute's text as reading
+    // left it, and the text the store held (nothing: missing or another type).
+    std::vector<std::string> tokenTextsRead_;
+    std::vector<std::optional<std::string>> tokenStoredRead_;
     bool readAttempted_ = false;
     bool restored_ = false;
     bool saved_ = false;

@@ -49,6 +49,7 @@ bool TRegistry::Resolve(const std::string& key, TKeyPath& path) const {
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    openFailure_.reset();
     TKeyPath path;
     if (!Resolve(key, path)) return false;
     auto hive = store_.Current(root_);
@@ -64,7 +65,8 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
                 spelled = StoredSpelling(fresh.Top(), path);
                 return created;
             });
-        } catch (const ESettingsWriteError&) {
+        } catch (const ESettingsWriteError& e) {
+            openFailure_ = e;
             return false;
         }
     }
@@ -115,33 +117,54 @@ std::int32_t TRegistry::ReadInteger(const std::string& name) {
     return static_cast<std::int32_t>(value->number);
 }
 
-void TRegistry::Write(const std::vector<std::pair<std::string, TRegistryValue>>& values) {
+void TRegistry::Write(const std::vector<TValueWrite>& values) {
     if (values.empty()) return;
-    if (!open_) throw ERegistryException::FailedToSetData(values.front().first);
+    if (!open_) throw ERegistryException::FailedToSetData(values.front().name);
     try {
         store_.Update(root_, [&](TRegistryHive& hive) {
             bool changed = false;
             // Another copy of the program may have removed the key meanwhile.
             TRegistryKey& key = hive.Create(path_, &changed);
-            for (const auto& [name, value] : values) changed = key.SetValue(Latin1ToUtf8(name), value) || changed;
+            for (const TValueWrite& write : values) {
+                const std::string name = Latin1ToUtf8(write.name);
+                if (write.guarded) {
+                    const TRegistryValue* now = key.FindValue(name);
+                    std::optional<std::string> nowText;
+                    if (now && now->kind == TRegistryValueKind::String) nowText = now->text;
+                    if (nowText != write.readBefore) continue;
+                }
+                changed = key.SetValue(name, write.value) || changed;
+            }
             return changed;
         });
-    } catch (const ESettingsWriteError&) {
-        std::throw_with_nested(ERegistryException::FailedToSetData(values.front().first));
+    } catch (const ESettingsWriteError& e) {
+        std::throw_with_nested(ERegistryException::FailedToSetData(values.front().name, e));
     }
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-    Write({{name, TRegistryValue::String(Latin1ToUtf8(value))}});
+    Write({{name, TRegistryValue::String(Latin1ToUtf8(value)), false, std::nullopt}});
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
-    Write({{name, TRegistryValue::Integer(static_cast<std::uint32_t>(value))}});
+    Write({{name, TRegistryValue::Integer(static_cast<std::uint32_t>(value)), false, std::nullopt}});
 }
 
 void TRegistry::WriteStrings(const std::vector<std::pair<std::string, std::string>>& values) {
-    std::vector<std::pair<std::string, TRegistryValue>> converted;
-    for (const auto& [name, value] : values) converted.emplace_back(name, TRegistryValue::String(Latin1ToUtf8(value)));
+    std::vector<TValueWrite> converted;
+    converted.reserve(values.size());
+    for (const auto& [name, value] : values) converted.push_back({name, TRegistryValue::String(Latin1ToUtf8(value)), false, std::nullopt});
+    Write(converted);
+}
+
+void TRegistry::WriteStringBatch(const std::vector<TStringWrite>& values) {
+    std::vector<TValueWrite> converted;
+    converted.reserve(values.size());
+    for (const TStringWrite& write : values) {
+        std::optional<std::string> readBefore;
+        if (write.readBefore) readBefore = Latin1ToUtf8(*write.readBefore);
+        converted.push_back({write.name, TRegistryValue::String(Latin1ToUtf8(write.value)), write.guarded, readBefore});
+    }
     Write(converted);
 }
 

@@ -14,12 +14,14 @@
 // fails and never loses anything.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "settings/RegistryHive.h"
 #include "settings/RegistryStore.h"
 #include "settings/RootKey.h"
+#include "settings/SettingsErrors.h"
 
 namespace orbelin {
 
@@ -34,9 +36,13 @@ public:
 
     // Opens the key; with `canCreate` every missing level is created, otherwise a
     // missing key makes it fail. False also for a path with an empty or
-    // control-character name, and when the key cannot be created on disk.
-    // A damaged or unreadable file throws (ESettingsFileDamaged, ESettingsFileUnreadable).
+    // control-character name, and when the key cannot be created on disk
+    // (OpenFailure() then tells why). A damaged or unreadable file throws
+    // (ESettingsFileDamaged, ESettingsFileUnreadable).
     bool OpenKey(const std::string& key, bool canCreate);
+    // Why the last OpenKey could not create its key on disk; nullptr after any
+    // other outcome.
+    const ESettingsWriteError* OpenFailure() const { return openFailure_ ? &*openFailure_ : nullptr; }
     bool KeyExists(const std::string& key);
     void CloseKey();
     bool HasCurrentKey() const { return open_; }
@@ -51,12 +57,24 @@ public:
     std::int32_t ReadInteger(const std::string& name);
 
     // Writing: "Failed to set data for '%s'" when no key is open or the file
-    // cannot be written; the reason is attached as the nested exception.
+    // cannot be written; then the text goes on with the file and the reason,
+    // which is also attached as the nested exception.
     void WriteString(const std::string& name, const std::string& value);
     void WriteInteger(const std::string& name, std::int32_t value);
     // All the texts in one replacement of the file: all of them are written or,
     // on failure, none ("Failed to set data for '%s'" naming the first).
     void WriteStrings(const std::vector<std::pair<std::string, std::string>>& values);
+    // As WriteStrings, except that a `guarded` value is written only if the
+    // stored one is still the text this program read before (`readBefore`;
+    // nothing for a value that was missing or of another type): another running
+    // copy may have stored its own choice there meanwhile, and that one stays.
+    struct TStringWrite {
+        std::string name;
+        std::string value;
+        bool guarded = false;
+        std::optional<std::string> readBefore;
+    };
+    void WriteStringBatch(const std::vector<TStringWrite>& values);
 
     std::vector<std::string> GetValueNames();
     std::vector<std::string> GetKeyNames();
@@ -65,13 +83,20 @@ private:
     // Names of the path in UTF-8, or false for a path that cannot name a key.
     bool Resolve(const std::string& key, TKeyPath& path) const;
     const TRegistryValue* FindValue(const std::string& name);
-    void Write(const std::vector<std::pair<std::string, TRegistryValue>>& values);
+    struct TValueWrite {
+        std::string name;
+        TRegistryValue value;
+        bool guarded = false;
+        std::optional<std::string> readBefore;  // UTF-8
+    };
+    void Write(const std::vector<TValueWrite>& values);
 
     TRegistryStore& store_;
     TRootKey root_ = hkCurrentUser;
     bool open_ = false;
     TKeyPath path_;
     std::shared_ptr<const TRegistryHive> reading_;  // keeps FindValue's result alive
+    std::optional<ESettingsWriteError> openFailure_;
 };
 
 }  // namespace orbelin

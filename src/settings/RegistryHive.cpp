@@ -99,44 +99,47 @@ void WriteKey(const TRegistryKey& key, const std::string& path, bool isTop, std:
         }
         out += '\n';
     }
-    std::vector<const TRegistryKey*> children;
-    for (const auto& sub : key.Subkeys()) children.push_back(sub.get());
-    std::stable_sort(children.begin(), children.end(), [](const TRegistryKey* a, const TRegistryKey* b) {
-        return FoldCase(a->Name()) < FoldCase(b->Name());
-    });
-    for (const TRegistryKey* child : children) WriteKey(*child, path + '\\' + child->Name(), false, out);
+    std::vector<std::pair<std::string, const TRegistryKey*>> children;
+    children.reserve(key.Subkeys().size());
+    for (const auto& sub : key.Subkeys()) children.emplace_back(FoldCase(sub->Name()), sub.get());
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [folded, child] : children) WriteKey(*child, path + '\\' + child->Name(), false, out);
 }
 
 }  // namespace
 
 const TRegistryValue* TRegistryKey::FindValue(std::string_view name) const {
-    for (const auto& [n, v] : values_)
-        if (SameName(n, name)) return &v;
-    return nullptr;
+    auto it = valueIndex_.find(FoldCase(name));
+    return it == valueIndex_.end() ? nullptr : &values_[it->second].second;
 }
 
-bool TRegistryKey::SetValue(const std::string& name, const TRegistryValue& value) {
-    for (auto& [n, v] : values_) {
-        if (!SameName(n, name)) continue;
-        if (v == value) return false;
-        v = value;
+bool TRegistryKey::SetValue(std::string name, TRegistryValue value) {
+    auto [it, added] = valueIndex_.try_emplace(FoldCase(name), values_.size());
+    if (added) {
+        values_.emplace_back(std::move(name), std::move(value));
         return true;
     }
-    values_.emplace_back(name, value);
+    TRegistryValue& stored = values_[it->second].second;
+    if (stored == value) return false;
+    stored = std::move(value);
     return true;
 }
 
 bool TRegistryKey::DeleteValue(std::string_view name) {
-    auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& p) { return SameName(p.first, name); });
-    if (it == values_.end()) return false;
-    values_.erase(it);
+    auto it = valueIndex_.find(FoldCase(name));
+    if (it == valueIndex_.end()) return false;
+    const std::size_t at = it->second;
+    valueIndex_.erase(it);
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [folded, index] : valueIndex_)
+        if (index > at) --index;
     return true;
 }
 
 TRegistryKey* TRegistryKey::FindSubkey(std::string_view name) {
-    for (auto& sub : subkeys_)
-        if (SameName(sub->Name(), name)) return sub.get();
-    return nullptr;
+    auto it = subkeyIndex_.find(FoldCase(name));
+    return it == subkeyIndex_.end() ? nullptr : subkeys_[it->second].get();
 }
 
 const TRegistryKey* TRegistryKey::FindSubkey(std::string_view name) const {
@@ -144,7 +147,8 @@ const TRegistryKey* TRegistryKey::FindSubkey(std::string_view name) const {
 }
 
 TRegistryKey& TRegistryKey::Subkey(const std::string& name, bool* created) {
-    if (TRegistryKey* found = FindSubkey(name)) return *found;
+    auto [it, added] = subkeyIndex_.try_emplace(FoldCase(name), subkeys_.size());
+    if (!added) return *subkeys_[it->second];
     if (created) *created = true;
     subkeys_.push_back(std::make_unique<TRegistryKey>(name));
     return *subkeys_.back();
@@ -264,7 +268,7 @@ TRegistryHive TRegistryHive::FromText(std::string_view text, TRootKey root) {
             while (!value.text.empty() && value.text.back() == '\\' && i + 1 < lines.size())
                 value.text += '\n' + std::string(TrimRight(lines[++i]));
         }
-        current->SetValue(name, value);
+        current->SetValue(std::move(name), std::move(value));
     }
     if (!headerSeen) throw ETextError(1, "the file is empty");
     return hive;

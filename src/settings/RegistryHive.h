@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,10 +53,14 @@ public:
 
     const std::string& Name() const { return name_; }
 
+    // Lookups by name take the same time however many values or subkeys a key
+    // holds: a key with a hundred thousand values reads as fast, per value, as
+    // one with ten.
     const TRegistryValue* FindValue(std::string_view name) const;
     // Returns whether anything changed.
-    bool SetValue(const std::string& name, const TRegistryValue& value);
+    bool SetValue(std::string name, TRegistryValue value);
     bool DeleteValue(std::string_view name);
+    // In the order in which they were first set.
     const std::vector<std::pair<std::string, TRegistryValue>>& Values() const { return values_; }
 
     TRegistryKey* FindSubkey(std::string_view name);
@@ -68,6 +73,9 @@ private:
     std::string name_;
     std::vector<std::pair<std::string, TRegistryValue>> values_;
     std::vector<std::unique_ptr<TRegistryKey>> subkeys_;
+    // Case-folded name -> position in values_ / subkeys_.
+    std::unordered_map<std::string, std::size_t> valueIndex_;
+    std::unordered_map<std::string, std::size_t> subkeyIndex_;
 };
 
 using TKeyPath = std::vector<std::string>;

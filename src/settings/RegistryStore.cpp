@@ -1,5 +1,7 @@
 #include "settings/RegistryStore.h"
 
+#include <ctime>
+
 #include "settings/SettingsErrors.h"
 #include "settings/TextEncoding.h"
 
@@ -31,6 +33,13 @@ std::unique_ptr<TRegistryHive> ParseOrThrow(const std::optional<std::string>& by
     throw ESettingsFileDamaged(file.Path(), e.Line(), e.what(), keptAs);
 }
 
+// A stamp taken now of a file changed in the last moments may equal that of a
+// later change within the same tick of the file system's clock.
+std::optional<TSettingsFile::TStamp> Settled(std::optional<TSettingsFile::TStamp> stamp) {
+    if (stamp && std::time(nullptr) - stamp->modifiedSec < 2) return std::nullopt;
+    return stamp;
+}
+
 }  // namespace
 
 TRegistryStore::TRegistryStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -44,6 +53,7 @@ TRegistryStore::TRootState& TRegistryStore::State(TRootKey root) {
     if (!state.file) {
         state.file = std::make_unique<TSettingsFile>(FilePath(root));
         state.file->SetBeforeRenameHook(beforeRename_);
+        state.file->SetLockWait(lockWait_);
     }
     return state;
 }
@@ -54,13 +64,28 @@ void TRegistryStore::SetBeforeRenameHook(std::function<void()> hook) {
         if (state.file) state.file->SetBeforeRenameHook(beforeRename_);
 }
 
+void TRegistryStore::SetLockWait(std::chrono::milliseconds wait) {
+    lockWait_ = wait;
+    for (auto& state : roots_)
+        if (state.file) state.file->SetLockWait(lockWait_);
+}
+
 std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
     TRootState& state = State(root);
+    // Taken before reading: a change after it gives another stamp next time.
+    std::optional<TSettingsFile::TStamp> stamp = state.file->Stamp();
+    if (state.hive && stamp && stamp == state.stamp) return state.hive;
+    stamp = Settled(stamp);
     std::optional<std::string> bytes = state.file->Read();
-    if (state.hive && bytes == state.bytes) return state.hive;
+    if (state.hive && bytes == state.bytes) {
+        state.stamp = stamp;
+        return state.hive;
+    }
+    state.stamp.reset();
     try {
         state.hive = ParseOrThrow(bytes, root);
         state.bytes = std::move(bytes);
+        state.stamp = stamp;
         return state.hive;
     } catch (const TRegistryHive::ETextError& first) {
         // Look again under the lock: a writer may have replaced the file meanwhile,
@@ -87,6 +112,8 @@ std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
 void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change) {
     TRootState& state = State(root);
     TSettingsFile::TLock lock(*state.file);
+    state.stamp.reset();
+    std::optional<TSettingsFile::TStamp> stamp = Settled(state.file->Stamp());
     std::optional<std::string> bytes = state.file->Read();
     std::unique_ptr<TRegistryHive> hive;
     try {
@@ -99,7 +126,9 @@ void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHiv
         std::string text = hive->ToText();
         state.file->Replace(text);
         bytes = std::move(text);
+        stamp = Settled(state.file->Stamp());  // still under the lock: the file just written
     }
+    state.stamp = stamp;
     state.bytes = std::move(bytes);
     state.hive = std::move(hive);
 }

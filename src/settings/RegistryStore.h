@@ -13,6 +13,7 @@
 // GUI thread only; the store holds no file open between calls.
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,11 +44,18 @@ public:
 
     // For tests of interrupted writes (see TSettingsFile).
     void SetBeforeRenameHook(std::function<void()> hook);
+    // How long a write waits for another copy's lock (see TSettingsFile).
+    void SetLockWait(std::chrono::milliseconds wait);
 
 private:
     struct TRootState {
         std::unique_ptr<TSettingsFile> file;
         std::optional<std::string> bytes;  // what `hive` was read from
+        // The file as it was just before `bytes` were read: while it stays the
+        // same, reading needs neither the bytes nor a parse. Trusted only for a
+        // file last changed well before it was read, since file times are
+        // coarse: two changes within one tick could otherwise look alike.
+        std::optional<TSettingsFile::TStamp> stamp;
         std::shared_ptr<const TRegistryHive> hive;
     };
 
@@ -60,6 +68,7 @@ private:
     std::filesystem::path folder_;
     std::array<TRootState, kRootKeyCount> roots_;
     std::function<void()> beforeRename_;
+    std::chrono::milliseconds lockWait_ = TSettingsFile::kDefaultLockWait;
 };
 
 }  // namespace orbelin

@@ -28,6 +28,11 @@ ERegistryException ERegistryException::FailedToSetData(const std::string& valueN
     return ERegistryException("Failed to set data for '" + valueName + "'");
 }
 
+ERegistryException ERegistryException::FailedToSetData(const std::string& valueName,
+                                                     const ESettingsError& cause) {
+    return ERegistryException(FailedToSetData(valueName).what() + std::string(". ") + cause.what());
+}
+
 EIniFileException EIniFileException::UnableToWrite(const std::string& fileName) {
     return EIniFileException("Unable to write to " + fileName);
 }

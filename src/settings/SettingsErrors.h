@@ -47,12 +47,15 @@ private:
     std::string reason_;
 };
 
-// "Invalid data type for '%s'", "Failed to set data for '%s'".
+// "Invalid data type for '%s'", "Failed to set data for '%s'". When the file
+// could not be written, the file and the system's reason follow:
+// "Failed to set data for 'Flags'. Cannot write the settings file '...': Permission denied".
 class ERegistryException : public ESettingsError {
 public:
     using ESettingsError::ESettingsError;
     static ERegistryException InvalidDataType(const std::string& valueName);
     static ERegistryException FailedToSetData(const std::string& valueName);
+    static ERegistryException FailedToSetData(const std::string& valueName, const ESettingsError& cause);
 };
 
 // "Unable to write to %s".

@@ -18,10 +18,13 @@ namespace orbelin {
 
 namespace {
 
-// Long enough for any honest writer (a few milliseconds of work), short enough
-// that a hung copy of the program does not freeze this one for good.
-constexpr auto kLockWait = std::chrono::seconds(10);
+// The default wait (TSettingsFile::kDefaultLockWait) is long enough for any
+// honest writer (milliseconds of work, a second or two for a file of many
+// megabytes), short enough that a hung copy of the program does not freeze this
+// one for long. After it ran out, writes within the next kBatchWindow do not
+// wait again.
 constexpr auto kLockPoll = std::chrono::milliseconds(5);
+constexpr auto kBatchWindow = std::chrono::seconds(30);
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
@@ -65,6 +68,20 @@ std::optional<std::string> TSettingsFile::Read() const {
     return bytes;
 }
 
+std::optional<TSettingsFile::TStamp> TSettingsFile::Stamp() const {
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0) return std::nullopt;
+    TStamp stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedSec = st.st_mtim.tv_sec;
+    stamp.modifiedNsec = st.st_mtim.tv_nsec;
+    stamp.changedSec = st.st_ctim.tv_sec;
+    stamp.changedNsec = st.st_ctim.tv_nsec;
+    return stamp;
+}
+
 TSettingsFile::TLock::TLock(const TSettingsFile& file) {
     const auto lockPath = Sibling(file.path_, ".lock");
     std::error_code ec;
@@ -72,16 +89,22 @@ TSettingsFile::TLock::TLock(const TSettingsFile& file) {
     if (ec) throw ESettingsWriteError(file.path_, ec.message());
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) throw ESettingsWriteError(file.path_, ErrnoText(errno));
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    const auto start = std::chrono::steady_clock::now();
+    const bool waitedInThisBatch = file.lockRefusedAt_ && start - *file.lockRefusedAt_ < kBatchWindow;
+    const auto deadline = start + (waitedInThisBatch ? std::chrono::milliseconds(0) : file.lockWait_);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
-        if ((err != EWOULDBLOCK && err != EINTR) || std::chrono::steady_clock::now() > deadline) {
+        if (err == EINTR) continue;
+        if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd_);
-            throw ESettingsWriteError(
-                file.path_, err == EWOULDBLOCK ? "another program keeps it locked" : ErrnoText(err));
+            if (err == EWOULDBLOCK && !waitedInThisBatch) file.lockRefusedAt_ = std::chrono::steady_clock::now();
+            throw ESettingsWriteError(file.path_, err == EWOULDBLOCK
+                                                      ? "another program keeps it locked (" + lockPath.string() + ")"
+                                                      : ErrnoText(err));
         }
         std::this_thread::sleep_for(kLockPoll);
     }
+    file.lockRefusedAt_.reset();
 }
 
 TSettingsFile::TLock::~TLock() {

@@ -10,6 +10,7 @@
 // folder is synced so the rename itself survives a crash. A process killed at
 // any moment leaves the old file or the new one, never a mixture.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -27,8 +28,27 @@ public:
     // Throws ESettingsFileUnreadable for any other failure.
     std::optional<std::string> Read() const;
 
+    // What identifies the file's present content without reading it: a writer
+    // replaces the file (a new inode) and an editor writing in place changes its
+    // times. Nothing when there is no file or it cannot be looked at.
+    struct TStamp {
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+    std::optional<TStamp> Stamp() const;
+
+    // How long a writer waits for another one to let go of the lock. After a
+    // wait that ran out, writes through this object in the next moments (the
+    // rest of one command's batch of writes) do not wait again: each tries once
+    // and fails at once, so a program that keeps the lock costs the user one
+    // wait, not one per value.
+    static constexpr std::chrono::milliseconds kDefaultLockWait{5000};
+    void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
     // Holds the writers' lock while it lives. Creates the folder if needed.
-    // Waits a bounded time for another writer; throws ESettingsWriteError.
+    // Waits a bounded time for another writer (see SetLockWait); throws
+    // ESettingsWriteError naming the file and the reason.
     class TLock {
     public:
         explicit TLock(const TSettingsFile& file);
@@ -58,6 +78,9 @@ public:
 private:
     std::filesystem::path path_;
     std::function<void()> beforeRename_;
+    std::chrono::milliseconds lockWait_ = kDefaultLockWait;
+    // When a wait for the lock last ran out; cleared by the next lock taken.
+    mutable std::optional<std::chrono::steady_clock::time_point> lockRefusedAt_;
 };
 
 }  // namespace orbelin

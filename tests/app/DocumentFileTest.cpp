@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "SmallTmpfs.h"
 #include "TestFiles.h"
@@ -24,12 +25,53 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(DocumentFileTest, ReadsAndWritesEveryByteUnchanged) {
+TEST_F(DocumentFileTest, ReadsAndWritesEveryByteUnchangedUpToTheFirstNul) {
     std::string all;
-    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    WriteDocumentFile(Path("all"), all + '\0' + "after");
+    EXPECT_EQ(Slurp(Path("all")), all + '\0' + "after");
+    const auto read = ReadDocumentFile(Path("all"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->bytes, all);
+    EXPECT_TRUE(read->cutAtNul);
     WriteDocumentFile(Path("all"), all);
-    EXPECT_EQ(Slurp(Path("all")), all);
-    EXPECT_EQ(ReadDocumentFile(Path("all")), all);
+    EXPECT_FALSE(ReadDocumentFile(Path("all"))->cutAtNul);
+}
+
+// Nothing that is not a regular file is read: /dev/zero would fill memory
+// without end, a FIFO without a writer would block the window for ever.
+TEST_F(DocumentFileTest, DevicesAndFifosAreRefusedAtOnceWithTheReason) {
+    const QString fifo = Path("fifo.s");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString name;
+        std::string reason;
+    } cases[] = {
+        {"/dev/zero", "It is a device, not a regular file"},
+        {fifo, "It is a pipe (FIFO), not a regular file"},
+        {dir.path(), "It is a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadDocumentFile(c.name);
+            ADD_FAILURE() << c.name.toStdString();
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + c.name.toStdString() + ". " + c.reason);
+        }
+    }
+}
+
+// A huge sparse file whose text ends early is read only up to its first NUL.
+TEST_F(DocumentFileTest, ASparseFileIsReadOnlyUpToItsFirstNul) {
+    QFile file(Path("sparse.s"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("line\r\n", 6);
+    ASSERT_TRUE(file.resize(qint64{64} << 30));
+    file.close();
+    const auto read = ReadDocumentFile(Path("sparse.s"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->bytes, "line\r\n");
+    EXPECT_TRUE(read->cutAtNul);
 }
 
 TEST_F(DocumentFileTest, OpenErrorsNameTheFile) {
@@ -40,8 +82,6 @@ TEST_F(DocumentFileTest, OpenErrorsNameTheFile) {
     } catch (const EFOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing.toStdString());
     }
-    // A folder is not a file either.
-    EXPECT_THROW(ReadDocumentFile(dir.path()), EFOpenError);
 }
 
 TEST_F(DocumentFileTest, CreateErrorNamesTheFileAndCreatesNothing) {

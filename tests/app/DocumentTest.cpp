@@ -285,6 +285,33 @@ TEST_F(DocumentTest, ANulByteIsReportedAndLeavesTheDocumentModified) {
     EXPECT_FALSE(doc.CloseQuery());
 }
 
+// A long file is read under a progress box; its Cancel leaves the document,
+// its file name and caption exactly as they were.
+TEST_F(DocumentTest, ALongReadShowsProgressAndCancelKeepsTheDocument) {
+    Put(Path("a.s"), "a\r\n");
+    OpenFile(Path("a.s"));
+    Type("x");
+    Put(Path("long.s"), std::string(3 << 20, 'y'));
+    doc.ProgressFrom = 2 << 20;
+    dialogs.progressAnswers = {true, false};  // cancelled at the second step
+    dialogs.answers = {TAnswer::No};
+    OpenFile(Path("long.s"));
+    EXPECT_EQ(dialogs.progressTexts, std::vector<std::string>{TDocument::ReadingText(Path("long.s"))});
+    EXPECT_EQ(dialogs.progressSteps, 2);
+    EXPECT_FALSE(dialogs.progressOpen);
+    EXPECT_EQ(Text(), "xa\r\n");
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(doc.FileName(), Path("a.s"));
+
+    // Not cancelled: the whole file is the document.
+    dialogs.progressAnswers = {true, true, true};
+    dialogs.answers = {TAnswer::No};
+    OpenFile(Path("long.s"));
+    EXPECT_EQ(editor.LineCount(), 1);
+    EXPECT_EQ(caption, Path("long.s"));
+    EXPECT_FALSE(editor.Modified());
+}
 
 TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     Put(Path("a.s"), "old\r\n");

@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, AnUnreadableKeywordFileDoesNotStopStartUp) {
     if (!QFile::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
     ASSERT_TRUE(QFile::link("/proc/self/mem", dir.filePath("asmkeys.tok")));
     Start();
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file asmkeys.tok."});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file asmkeys.tok. Input/output error."});
     EXPECT_FALSE(form->rplsyn.IsAsmKeyword("GOSUB"));
     EXPECT_TRUE(form->rplsyn.IsRplKeyword("DUP"));
     EXPECT_EQ(form->windowTitle(), "Orbelin");

@@ -2,7 +2,9 @@
 // Dialogs with answers given in advance; every question and message is recorded.
 // A dialog that the script did not expect fails the test and answers "cancel".
 
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +84,29 @@ public:
             if (auto line = TGoToLine::Parse(*text, lineCount)) return line;
             messages.push_back(TGoToLine::RangeMessage(lineCount));
         }
+    }
+
+    // Progress boxes: each Step takes the next answer (true: go on).
+    std::deque<bool> progressAnswers;
+    std::vector<std::string> progressTexts;
+    int progressSteps = 0;
+    bool progressOpen = false;
+
+    std::unique_ptr<TProgress> ShowProgress(const std::string& text) override {
+        progressTexts.push_back(text);
+        class TScriptedProgress : public TProgress {
+        public:
+            explicit TScriptedProgress(TScriptedDialogs& owner) : owner_(owner) { owner_.progressOpen = true; }
+            ~TScriptedProgress() override { owner_.progressOpen = false; }
+            bool Step(std::uint64_t, std::uint64_t) override {
+                ++owner_.progressSteps;
+                return Take(owner_.progressAnswers, false, "progress box");
+            }
+
+        private:
+            TScriptedDialogs& owner_;
+        };
+        return std::make_unique<TScriptedProgress>(*this);
     }
 
     bool AllAnswersUsed() const {

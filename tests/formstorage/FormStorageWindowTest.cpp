@@ -303,14 +303,16 @@ TEST_F(FormStorageWindowTest, ADamagedFileIsReportedAndKept) {
     EXPECT_EQ(form->rplsyn.AsmKey().Foreground(), clGreen);
     Exit();
 
-    // Kept aside as it was, and not overwritten in this run.
+    // Kept aside as it was; this run, as a first run, leaves a fresh file.
     std::vector<std::filesystem::path> kept;
     for (const auto& entry : std::filesystem::directory_iterator(File().parent_path()))
         if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(entry.path());
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(ReadBytes(kept[0]), damaged);
     EXPECT_NE(dialogs.errors[0].find(kept[0].string()), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(File()));
+    const std::string fresh = ReadBytes(File());
+    EXPECT_NE(fresh.find("\"NormPos\"=\""), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("\"rplsyn_AsmKeyForeground\"=\"32768\""), std::string::npos) << fresh;
     EXPECT_EQ(dialogs.errors.size(), 1u);
 }
 
@@ -321,7 +323,8 @@ TEST_F(FormStorageWindowTest, AFailedWriteIsReportedOnceAndTheWindowStillCloses)
         Trigger("Exit1");
     }
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Failed to set data for 'Flags'"});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Failed to set data for 'Flags'. Cannot write the settings file '" +
+                                                       File().string() + "': File too large."});
     form.reset();
     EXPECT_EQ(dialogs.errors.size(), 1u);
 }

@@ -292,7 +292,7 @@ TEST_F(KeywordFileLoading, UnreadableFileRaisesAnErrorNamingIt) {
         hl.SetRplFile(unreadable);
         FAIL() << "no error";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + unreadable);
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + unreadable + ". Input/output error");
     }
     EXPECT_EQ(hl.RplFile(), unreadable);
     EXPECT_TRUE(hl.IsRplKeyword("DUP"));

@@ -107,7 +107,8 @@ TEST_F(MRUComboBoxTest, StoreFailuresGoThroughTheGuardAndTheBoxKeepsItsEntries) 
         Leave();
     }
     EXPECT_EQ(exits, 1);
-    EXPECT_EQ(recorder.errors.back(), "Failed to set data for 'MRU_0'");
+    EXPECT_EQ(recorder.errors.back(), "Failed to set data for 'MRU_0'. Cannot write the settings file '" +
+                                          stored.File().string() + "': File too large");
     EXPECT_EQ(Shown(), (Strings{"typed", "a"}));
 }
 

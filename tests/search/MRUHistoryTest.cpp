@@ -6,6 +6,7 @@
 #include "FileSizeLimit.h"
 #include "SearchUiTestSupport.h"
 #include "search/TMRUHistory.h"
+#include "settings/RegistryStore.h"
 #include "settings/SettingsErrors.h"
 
 namespace orbelin {
@@ -121,6 +122,30 @@ TEST_F(MRURegistryTest, LoadingReadsUpToTheFirstGapOrTheLimit) {
     }
 }
 
+// The boxes of one dialog share their host's store, so that the settings file
+// is not parsed again for every box: what one saves the next loads, from the
+// store's own folder.
+TEST_F(MRURegistryTest, BoxesGivenOneStoreReadAndWriteThroughIt) {
+    stored.Write({"a"});
+    TRegistryStore shared(folder.Path());
+    auto box = [&] {
+        TMRUHistory history = Box();
+        history.SettingsFolder = folder.Path() / "not used";
+        history.Store = &shared;
+        return history;
+    };
+    TMRUHistory first = box();
+    first.LoadHistory();
+    EXPECT_EQ(first.Items, Strings{"a"});
+    first.Text = "b";
+    first.SaveHistory();
+    TMRUHistory second = box();
+    second.LoadHistory();
+    EXPECT_EQ(second.Items, (Strings{"b", "a"}));
+    EXPECT_EQ(stored.Values(), (Strings{"b", "a"}));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "not used"));
+}
+
 TEST_F(MRURegistryTest, LoadingWithoutAKeyEmptiesTheBoxAndANameOfSpacesLeavesIt) {
     TMRUHistory missing = Box("Software\\Nobody");
     missing.Items = {"old"};
@@ -212,7 +237,7 @@ TEST_F(MRURegistryTest, AFailedWriteIsReportedByNameAndTheBoxKeepsItsEntries) {
     history.Text = "c";
     {
         TFileSizeLimit full(0);  // the file cannot be replaced
-        EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Failed to set data for 'MRU_0'");
+        EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Failed to set data for 'MRU_0'. Cannot write the settings file '" + stored.File().string() + "': File too large");
     }
     EXPECT_EQ(history.Items, (Strings{"c", "a", "b"}));
     EXPECT_EQ(stored.Values(), Strings{"a"});

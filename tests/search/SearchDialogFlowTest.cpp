@@ -189,7 +189,8 @@ TEST_F(SearchDialogFlowTest, AListThatCannotBeStoredIsReportedAndTheDialogStillC
         });
     }
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(recorder.errors, Strings{"Failed to set data for 'MRU_0'"});
+    EXPECT_EQ(recorder.errors, Strings{"Failed to set data for 'MRU_0'. Cannot write the settings file '" +
+                                       stored.File().string() + "': File too large"});
     EXPECT_EQ(stored.Values(), Strings{"a"});
 }
 

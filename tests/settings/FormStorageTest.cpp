@@ -4,6 +4,13 @@
 #include "settings/FormStorage.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
@@ -17,6 +24,7 @@ namespace {
 
 using testing::ReadBytes;
 using testing::TTempFolder;
+using testing::WriteBytes;
 
 TEST(FormStorageValues, ColoursAreSignedDecimalsAndAnythingElseReadsAsBlack) {
     const std::pair<TColor, const char*> written[] = {
@@ -288,6 +296,118 @@ TEST_F(FormStorageTest, AFailedWriteIsReportedOnce) {
         EXPECT_THROW(main.storage.FormCloseQuery(true), ERegistryException);
     }
     main.storage.FormDestroy();  // no second error box
+}
+
+// Two running copies with one settings folder, as two processes: the first
+// starts, the second starts, changes RPL keywords to italic + underline and
+// exits; the first exits last without having touched the colours. The second
+// copy's choice stays; the window values are the last copy's.
+TEST_F(FormStorageTest, TwoRunningCopiesKeepEachOthersColourChoices) {
+    Store({{"rplsyn_RplKeyStyle", "[fsBold]"}, {"rplsyn_AsmKeyForeground", "32768"}});
+    // Each step waits for a byte from the other process.
+    int toFirst[2], toSecond[2];
+    ASSERT_EQ(::pipe(toFirst), 0);
+    ASSERT_EQ(::pipe(toSecond), 0);
+    auto signal = [](int fd) { return ::write(fd, "x", 1) == 1; };
+    auto await = [](int fd) {
+        char c;
+        return ::read(fd, &c, 1) == 1;
+    };
+    auto copy = [&](const std::function<bool(TMainWindow&)>& run) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            bool ok = false;
+            try {
+                TRegistryStore own(folder.Path());
+                TMainWindow main(own);
+                ok = run(main);
+            } catch (...) {
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        return pid;
+    };
+    const pid_t first = copy([&](TMainWindow& main) {
+        main.storage.FormShow();
+        if (!signal(toSecond[1]) || !await(toFirst[0])) return false;  // the second runs and exits
+        main.window.placement.normalPosition = {1, 2, 301, 202};
+        main.storage.FormCloseQuery(true);
+        return true;
+    });
+    const pid_t second = copy([&](TMainWindow& main) {
+        if (!await(toSecond[0])) return false;
+        main.storage.FormShow();
+        main.rplsyn.RplKey().SetStyle(fsItalic | fsUnderline);
+        main.storage.FormCloseQuery(true);
+        return signal(toFirst[1]);
+    });
+    int status = 0;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {toFirst[0], toFirst[1], toSecond[0], toSecond[1]}) ::close(fd);
+
+    EXPECT_EQ(Stored("rplsyn_RplKeyStyle"), "[fsItalic,fsUnderline]");
+    EXPECT_EQ(Stored("rplsyn_AsmKeyForeground"), "32768");
+    EXPECT_EQ(Stored("NormPos"), "1,2,301,202");
+}
+
+// A single copy still writes every value, hand-edited ones in their own form.
+TEST_F(FormStorageTest, ASingleCopyWritesEveryTokenValueInItsOwnForm) {
+    Store({{"rplsyn_RplKeyStyle", "[fsitalic, fsBold,whatever]"}, {"rplsyn_AsmKeyForeground", "green"}});
+    TMainWindow main(store);
+    main.storage.FormShow();
+    main.storage.FormCloseQuery(true);
+    EXPECT_EQ(Stored("rplsyn_RplKeyStyle"), "[fsBold,fsItalic]");
+    EXPECT_EQ(Stored("rplsyn_AsmKeyForeground"), "0");
+    EXPECT_EQ(Stored("rplsyn_SpaceStyle"), "[]");
+}
+
+// A damaged file is set aside and reported; the run goes on as a first run and
+// its choices are saved in a fresh file when it closes.
+TEST_F(FormStorageTest, AfterADamagedFileWasSetAsideTheCloseWritesAFreshFile) {
+    WriteBytes(store.FilePath(hkCurrentUser), "Windows Registry Editor Version 5.00\n\"no key\"=\"x\"\n");
+    TMainWindow main(store);
+    EXPECT_THROW(main.storage.FormShow(), ESettingsFileDamaged);
+    EXPECT_TRUE(main.storage.Restored());
+    EXPECT_EQ(main.window.state, TWindowShowState::Normal);
+    main.rplsyn.StringTxt().SetForeground(0x0000FF);
+    main.window.placement.normalPosition = {7, 8, 300, 400};
+    main.storage.FormCloseQuery(true);
+
+    EXPECT_EQ(Stored("rplsyn_StringTxtForeground"), "255");
+    EXPECT_EQ(Stored("NormPos"), "7,8,300,400");
+    EXPECT_EQ(Stored("rplsyn_AsmKeyStyle"), "[fsBold]");
+    int keptAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        keptAside += entry.path().filename().string().starts_with("HKEY_CURRENT_USER.reg.damaged-");
+    EXPECT_EQ(keptAside, 1);
+}
+
+// A settings folder nobody may write in (a read-only file system, so that it
+// holds for root too): the close reports the Part's text, the file and why.
+TEST(FormStorageReadOnly, TheCloseNamesTheFileAndTheReason) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
+    TTempFolder folder;
+    const std::filesystem::path settings = folder.Path() / "orbelin";
+    std::filesystem::create_directories(settings);
+    if (::mount("tmpfs", settings.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    std::string message;
+    {
+        TRegistryStore store(settings);
+        TMainWindow main(store);
+        main.storage.FormShow();
+        try {
+            main.storage.FormCloseQuery(true);
+        } catch (const ERegistryException& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "Failed to set data for 'Flags'. Cannot write the settings file '" +
+                               store.FilePath(hkCurrentUser).string() + "': Read-only file system");
+    }
+    ::umount(settings.c_str());
 }
 
 }  // namespace

@@ -2,7 +2,16 @@
 
 #include "settings/Registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 
 #include "FileSizeLimit.h"
 #include "SmallTmpfs.h"
@@ -155,7 +164,7 @@ TEST_F(RegistryTest, AFailedWriteIsReportedByNameAndLeavesTheFileAsItWas) {
     const std::string before = ReadBytes(UserFile());
 
     TFileSizeLimit full(0);  // no write succeeds
-    EXPECT_EQ(MessageOf([&] { reg.WriteString("MRU_0", "new"); }), "Failed to set data for 'MRU_0'");
+    EXPECT_EQ(MessageOf([&] { reg.WriteString("MRU_0", "new"); }), "Failed to set data for 'MRU_0'. Cannot write the settings file '" + UserFile().string() + "': File too large");
     try {
         reg.WriteInteger("Count", 1);
         ADD_FAILURE();
@@ -311,6 +320,147 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
         EXPECT_NE(std::string(e.what()).find(UserFile().string()), std::string::npos);
     }
     EXPECT_TRUE(std::filesystem::is_directory(UserFile()));
+}
+
+}  // namespace
+}  // namespace orbelin
+
+namespace orbelin {
+namespace {
+
+// A file of a hundred thousand values under one key (and many keys) reads in
+// file order, finds every value by any spelling, keeps the first spelling of a
+// name given twice with the later text, and writes back unchanged.
+TEST_F(RegistryTest, AFileOfManyValuesAndKeysReadsAndWritesBackWhole) {
+    constexpr int kValues = 100000;
+    constexpr int kKeys = 2000;
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Fenmarch\\Orbelin 1.0\\Data]\n";
+    for (int i = 0; i < kValues; ++i) text += "\"MRU_" + std::to_string(i) + "\"=\"text " + std::to_string(i) + "\"\n";
+    text += "\"mru_7\"=\"seven again\"\n\n";
+    for (int k = 0; k < kKeys; ++k)
+        text += "[HKEY_CURRENT_USER\\Software\\Many\\Key" + std::to_string(k) + "]\n\"V\"=\"" + std::to_string(k) + "\"\n\n";
+    WriteBytes(UserFile(), text);
+
+    ASSERT_TRUE(reg.OpenKey(kDataKey, false));
+    const auto names = reg.GetValueNames();
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kValues));
+    EXPECT_EQ(names[7], "MRU_7");
+    EXPECT_EQ(names.back(), "MRU_99999");
+    EXPECT_EQ(reg.ReadString("MRU_7"), "seven again");
+    EXPECT_EQ(reg.ReadString("mru_99999"), "text 99999");
+    EXPECT_EQ(reg.ReadString("MRU_100000"), "");
+    EXPECT_TRUE(reg.OpenKey("\\Software\\Many\\KEY1999", false));
+    EXPECT_EQ(reg.ReadString("v"), "1999");
+    EXPECT_EQ(reg.GetKeyNames().size(), 0u);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Many", false));
+    EXPECT_EQ(reg.GetKeyNames().size(), static_cast<std::size_t>(kKeys));
+
+    // One more value: every other line stays, the new one comes last in its key.
+    ASSERT_TRUE(reg.OpenKey(std::string("\\") + kDataKey, false));
+    reg.WriteString("Added", "x");
+    const std::string written = ReadBytes(UserFile());
+    EXPECT_NE(written.find("\"MRU_99999\"=\"text 99999\"\n\"Added\"=\"x\"\n"), std::string::npos);
+    EXPECT_NE(written.find("\"MRU_7\"=\"seven again\"\n\"MRU_8\""), std::string::npos);
+    EXPECT_EQ(written.find("mru_7"), std::string::npos);
+    TRegistryStore fresh(folder.Path());
+    EXPECT_EQ(fresh.Current(hkCurrentUser)->ToText(), written);
+}
+
+TEST(RegistryHive, DeletingAValueKeepsTheOthersFoundInTheirOrder) {
+    TRegistryHive hive(hkCurrentUser);
+    TRegistryKey& key = hive.Create({"K"});
+    for (const char* name : {"a", "B", "c", "D"}) key.SetValue(name, TRegistryValue::String(name));
+    EXPECT_TRUE(key.DeleteValue("b"));
+    EXPECT_FALSE(key.DeleteValue("b"));
+    ASSERT_NE(key.FindValue("d"), nullptr);
+    EXPECT_EQ(key.FindValue("d")->text, "D");
+    EXPECT_EQ(key.FindValue("C")->text, "c");
+    key.SetValue("b", TRegistryValue::String("new"));
+    std::vector<std::string> names;
+    for (const auto& [name, value] : key.Values()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "D", "b"}));
+}
+
+// A guarded value is written only where the store still holds what was read
+// before (or, if nothing was read, still nothing).
+TEST_F(RegistryTest, AGuardedValueKeepsWhatAnotherCopyStoredMeanwhile) {
+    ASSERT_TRUE(reg.OpenKey(kDataKey, true));
+    reg.WriteStrings({{"Unchanged", "old"}, {"ChangedElsewhere", "theirs"}, {"AddedElsewhere", "theirs"}});
+    reg.WriteStringBatch({
+        {"Unchanged", "mine", true, "old"},
+        {"ChangedElsewhere", "mine", true, "old"},
+        {"AddedElsewhere", "mine", true, std::nullopt},
+        {"Missing", "mine", true, std::nullopt},
+        {"Plain", "mine", false, std::nullopt},
+    });
+    EXPECT_EQ(reg.ReadString("Unchanged"), "mine");
+    EXPECT_EQ(reg.ReadString("ChangedElsewhere"), "theirs");
+    EXPECT_EQ(reg.ReadString("AddedElsewhere"), "theirs");
+    EXPECT_EQ(reg.ReadString("Missing"), "mine");
+    EXPECT_EQ(reg.ReadString("Plain"), "mine");
+}
+
+// Another program holding the store's lock: the write fails after one bounded
+// wait, naming the file and the reason; the writes that follow at once (the
+// rest of the same batch) fail at once instead of each waiting again.
+TEST_F(RegistryTest, AHeldLockIsWaitedForOncePerBatchAndNamed) {
+    ASSERT_TRUE(reg.OpenKey(kDataKey, true));
+    constexpr auto kWait = std::chrono::milliseconds(400);
+    store.SetLockWait(kWait);
+    std::filesystem::path lockPath = UserFile();
+    lockPath += ".lock";
+    const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    const pid_t holder = ::fork();  // another program
+    if (holder == 0) {
+        ::flock(held, LOCK_EX);
+        ::pause();
+        ::_exit(0);
+    }
+    // Wait until the other program has taken it.
+    for (int i = 0; i < 2000; ++i) {
+        const int probe = ::open(lockPath.c_str(), O_RDWR);
+        const bool taken = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+        if (!taken) ::flock(probe, LOCK_UN);
+        ::close(probe);
+        if (taken) break;
+        ::usleep(1000);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(MessageOf([&] { reg.WriteString("Flags", "0"); }),
+              "Failed to set data for 'Flags'. Cannot write the settings file '" + UserFile().string() +
+                  "': another program keeps it locked (" + lockPath.string() + ")");
+    const auto afterFirst = std::chrono::steady_clock::now();
+    EXPECT_GE(afterFirst - start, kWait);
+    for (int i = 0; i < 24; ++i) EXPECT_THROW(reg.WriteString("rplsyn_Value" + std::to_string(i), "1"), ERegistryException);
+    EXPECT_LT(std::chrono::steady_clock::now() - afterFirst, kWait);
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(held);
+    reg.WriteString("Flags", "0");  // free again: written
+    EXPECT_EQ(reg.ReadString("Flags"), "0");
+}
+
+// A folder nobody may write in (a read-only file system, so that it holds for
+// root too): the Part's text, then the file and the system's reason.
+TEST(RegistryReadOnly, AReadOnlyFolderIsNamedWithTheReason) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
+    TTempFolder folder;
+    const std::filesystem::path settings = folder.Path() / "orbelin";
+    std::filesystem::create_directories(settings);
+    if (::mount("tmpfs", settings.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    {
+        TRegistryStore store(settings);
+        TRegistry reg(store);
+        EXPECT_FALSE(reg.OpenKey(kDataKey, true));
+        ASSERT_NE(reg.OpenFailure(), nullptr);
+        EXPECT_EQ(std::string(reg.OpenFailure()->what()),
+                  "Cannot write the settings file '" + store.FilePath(hkCurrentUser).string() +
+                      "': Read-only file system");
+    }
+    ::umount(settings.c_str());
 }
 
 }  // namespace
