@@ -77,7 +77,9 @@ TEST_F(EditViewPaint, EachTokenIsPaintedInItsAttributesColours) {
     EXPECT_EQ(CellColors(image, 1, 9, 20), std::set<QRgb>{Q(clWindow, view).rgb() & 0xFFFFFF});
 }
 
-TEST_F(EditViewPaint, TabsAreExpandedBeforeTheHighlighterSeesTheLine) {
+// The highlighter scans the line as stored; a tab's token covers every cell the
+// tab is shown in.
+TEST_F(EditViewPaint, ATabIsPaintedOverItsCellsInItsTokensColours) {
     view.Editor().LoadFromBytes("\tKEY\r\n");
     const QImage image = Paint(view);
     EXPECT_EQ(CellColors(image, 1, 1, 9), std::set<QRgb>{Rgb(kBlankBg)});
