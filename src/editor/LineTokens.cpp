@@ -4,18 +4,16 @@ namespace orbelin {
 
 namespace {
 
-// An entry that grew beyond this many tokens (one whole very long line) gives
-// its memory back when it is filled again or cleared.
-constexpr std::size_t kKeptTokens = 16384;
-
 void Empty(TLineTokenCache::TEntry& e) {
     e.Line = -1;
     e.LastUse = 0;
     e.Tokens.clear();
-    if (e.Tokens.capacity() > kKeptTokens) e.Tokens.shrink_to_fit();
+    if (e.Tokens.capacity() > TLineTokenCache::kKeptTokens) e.Tokens.shrink_to_fit();
 }
 
 }  // namespace
+
+void TLineTokenCache::Drop(TEntry& entry) { Empty(entry); }
 
 TLineTokenCache::TEntry* TLineTokenCache::Find(int index, int startState, int from, int to) {
     for (TEntry& e : entries_) {

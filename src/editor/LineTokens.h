@@ -11,6 +11,7 @@
 // inserted or deleted above it.
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     };
 
     static constexpr int kEntries = 256;
+    // An entry holding more tokens than this (a walk over the whole of a very
+    // long line) is dropped once it has been handed out.
+    static constexpr std::size_t kKeptTokens = 16384;
     // Columns kept on either side of those asked for, so that a small scroll
     // sideways on a long line finds its tokens still here.
     static constexpr int kMargin = 1024;
@@ -72,6 +76,7 @@ public:
     // the one used least recently.
     TEntry& Claim(int index);
 
+    void Drop(TEntry& entry);
     // Lines [first, first + oldCount) were replaced by newCount lines (0-based).
     void LinesReplaced(int first, int oldCount, int newCount);
     void Clear();

@@ -1128,6 +1128,7 @@ void TmwCustomEdit::HighlightLine(int n, int fromColumn, int toColumn, const TTo
         token.Attribute = t.Attribute;
         if (!visit(token)) break;
     }
+    if (entry != &own && entry->Tokens.size() > TLineTokenCache::kKeptTokens) tokens_.Drop(*entry);
 }
 
 // ---- Notification -------------------------------------------------------------
