@@ -3,8 +3,9 @@
 // hands them out, and the cache that lets a line be walked again without a scan
 // while its text and its start state stay as they were.
 //
-// The cache keeps the tokens of the lines walked last (a few screens' worth),
-// each with the start state it was scanned from and the state it ends in. Of a
+// The cache keeps the tokens of the lines walked last, one entry for each line
+// number modulo kEntries (so that a screen of consecutive lines never evicts
+// itself), each with the start state it was scanned from and the state it ends in. Of a
 // long line it keeps only the tokens around the display columns asked for, so
 // that its memory stays proportional to a screen, not to the line. An entry is
 // dropped when its line's text changes and follows its line when lines are
@@ -12,7 +13,6 @@
 
 #include <climits>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -53,7 +53,6 @@ public:
         // end of the line.
         int FromColumn = 0;
         int ToColumn = INT_MAX;
-        std::uint64_t LastUse = 0;
         std::vector<TToken> Tokens;
 
         bool Covers(int from, int to) const { return FromColumn <= from && to <= ToColumn; }
@@ -72,8 +71,7 @@ public:
     // The entry of line index scanned from startState that holds the tokens
     // reaching into [from, to); nullptr when there is none.
     TEntry* Find(int index, int startState, int from, int to);
-    // An entry to fill with line index's tokens (emptied): the line's own, else
-    // the one used least recently.
+    // The entry to fill with line index's tokens, emptied.
     TEntry& Claim(int index);
 
     void Drop(TEntry& entry);
@@ -82,8 +80,10 @@ public:
     void Clear();
 
 private:
+    TEntry& Slot(int index) { return entries_[static_cast<std::size_t>(index) % entries_.size()]; }
+
     std::vector<TEntry> entries_;
-    std::uint64_t clock_ = 0;
+    int maxLine_ = -1;  // no entry holds a line beyond it
 };
 
 }  // namespace orbelin

@@ -1022,16 +1022,10 @@ std::string TmwCustomEdit::ExpandTabs(std::string_view text, int column, int unt
     return out;
 }
 
-void TmwCustomEdit::StartScan(int index, int state) {
-    // The highlighter already stands in that state when the line is the one
-    // after the line it scanned last (a printout, a screen from the top).
-    if (highlighter_->LineState() != state) highlighter_->RestoreState(state);
+int TmwCustomEdit::ScanLine(int index) {
+    highlighter_->RestoreState(lines_.State(index));
     scanBuffer_.assign(lines_.Text(index));
     highlighter_->StartLine(scanBuffer_, index);
-}
-
-int TmwCustomEdit::ScanLine(int index) {
-    StartScan(index, lines_.State(index));
     while (!highlighter_->AtLineEnd()) highlighter_->Advance();
     return highlighter_->LineState();
 }
@@ -1052,7 +1046,11 @@ void TmwCustomEdit::ScanTokens(TLineTokenCache::TEntry& entry, int index, int st
     entry.FromColumn = keepFrom;
     entry.Tokens.clear();
 
-    StartScan(index, startState);
+    // The highlighter already stands in the line's start state when it scanned
+    // the line above last (a printout, a screen from the top).
+    if (highlighter_->LineState() != startState) highlighter_->RestoreState(startState);
+    scanBuffer_.assign(lines_.Text(index));
+    highlighter_->StartLine(scanBuffer_, index);
     const std::string_view text = scanBuffer_;
     const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
     // Display columns follow the bytes; with tabs, byte by byte.

@@ -338,8 +338,6 @@ private:
 
     // Line states and the token walk.
     void ResetStates();
-    // Readies the highlighter for line index (0-based), which starts in state.
-    void StartScan(int index, int state);
     int ScanLine(int index);  // the state at the end of line index
     void ScanTokens(TLineTokenCache::TEntry& entry, int index, int startState, int from, int to);
     int TabWidthAt(int column) const;  // display columns of a tab standing at column
