@@ -11,20 +11,10 @@ void TLineStates::Reset(int firstState) {
     lines_.SetState(0, firstState);
 }
 
-void TLineStates::Derive(int endState) {
-    const int k = FirstUnknown();
-    if (!stale_) {
-        lines_.SetState(k, endState);
-        ++storedTo_;
-        return;
-    }
-    if (k < staleTo_) {
-        lines_.SetState(k, endState);
-        ++staleFrom_;
-        return;
-    }
+void TLineStates::DeriveAtCompare(int endState) {
     // The first line after the change: when it starts as before, so does
     // everything stored after it.
+    const int k = staleFrom_;
     if (endState == lines_.State(k)) {
         stale_ = false;
         return;

@@ -43,7 +43,15 @@ public:
     int State(int index) const { return lines_.State(index); }
 
     // endState: where line FirstUnknown() - 1 ends, scanned from its start state.
-    void Derive(int endState);
+    void Derive(int endState) {
+        if (!stale_) {
+            lines_.SetState(storedTo_++, endState);
+        } else if (staleFrom_ < staleTo_) {
+            lines_.SetState(staleFrom_++, endState);
+        } else {
+            DeriveAtCompare(endState);
+        }
+    }
     // A host scanned line index (known) to its end anyway: when the next line is
     // the first unknown one, endState is its start state, and no scan is needed
     // to derive it. Otherwise nothing happens.
@@ -54,6 +62,8 @@ public:
     void LinesReplaced(int first, int oldCount, int newCount);
 
 private:
+    void DeriveAtCompare(int endState);
+
     TLineStore& lines_;
     int firstState_ = 0;
     int storedTo_ = 1;
