@@ -10,6 +10,17 @@
 // of every line above it once. Goal: under 5 ms for each of the first three.
 // The ...Marked variants paint with the delimiter marks around the caret on (the
 // main window's setting); their figures should match the plain ones.
+//
+// The long-line group is an idle window showing a 20 MB line of RPL between
+// short lines (1280 x 1000 pixels as above). BM_BlinkLongLineStart is one caret
+// blink with the caret at the start of the long line (the view at its left
+// end), BM_BlinkLongLineEnd the same with the caret at its end (the view
+// scrolled there): each paints what the blink asks to repaint, the caret's
+// rectangle. BM_RepaintLongLine repaints the whole unchanged screen with the
+// long line on it. BM_TypeOnLongLine types a character at the end of a 1 MB
+// line and paints the screen, then takes it back and paints again (two
+// keystrokes per iteration). Goal: a blink and a repaint of unchanged text cost
+// no scan of the long line.
 
 #include <benchmark/benchmark.h>
 
@@ -204,6 +215,104 @@ void BM_ScrollPageMarked(benchmark::State& state) {
     Fixture().SetMarked(false);
 }
 BENCHMARK(BM_ScrollPageMarked)->Unit(benchmark::kMillisecond);
+
+// ---- Long lines ------------------------------------------------------------
+
+std::string LongLine(std::size_t bytes) {
+    std::mt19937 rng(20);
+    std::string line;
+    line.reserve(bytes + 32);
+    while (line.size() < bytes) {
+        line += kRplWords[rng() % std::size(kRplWords)];
+        line += ' ';
+    }
+    line.resize(bytes);
+    return line;
+}
+
+constexpr int kLongLine = 3;  // the long line's number in its document
+
+struct TLongLineFixture {
+    TktRPLsyn syn;
+    TmwEditView view;
+    QImage image;
+
+    explicit TLongLineFixture(std::size_t bytes) {
+        for (const char* w : kRplWords) syn.RplKeys().Add(w);
+        syn.RplKey().SetStyle(fsBold);
+        view.resize(1280 + view.verticalScrollBar()->sizeHint().width(),
+                    1000 + view.horizontalScrollBar()->sizeHint().height());
+        view.show();
+        view.SetHighLighter(&syn);
+        std::string doc = "::\r\n  DUP SWAP\r\n" + LongLine(bytes) + "\r\n";
+        for (int i = 0; i < 80; ++i) doc += "  ONE TWO ROT DROP ( ob -> ) \"text\"\r\n";
+        doc += ";\r\n";
+        view.Editor().LoadFromOwnedBytes(std::move(doc));
+        image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    ~TLongLineFixture() { view.SetHighLighter(nullptr); }
+
+    void Paint(const QRect& rect) {
+        QPainter painter(&image);
+        painter.setClipRect(rect);
+        view.PaintText(painter, rect);
+    }
+    void PaintScreen() { Paint(image.rect()); }
+    // What one tick of the caret's blink timer repaints.
+    void Blink() { Paint(view.CaretRect().adjusted(-1, -1, 1, 1)); }
+};
+
+TLongLineFixture& LongLineFixture() {
+    static TLongLineFixture* fixture = new TLongLineFixture(20u << 20);
+    return *fixture;
+}
+
+void BM_BlinkLongLineStart(benchmark::State& state) {
+    TLongLineFixture& f = LongLineFixture();
+    TmwCustomEdit& e = f.view.Editor();
+    e.MoveCaret({1, kLongLine}, false);
+    e.SetLeftChar(1);
+    f.PaintScreen();
+    for (auto _ : state) f.Blink();
+}
+BENCHMARK(BM_BlinkLongLineStart)->Unit(benchmark::kMicrosecond);
+
+void BM_BlinkLongLineEnd(benchmark::State& state) {
+    TLongLineFixture& f = LongLineFixture();
+    TmwCustomEdit& e = f.view.Editor();
+    e.MoveCaret({int(e.Line(kLongLine).size()) + 1, kLongLine}, false);
+    e.EnsureCursorPosVisible();
+    f.PaintScreen();
+    for (auto _ : state) f.Blink();
+}
+BENCHMARK(BM_BlinkLongLineEnd)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintLongLine(benchmark::State& state) {
+    TLongLineFixture& f = LongLineFixture();
+    TmwCustomEdit& e = f.view.Editor();
+    e.MoveCaret({1, kLongLine}, false);
+    e.SetLeftChar(1);
+    f.PaintScreen();
+    for (auto _ : state) f.PaintScreen();
+}
+BENCHMARK(BM_RepaintLongLine)->Unit(benchmark::kMicrosecond);
+
+void BM_TypeOnLongLine(benchmark::State& state) {
+    static TLongLineFixture* f = new TLongLineFixture(1u << 20);
+    TmwCustomEdit& e = f->view.Editor();
+    const TPoint end{int(e.Line(kLongLine).size()) + 1, kLongLine};
+    e.MoveCaret(end, false);
+    e.EnsureCursorPosVisible();
+    f->PaintScreen();
+    for (auto _ : state) {
+        e.MoveCaret(end, false);
+        f->view.ExecuteCommand(ecChar, 'x');
+        f->PaintScreen();
+        f->view.ExecuteCommand(ecDeleteLastChar);
+        f->PaintScreen();
+    }
+}
+BENCHMARK(BM_TypeOnLongLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

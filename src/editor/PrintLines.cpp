@@ -290,23 +290,13 @@ private:
         if (!highlighter) {
             DrawColumns(text, part, part.First, part.Last, y, BaseStyle());
         } else {
-            if (!scanning_) {
-                // One restore for the whole job: from here on each printed line
-                // continues from the state the line before it left.
-                highlighter->RestoreState(editor_.LineStartState(line));
-                scanning_ = true;
-            }
-            const std::string stored(text);
-            highlighter->StartLine(stored, line - 1);
-            while (!highlighter->AtLineEnd()) {
-                const int first = std::max(highlighter->CurrentTokenStart() + 1, part.First);
-                const int last = std::min(highlighter->CurrentTokenStart() +
-                                              highlighter->CurrentTokenLength(),
-                                          part.Last);
-                if (first <= last)
-                    DrawColumns(text, part, first, last, y, TokenStyle(highlighter->CurrentTokenAttribute()));
-                highlighter->Advance();
-            }
+            // Printed columns are stored columns: a tab takes one cell.
+            editor_.HighlightLine(line, [&](const TLineToken& token) {
+                const int first = std::max(token.Start + 1, part.First);
+                const int last = std::min(token.Start + token.Length(), part.Last);
+                if (first <= last) DrawColumns(text, part, first, last, y, TokenStyle(token.Attribute));
+                return last < part.Last;
+            });
         }
         painter_.setClipping(false);
     }
@@ -342,7 +332,6 @@ private:
     QPainter painter_;
     std::optional<TCellPainter> cells_;
     int right_ = 0;
-    bool scanning_ = false;
 };
 
 }  // namespace

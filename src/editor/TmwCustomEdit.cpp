@@ -1,6 +1,7 @@
 #include "editor/TmwCustomEdit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "highlighter/HighLighter.h"
@@ -90,21 +91,7 @@ std::string_view TmwCustomEdit::Line(int n) const {
     return lines_.Text(n - 1);
 }
 
-std::string TmwCustomEdit::ExpandedLine(int n) const {
-    const std::string_view line = Line(n);
-    std::string out;
-    out.reserve(line.size());
-    for (char c : line) {
-        if (c != '\t') {
-            out.push_back(c);
-            continue;
-        }
-        const std::size_t width =
-            tabWidth_ <= 1 ? 1 : static_cast<std::size_t>(tabWidth_) - out.size() % static_cast<std::size_t>(tabWidth_);
-        out.append(width, ' ');
-    }
-    return out;
-}
+std::string TmwCustomEdit::ExpandedLine(int n) const { return ExpandTabs(Line(n), 0); }
 
 void TmwCustomEdit::LoadFromBytes(std::string_view bytes) { LoadFromOwnedBytes(std::string(bytes)); }
 
@@ -226,6 +213,7 @@ void TmwCustomEdit::SetTabWidth(int value) {
     value = std::clamp(value, 0, kMaxTabWidth);
     if (value == tabWidth_) return;
     tabWidth_ = value;
+    tokens_.Clear();  // their display columns
     Notify(TEditorChange::chTabWidth);
 }
 
@@ -499,38 +487,8 @@ void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
     if (delta != 0) what |= TEditorChange::chLineCount;
     Notify(what, first + 1, std::max(first + newCount, first + 1));
 
-    // Line states. Line first keeps its start state when a line still begins
-    // there; the lines after it are unknown up to the first old line that
-    // survives, which is compared when it is reached.
-    if (!highlighter_ || first >= storedTo_) return;
-    int freshFrom = newCount > 0 ? first + 1 : first;
-    int compareAt = first + newCount;
-    if (storedTo_ > oldEnd)
-        storedTo_ += delta;
-    else
-        storedTo_ = newCount > 0 ? first + 1 : first;
-    if (newCount == 0 && first == 0) {
-        // A new first line: its state comes from ResetState, as always.
-        highlighter_->ResetState();
-        lines_.SetState(0, highlighter_->LineState());
-        storedTo_ = std::max(storedTo_, 1);
-        freshFrom = compareAt = 1;
-    }
-    if (stale_) {
-        const int from = staleFrom_ <= first ? staleFrom_ : (staleFrom_ >= oldEnd ? staleFrom_ + delta : freshFrom);
-        const int to = staleTo_ < first ? staleTo_ : (staleTo_ >= oldEnd ? staleTo_ + delta : compareAt);
-        // Line 0 always starts from ResetState and is never stale, also when
-        // the first line is deleted and a stale line moves up into its place.
-        freshFrom = std::max(1, std::min(freshFrom, from));
-        compareAt = std::max(compareAt, to);
-    }
-    stale_ = true;
-    staleFrom_ = freshFrom;
-    staleTo_ = compareAt;
-    if (staleTo_ >= storedTo_) {
-        storedTo_ = std::min(storedTo_, staleFrom_);
-        stale_ = false;
-    }
+    tokens_.LinesReplaced(first, oldCount, newCount);
+    if (highlighter_) states_.LinesReplaced(first, oldCount, newCount);
 }
 
 // ---- Editing commands ----------------------------------------------------------
@@ -1018,7 +976,13 @@ void TmwCustomEdit::SetHighLighter(TmwCustomHighLighter* highlighter) {
     Notify(TEditorChange::chHighLighter);
 }
 
-void TmwCustomEdit::HighLighterChanged() { Notify(TEditorChange::chAttributes); }
+void TmwCustomEdit::HighLighterChanged() {
+    // Colours and styles are read from the attributes when painting; the kept
+    // tokens go all the same, so that a host can make any change of the
+    // highlighter's output show by notifying.
+    tokens_.Clear();
+    Notify(TEditorChange::chAttributes);
+}
 
 bool TmwCustomEdit::AnyAttributeBold() const {
     if (!highlighter_) return false;
@@ -1030,14 +994,32 @@ bool TmwCustomEdit::AnyAttributeBold() const {
 }
 
 void TmwCustomEdit::ResetStates() {
-    stale_ = false;
-    storedTo_ = 1;
+    tokens_.Clear();
     int state = 0;
     if (highlighter_) {
         highlighter_->ResetState();
         state = highlighter_->LineState();
     }
-    lines_.SetState(0, state);
+    states_.Reset(state);
+}
+
+int TmwCustomEdit::TabWidthAt(int column) const { return tabWidth_ <= 1 ? 1 : tabWidth_ - column % tabWidth_; }
+
+std::string TmwCustomEdit::ExpandTabs(std::string_view text, int column, int untilColumn) const {
+    std::string out;
+    if (std::memchr(text.data(), '\t', text.size()) == nullptr) {
+        out.assign(text.substr(0, static_cast<std::size_t>(std::max(0, untilColumn - column))));
+        return out;
+    }
+    out.reserve(text.size());
+    for (char c : text) {
+        if (column >= untilColumn) break;
+        const int width = c == '\t' ? TabWidthAt(column) : 1;
+        out.append(static_cast<std::size_t>(width), c == '\t' ? ' ' : c);
+        column += width;
+    }
+    if (column > untilColumn) out.resize(out.size() - static_cast<std::size_t>(column - untilColumn));
+    return out;
 }
 
 int TmwCustomEdit::ScanLine(int index) {
@@ -1051,33 +1033,100 @@ int TmwCustomEdit::ScanLine(int index) {
 int TmwCustomEdit::LineStartState(int n) {
     if (!highlighter_) return 0;
     const int index = std::clamp(n, 1, lines_.Count()) - 1;
-    while (index >= (stale_ ? staleFrom_ : storedTo_)) {
-        if (!stale_) {
-            lines_.SetState(storedTo_, ScanLine(storedTo_ - 1));
-            ++storedTo_;
-            continue;
+    while (!states_.Known(index)) states_.Derive(ScanLine(states_.FirstUnknown() - 1));
+    return states_.State(index);
+}
+
+void TmwCustomEdit::ScanTokens(TLineTokenCache::TEntry& entry, int index, int startState, int from, int to) {
+    // Tokens are kept for the columns asked and a margin on either side; of a
+    // line of ordinary length that is every token.
+    const int keepFrom = from > TLineTokenCache::kMargin ? from - TLineTokenCache::kMargin : 0;
+    const int keepTo = to < INT_MAX - TLineTokenCache::kMargin ? to + TLineTokenCache::kMargin : INT_MAX;
+    entry.StartState = startState;
+    entry.FromColumn = keepFrom;
+    entry.Tokens.clear();
+
+    // The highlighter already stands in the line's start state when it scanned
+    // the line above last (a printout, a screen from the top).
+    if (highlighter_->LineState() != startState) highlighter_->RestoreState(startState);
+    scanBuffer_.assign(lines_.Text(index));
+    highlighter_->StartLine(scanBuffer_, index);
+    const std::string_view text = scanBuffer_;
+    const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
+    // Display columns follow the bytes; with tabs, byte by byte.
+    int pos = 0;
+    int column = 0;
+    auto columnAt = [&](int at) {
+        if (!tabs) return at;
+        if (at < pos) pos = column = 0;
+        for (; pos < at; ++pos) column += text[static_cast<std::size_t>(pos)] == '\t' ? TabWidthAt(column) : 1;
+        return column;
+    };
+    while (!highlighter_->AtLineEnd()) {
+        const int start = highlighter_->CurrentTokenStart();
+        const int length = highlighter_->CurrentTokenLength();
+        if (length > 0) {
+            const int startColumn = columnAt(start);
+            const int endColumn = columnAt(start + length);
+            if (endColumn > keepFrom && startColumn < keepTo)
+                entry.Tokens.push_back({start, length, startColumn, endColumn, highlighter_->CurrentTokenKind(),
+                                        highlighter_->CurrentTokenAttribute()});
         }
-        const int k = staleFrom_;
-        const int state = ScanLine(k - 1);
-        if (k < staleTo_) {
-            lines_.SetState(k, state);
-            ++staleFrom_;
-            continue;
-        }
-        // The first old line after the change: when it starts as before, so does
-        // everything stored after it.
-        if (state == lines_.State(k)) {
-            stale_ = false;
-            continue;
-        }
-        lines_.SetState(k, state);
-        staleFrom_ = staleTo_ = k + 1;
-        if (staleTo_ >= storedTo_) {
-            storedTo_ = staleFrom_;
-            stale_ = false;
-        }
+        highlighter_->Advance();
     }
-    return lines_.State(index);
+    entry.EndState = highlighter_->LineState();
+    entry.ToColumn = columnAt(static_cast<int>(text.size())) <= keepTo ? INT_MAX : keepTo;
+}
+
+void TmwCustomEdit::HighlightLine(int n, int fromColumn, int toColumn, const TTokenVisitor& visit) {
+    if (n < 1 || n > lines_.Count() || fromColumn >= toColumn) return;
+    const std::string_view text = Line(n);
+    if (!highlighter_) {
+        if (text.empty()) return;
+        TLineToken token;
+        token.Text = text;
+        token.EndColumn = std::memchr(text.data(), '\t', text.size()) ? CharToDisplayColumn(n, static_cast<int>(text.size()) + 1) - 1
+                                                                      : static_cast<int>(text.size());
+        if (token.EndColumn > fromColumn && token.Column < toColumn) visit(token);
+        return;
+    }
+    const int index = n - 1;
+    const int startState = LineStartState(n);
+    // A walk from inside a visitor scans into an entry of its own, so that the
+    // entry the outer walk hands out from stays as it is.
+    TLineTokenCache::TEntry own;
+    TLineTokenCache::TEntry* entry = walkDepth_ == 0 ? tokens_.Find(index, startState, fromColumn, toColumn) : nullptr;
+    if (!entry) {
+        entry = walkDepth_ == 0 ? &tokens_.Claim(index) : &own;
+        ScanTokens(*entry, index, startState, fromColumn, toColumn);
+    }
+    states_.LineScanned(index, entry->EndState);
+
+    const std::vector<TLineTokenCache::TToken>& tokens = entry->Tokens;
+    // The first token reaching into fromColumn.
+    std::size_t i = static_cast<std::size_t>(
+        std::partition_point(tokens.begin(), tokens.end(),
+                             [fromColumn](const TLineTokenCache::TToken& t) { return t.EndColumn <= fromColumn; }) -
+        tokens.begin());
+    ++walkDepth_;
+    struct TLeave {
+        int& depth;
+        ~TLeave() { --depth; }
+    } leave{walkDepth_};
+    // By index: a visitor that edits other lines may empty the entry.
+    for (; i < tokens.size(); ++i) {
+        const TLineTokenCache::TToken& t = tokens[i];
+        if (t.Column >= toColumn) break;
+        TLineToken token;
+        token.Text = text.substr(static_cast<std::size_t>(t.Start), static_cast<std::size_t>(t.Length));
+        token.Start = t.Start;
+        token.Column = t.Column;
+        token.EndColumn = t.EndColumn;
+        token.Kind = t.Kind;
+        token.Attribute = t.Attribute;
+        if (!visit(token)) break;
+    }
+    if (entry != &own && entry->Tokens.size() > TLineTokenCache::kKeptTokens) tokens_.Drop(*entry);
 }
 
 // ---- Notification -------------------------------------------------------------

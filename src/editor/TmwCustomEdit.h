@@ -10,13 +10,12 @@
 // A view tells the core its geometry (SetLinesInWindow, SetCharsInWindow,
 // SetCellSize, SetGutterWidth), paints lines TopLine() .. TopLine() +
 // LinesInWindow() - 1 and registers a change handler (AddChangeHandler) that tells
-// it what to repaint. To paint line n it first asks LineStartState(n), then calls
-// the highlighter's RestoreState(state) and StartLine(ExpandedLine(n), n - 1) and
-// walks the tokens; LineStartState may itself scan lines, so it must never be
-// called while a line's tokens are being walked. States are computed lazily: an
-// edit only marks them stale from the changed line on, and asking for line n
-// rescans from the first stale line up to n, stopping as soon as a derived start
-// state equals the stored one.
+// it what to repaint. It paints line n from the tokens HighlightLine(n, ...) hands
+// it: the core's one walk over a line's tokens, which painting, printing and any
+// other reader of tokens share (see "Token walk" below). Line start states are
+// kept lazily (TLineStates): an edit only marks them stale from the changed line
+// on, and asking for line n rescans from the first stale line up to n, stopping
+// as soon as a derived start state equals the stored one.
 //
 // Choices where a command's effect is open:
 // - A word is a run of WordCharacters (codes 33 to 255); blanks and control
@@ -60,6 +59,7 @@
 //   column 1 pushes the line, and its bookmark, down.
 
 #include <array>
+#include <climits>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -70,7 +70,9 @@
 
 #include "editor/Clipboard.h"
 #include "editor/EditorCommands.h"
+#include "editor/LineStates.h"
 #include "editor/LineStore.h"
+#include "editor/LineTokens.h"
 #include "editor/Point.h"
 #include "editor/UndoList.h"
 
@@ -258,6 +260,34 @@ public:
     // True when any attribute of the highlighter is bold (font measuring).
     bool AnyAttributeBold() const;
 
+    // ---- Token walk -----------------------------------------------------------
+    // The one way to read a line's tokens, in the manner of a highlighter's
+    // "state in, tokens and state out": HighlightLine restores line n's start
+    // state (deriving it first when needed), scans the line as stored (tabs
+    // included) and hands each token to visit, in line order, with its display
+    // columns; the state the line ends in is kept as the next line's start state,
+    // so a following walk or LineStartState(n + 1) does not scan line n again.
+    // A line whose text and start state have not changed since it was last
+    // walked is not scanned again: its tokens come from a cache (TLineTokenCache).
+    //
+    // Only tokens reaching into display columns [fromColumn, toColumn) (0-based)
+    // are handed out; visit returns false to have no more. Tokens are never
+    // empty; the highlighter's end-of-line token is not handed out. Without a
+    // highlighter a non-empty line is one token of kind TLineToken::kNoKind with
+    // no attribute. The highlighter is free while visit runs: it may call
+    // anything on the editor, HighlightLine included, but must not change the
+    // text (a token's Text points into it).
+    //
+    // A highlighter whose output changes without a notice (keyword lists loaded
+    // again) shows on lines walked before only after SetHighLighter or an
+    // attribute change (NotifyChanged), which forget the kept tokens.
+    using TTokenVisitor = std::function<bool(const TLineToken&)>;
+    void HighlightLine(int n, int fromColumn, int toColumn, const TTokenVisitor& visit);
+    void HighlightLine(int n, const TTokenVisitor& visit) { HighlightLine(n, 0, INT_MAX, visit); }
+    // text as shown from display column `column` (0-based) on: each tab becomes
+    // blanks up to the next tab position; only the cells before untilColumn.
+    std::string ExpandTabs(std::string_view text, int column, int untilColumn = INT_MAX) const;
+
     // ---- Notification ---------------------------------------------------------
     THandlerId AddChangeHandler(TChangeHandler handler);
     void RemoveChangeHandler(THandlerId id);
@@ -306,9 +336,11 @@ private:
     void FlushNotifications();
     void HighLighterChanged();
 
-    // The start states live next to the lines' text in lines_.
+    // Line states and the token walk.
     void ResetStates();
-    int ScanLine(int index);  // 0-based; the state at the end of line index
+    int ScanLine(int index);  // the state at the end of line index
+    void ScanTokens(TLineTokenCache::TEntry& entry, int index, int startState, int from, int to);
+    int TabWidthAt(int column) const;  // display columns of a tab standing at column
 
     TLineStore lines_;
     TUndoList undo_;
@@ -341,14 +373,9 @@ private:
     TmwCustomHighLighter* highlighter_ = nullptr;
     std::uint64_t hostId_ = 0;
     std::string scanBuffer_;
-    // Lazy states: lines [0, storedTo_) have a stored start state. When stale_ is
-    // set, stored states of lines [staleFrom_, staleTo_) are unknown and line
-    // staleTo_ (< storedTo_) must be re-derived and compared; all other stored
-    // states follow from their line above.
-    int storedTo_ = 0;
-    bool stale_ = false;
-    int staleFrom_ = 0;
-    int staleTo_ = 0;
+    TLineStates states_{lines_};
+    TLineTokenCache tokens_;
+    int walkDepth_ = 0;  // walks whose visitor is running
 
     std::vector<std::pair<THandlerId, TChangeHandler>> handlers_;
     THandlerId nextHandlerId_ = 1;

@@ -274,15 +274,18 @@ void TmwEditView::PaintText(QPainter& painter, const QRect& rect) {
     painter.save();
     painter.setClipRect(textArea);
     painter.fillRect(textArea, ToQColor(clWindow, pal));
+    // Only the cells the rectangle touches (one more on either side for glyphs
+    // that lean over), so that a caret blink paints the caret's cells only.
     const int firstColumn = editor_.LeftChar();
-    const int columns = std::max(0, (rect.right() - textLeft) / cellWidth_ + 2);
+    const int fromCell = std::max(0, (rect.left() - textLeft) / cellWidth_ - 1);
+    const int toCell = std::max(0, (rect.right() - textLeft) / cellWidth_ + 2);
     const int firstRow = std::max(0, rect.top() / lineHeight_);
     const int lastRow = rect.bottom() / lineHeight_;
     PaintMarks(painter, editor_.TopLine() + firstRow, editor_.TopLine() + lastRow, firstColumn);
     for (int row = firstRow; row <= lastRow; ++row) {
         const int line = editor_.TopLine() + row;
         if (line > editor_.LineCount()) break;
-        PaintLine(painter, line, row * lineHeight_, firstColumn, columns);
+        PaintLine(painter, line, row * lineHeight_, firstColumn, fromCell, toCell);
     }
 
     const int edgeX = textLeft + (kRightEdge - firstColumn + 1) * cellWidth_;
@@ -299,7 +302,7 @@ void TmwEditView::PaintText(QPainter& painter, const QRect& rect) {
     PaintGutter(painter, rect);
 }
 
-void TmwEditView::PaintLine(QPainter& painter, int line, int y, int firstColumn, int columns) {
+void TmwEditView::PaintLine(QPainter& painter, int line, int y, int firstColumn, int fromCell, int toCell) {
     // Selected display columns of this line, 0-based [selFrom, selTo); selTo is
     // INT_MAX when the selection goes on past the line's end.
     int selFrom = 0, selTo = 0;
@@ -311,50 +314,42 @@ void TmwEditView::PaintLine(QPainter& painter, int line, int y, int firstColumn,
         }
     }
 
-    const std::string text = editor_.ExpandedLine(line);
-    TmwCustomHighLighter* hl = editor_.HighLighter();
-    if (!hl) {
-        PaintRun(painter, y, firstColumn, columns, 0, text, fontColor_, clWindow, 0, selFrom, selTo);
-    } else {
-        // The state first: asking for it may scan lines with the same highlighter.
-        hl->RestoreState(editor_.LineStartState(line));
-        hl->StartLine(text, line - 1);
-        const int visibleFrom = firstColumn - 1, visibleTo = visibleFrom + columns;
-        while (!hl->AtLineEnd()) {
-            const int start = hl->CurrentTokenStart();
-            const int length = hl->CurrentTokenLength();
-            if (start >= visibleTo) break;
-            if (start + length > visibleFrom) {
-                TColor fg = fontColor_, bg = clWindow;
-                TFontStyles style = 0;
-                if (TmwHighLightAttributes* a = hl->CurrentTokenAttribute()) {
-                    fg = a->Foreground();
-                    bg = a->Background();
-                    style = a->Style();
-                }
-                PaintRun(painter, y, firstColumn, columns, start,
-                         std::string_view(text).substr(std::size_t(start), std::size_t(length)), fg, bg, style,
-                         selFrom, selTo);
-            }
-            hl->Advance();
+    const int visibleFrom = firstColumn - 1 + fromCell, visibleTo = firstColumn - 1 + toCell;
+    editor_.HighlightLine(line, visibleFrom, visibleTo, [&](const TLineToken& token) {
+        TColor fg = fontColor_, bg = clWindow;
+        TFontStyles style = 0;
+        if (const TmwHighLightAttributes* a = token.Attribute) {
+            fg = a->Foreground();
+            bg = a->Background();
+            style = a->Style();
         }
-    }
+        PaintRun(painter, y, firstColumn, visibleFrom, visibleTo, token, fg, bg, style, selFrom, selTo);
+        return true;
+    });
     // A selection that runs on to the next line shows one selected cell for the
     // line break.
     if (selTo == INT_MAX) {
-        const int column = std::max(int(text.size()), selFrom);
+        const int lineEnd = editor_.CharToDisplayColumn(line, int(editor_.Line(line).size()) + 1) - 1;
+        const int column = std::max(lineEnd, selFrom);
         const int x = kGutterWidth + kTextMargin + (column - firstColumn + 1) * cellWidth_;
         painter.fillRect(QRect(x, y, cellWidth_, lineHeight_), ToQColor(clHighlight, palette()));
     }
 }
 
-void TmwEditView::PaintRun(QPainter& painter, int y, int firstColumn, int columns, int column,
-                           std::string_view text, TColor foreground, TColor background, TFontStyles style,
+void TmwEditView::PaintRun(QPainter& painter, int y, int firstColumn, int visibleFrom, int visibleTo,
+                           const TLineToken& token, TColor foreground, TColor background, TFontStyles style,
                            int selFrom, int selTo) {
-    // Only the visible part of the run, cut where the selection starts and ends.
-    const int visibleFrom = firstColumn - 1, visibleTo = visibleFrom + columns;
-    int from = std::max(column, visibleFrom);
-    const int to = std::min(column + int(text.size()), visibleTo);
+    // Only the visible part of the token, cut where the selection starts and ends.
+    int from = std::max(token.Column, visibleFrom);
+    const int to = std::min(token.EndColumn, visibleTo);
+    if (from >= to) return;
+    // The token's cells: its bytes, or with tabs its bytes as shown.
+    std::string expanded;
+    std::string_view cells = token.Text;
+    if (token.HasTabs()) {
+        expanded = editor_.ExpandTabs(token.Text, token.Column, to);
+        cells = expanded;
+    }
     const QPalette& pal = palette();
     const QColor window = ToQColor(clWindow, pal);
     while (from < to) {
@@ -366,10 +361,10 @@ void TmwEditView::PaintRun(QPainter& painter, int y, int firstColumn, int column
             pieceEnd = std::min(to, selFrom);
         const QColor fg = ToQColor(selected ? clHighlightText : foreground, pal);
         const QColor bg = ToQColor(selected ? clHighlight : background, pal);
-        const int x = kGutterWidth + kTextMargin + (from - visibleFrom) * cellWidth_;
+        const int x = kGutterWidth + kTextMargin + (from - firstColumn + 1) * cellWidth_;
         const int count = pieceEnd - from;
         if (bg != window) painter.fillRect(QRect(x, y, count * cellWidth_, lineHeight_), bg);
-        const std::string_view piece = text.substr(std::size_t(from - column), std::size_t(count));
+        const std::string_view piece = cells.substr(std::size_t(from - token.Column), std::size_t(count));
         DrawCells(painter, QPointF(x, y + ascent_), piece, style, fg);
         from = pieceEnd;
     }

@@ -7,8 +7,10 @@
 // and input methods. Everything else is the core's; callers that want to edit
 // the text use Editor().
 //
-// Painting asks the core only for the lines on screen, so a screen costs the
-// same at line 1 and at line 900,000. The text is drawn on a grid of equal cells
+// Painting asks the core only for the lines on screen, and of each only the
+// tokens in the columns being painted (the core's token walk, which keeps them
+// while the line does not change), so a screen costs the same at line 1 and at
+// line 900,000, and a caret blink costs the caret's cells. The text is drawn on a grid of equal cells
 // measured from the editor font (bold when any attribute is bold), glyph by glyph
 // in its cell, so bold and plain text line up. The font rule (EditFont.h) keeps
 // the face fixed-pitch.
@@ -127,10 +129,10 @@ private:
     void RestartCaretBlink();
     void ShowScrollHintNow();
     bool IsBound(const QKeyEvent& e) const;
-    void PaintLine(QPainter& painter, int line, int y, int firstColumn, int columns);
-    void PaintRun(QPainter& painter, int y, int firstColumn, int columns, int column,
-                  std::string_view text, TColor foreground, TColor background,
-                  TFontStyles style, int selFrom, int selTo);
+    void PaintLine(QPainter& painter, int line, int y, int firstColumn, int fromCell, int toCell);
+    void PaintRun(QPainter& painter, int y, int firstColumn, int visibleFrom, int visibleTo,
+                  const TLineToken& token, TColor foreground, TColor background, TFontStyles style,
+                  int selFrom, int selTo);
     void DrawCells(QPainter& painter, QPointF baseline, std::string_view text, TFontStyles style,
                    const QColor& color);
     void PaintMarks(QPainter& painter, int firstLine, int lastLine, int firstColumn);

@@ -1,10 +1,12 @@
 #pragma once
 // The base of every highlighter, and the display attribute it hands out.
 //
-// A host (the editor, the printer) keeps one integer per line: the state in force
-// at the start of that line. To scan a line it calls RestoreState(stored state),
-// StartLine(text, index), then reads CurrentTokenStart/Text/Attribute and calls
-// Advance() until AtLineEnd(); LineState() then gives the next line's start state.
+// A host (the editor core; its view and printer walk tokens through it) keeps one
+// integer per line: the state in force at the start of that line. To scan a line
+// it calls RestoreState(stored state), StartLine(text, index), then reads
+// CurrentTokenStart/Text/Attribute and calls Advance() until AtLineEnd();
+// LineState() then gives the next line's start state (a host may skip the
+// RestoreState when LineState() already equals the stored state).
 // Line 0 starts from ResetState(). After an edit the host rescans following lines
 // until a derived start state equals the stored one. The state is opaque to the
 // host: it only stores it, compares it for equality and hands it back.

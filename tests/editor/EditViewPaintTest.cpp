@@ -77,7 +77,9 @@ TEST_F(EditViewPaint, EachTokenIsPaintedInItsAttributesColours) {
     EXPECT_EQ(CellColors(image, 1, 9, 20), std::set<QRgb>{Q(clWindow, view).rgb() & 0xFFFFFF});
 }
 
-TEST_F(EditViewPaint, TabsAreExpandedBeforeTheHighlighterSeesTheLine) {
+// The highlighter scans the line as stored; a tab's token covers every cell the
+// tab is shown in.
+TEST_F(EditViewPaint, ATabIsPaintedOverItsCellsInItsTokensColours) {
     view.Editor().LoadFromBytes("\tKEY\r\n");
     const QImage image = Paint(view);
     EXPECT_EQ(CellColors(image, 1, 1, 9), std::set<QRgb>{Rgb(kBlankBg)});
@@ -95,6 +97,49 @@ TEST_F(EditViewPaint, AttributeChangesRepaintWithoutRescanningLineStates) {
     const QImage image = Paint(view);
     EXPECT_TRUE(CellColors(image, 1, 1, 4).count(Rgb(kTextBg)));
     EXPECT_LE(hl.linesScanned, visible + 1) << "only the painted lines are scanned";
+}
+
+TEST_F(EditViewPaint, RepaintingUnchangedLinesScansNoneAndAKeystrokeScansItsLineOnce) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "KEY text ( more )\r\n";
+    view.Editor().LoadFromBytes(text);
+    const QImage first = Paint(view);
+    hl.linesScanned = 0;
+    EXPECT_EQ(Paint(view), first);
+    EXPECT_EQ(hl.linesScanned, 0);
+    view.Editor().SetCaretXY({4, 3});
+    view.ExecuteCommand(ecChar, 'S');
+    Paint(view);
+    EXPECT_EQ(hl.linesScanned, 1) << "the typed-on line, for its tokens and the states after it";
+}
+
+// A rectangle of the window painted alone (what a caret blink repaints) looks as
+// it does in the whole window, tabs, selection and sideways scrolling included,
+// and costs no scan of an unchanged line however long.
+TEST_F(EditViewPaint, APartPaintedAloneLooksAsInTheWholeWindowAndScansNothing) {
+    std::string longLine;
+    for (int i = 0; i < 20000; ++i) longLine += i % 7 ? "word " : "KEY\t";
+    view.Editor().LoadFromBytes("a\tKEY text\r\n" + longLine + "\r\nlast line\r\n");
+    view.Editor().SetBlockBegin({3, 1});
+    view.Editor().SetBlockEnd({int(longLine.size()) - 40, 2});
+    for (const int leftChar : {1, 3, int(view.Editor().CharToDisplayColumn(2, int(longLine.size()))) - 30}) {
+        view.Editor().SetLeftChar(leftChar);
+        const QImage whole = Paint(view);
+        hl.linesScanned = 0;
+        for (const QRect part : {QRect(TmwEditView::kGutterWidth + 5 * view.CharWidth() - 1, view.LineHeight() - 1,
+                                       2 + 2, view.LineHeight() + 2),
+                                 QRect(TmwEditView::kGutterWidth + 17 * view.CharWidth() + 3, 2,
+                                       3 * view.CharWidth(), 3 * view.LineHeight())}) {
+            QImage image(view.viewport()->size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            p.setClipRect(part);
+            view.PaintText(p, part);
+            p.end();
+            EXPECT_EQ(image.copy(part), whole.copy(part)) << "left column " << leftChar;
+        }
+        EXPECT_EQ(hl.linesScanned, 0) << "left column " << leftChar;
+    }
 }
 
 TEST_F(EditViewPaint, BoldAttributesAreMeasuredIntoTheCell) {

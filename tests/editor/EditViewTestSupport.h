@@ -15,7 +15,8 @@
 
 namespace orbelin::test {
 
-// Tokens are runs of blanks and runs of non-blanks. A word starting with an
+// Tokens are runs of blanks (spaces and tabs, as for the RPL highlighter) and runs
+// of non-blanks. A word starting with an
 // upper-case letter is a "key" (attribute 0), any other word "text" (1), blanks
 // "blank" (2); the end of the line is "eol" (3). Every line starts in state 0.
 // It counts the lines it is given.
@@ -44,8 +45,8 @@ public:
             ended_ = true;
             return;
         }
-        const bool blank = line_[pos_] == ' ';
-        while (pos_ < line_.size() && (line_[pos_] == ' ') == blank) ++pos_;
+        const bool blank = IsBlank(line_[pos_]);
+        while (pos_ < line_.size() && IsBlank(line_[pos_]) == blank) ++pos_;
         const char first = line_[start_];
         kind_ = blank ? kBlank : (first >= 'A' && first <= 'Z') ? kKey : kText;
     }
@@ -63,6 +64,8 @@ public:
     int linesScanned = 0;
 
 private:
+    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
     TmwHighLightAttributes attrs_[kCount];
     std::string line_;
     std::size_t pos_ = 0, start_ = 0;

@@ -1,17 +1,186 @@
-// The highlighter host contract: every start state handed out is the one a full
-// scan from the top gives; after a change the rescan stops at the first line whose
-// derived state equals the stored one; nothing is scanned before it is asked for.
+// Lazy line states. First TLineStates on its own, driven by a host in miniature:
+// every state it hands out is the one a scan from the top gives; after a change
+// the rescan stops at the first line whose derived state equals the stored one;
+// nothing is derived before it is asked for. Then the same promises through the
+// editor with real highlighters (the highlighter host contract), and the compact
+// line store the states live in.
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "EditorTestSupport.h"
+#include "editor/LineStates.h"
 #include "editor/LineStore.h"
 #include "highlighter/TktRPLsyn.h"
 
 namespace orbelin {
 namespace {
+
+// ---- TLineStates on its own -----------------------------------------------------
+
+// A line "(" opens a comment (state 1), a line ")" closes it (state 0); any other
+// line ends in the state it starts in.
+int EndState(std::string_view text, int start) {
+    if (text == "(") return 1;
+    if (text == ")") return 0;
+    return start;
+}
+
+// Drives TLineStates as the editor does, over a line store; records which lines
+// it scans.
+struct TMiniHost {
+    explicit TMiniHost(std::string text, int firstState = 0) {
+        store.Load(std::move(text));
+        states.Reset(firstState);
+        this->firstState = firstState;
+    }
+    int StartState(int index) {
+        while (!states.Known(index)) {
+            const int k = states.FirstUnknown() - 1;
+            scanned.push_back(k);
+            states.Derive(EndState(store.Text(k), states.State(k)));
+        }
+        return states.State(index);
+    }
+    std::vector<int> AllStates() {
+        std::vector<int> all;
+        for (int i = 0; i < store.Count(); ++i) all.push_back(StartState(i));
+        return all;
+    }
+    std::vector<int> Reference() const {
+        std::vector<int> all;
+        int state = firstState;
+        for (int i = 0; i < store.Count(); ++i) {
+            all.push_back(state);
+            state = EndState(store.Text(i), state);
+        }
+        return all;
+    }
+    void Replace(int first, int oldCount, const std::vector<std::string>& texts) {
+        store.Replace(first, oldCount, texts);
+        states.LinesReplaced(first, oldCount, static_cast<int>(texts.size()));
+    }
+
+    TLineStore store;
+    TLineStates states{store};
+    int firstState = 0;
+    std::vector<int> scanned;
+};
+
+TEST(LineStates, NothingIsDerivedUntilAskedAndThenOnlyUpToTheLine) {
+    TMiniHost host("a\n(\nb\n)\nc");
+    EXPECT_EQ(host.states.FirstUnknown(), 1);
+    EXPECT_EQ(host.StartState(0), 0);
+    EXPECT_TRUE(host.scanned.empty()) << "line 0 starts in the first state";
+    EXPECT_EQ(host.StartState(3), 1);
+    EXPECT_EQ(host.scanned, (std::vector<int>{0, 1, 2}));
+    host.StartState(2);
+    EXPECT_EQ(host.scanned.size(), 3u) << "stored, not derived again";
+}
+
+// Each case: the text, every state known, then one replacement; the lines the
+// next full query scans, and the states it gives.
+struct TReplaceCase {
+    const char* name;
+    const char* text;
+    int first, oldCount;
+    std::vector<std::string> texts;
+    std::vector<int> scanned;
+};
+
+class LineStatesReplace : public ::testing::TestWithParam<TReplaceCase> {};
+
+TEST_P(LineStatesReplace, RescanStopsAtTheFirstUnchangedState) {
+    const TReplaceCase& c = GetParam();
+    TMiniHost host(c.text);
+    host.AllStates();
+    host.scanned.clear();
+    host.Replace(c.first, c.oldCount, c.texts);
+    EXPECT_EQ(host.AllStates(), host.Reference());
+    EXPECT_EQ(host.scanned, c.scanned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineStatesReplace,
+    ::testing::Values(
+        // The changed line still ends as before: the next line is compared, equal.
+        TReplaceCase{"KeepsItsEndState", "a\nb\nc\nd", 1, 1, {"x"}, {1}},
+        // A comment opens: its lines follow until the old ")" gives the old state.
+        TReplaceCase{"OpensAComment", "a\nb\nc\n)\nd\ne", 1, 1, {"("}, {1, 2, 3}},
+        // No ")" below: the change reaches the last line.
+        TReplaceCase{"OpensACommentToTheEnd", "a\nb\nc\nd", 0, 1, {"("}, {0, 1, 2}},
+        // Lines inserted: the new ones are derived, the old line after them compared.
+        TReplaceCase{"InsertsLines", "a\nb\nc", 1, 0, {"x", "y"}, {1, 2}},
+        // The first line deleted: the new first line starts in the first state and
+        // the line after it is compared.
+        TReplaceCase{"DeletesTheFirstLine", "(\na\nb", 0, 1, {}, {0}},
+        // A comment line deleted: everything after it changes.
+        TReplaceCase{"DeletesAnOpeningLine", "a\n(\nb\nc", 1, 1, {}, {0, 1}}),
+    [](const ::testing::TestParamInfo<TReplaceCase>& info) { return std::string(info.param.name); });
+
+TEST(LineStates, TheFirstLineAlwaysStartsInTheFirstState) {
+    TMiniHost host("a\n)\nb", 1);  // the text starts inside a comment
+    EXPECT_EQ(host.AllStates(), (std::vector<int>{1, 1, 0}));
+    host.Replace(0, 2, {});
+    EXPECT_EQ(host.AllStates(), (std::vector<int>{1}));
+}
+
+TEST(LineStates, AScannedLineDerivesOnlyTheFirstUnknownLine) {
+    TMiniHost host("a\n(\nb\nc");
+    host.StartState(1);
+    ASSERT_EQ(host.states.FirstUnknown(), 2);
+    host.states.LineScanned(0, 7);  // line 1 is known already: nothing happens
+    EXPECT_EQ(host.states.State(1), 0);
+    host.states.LineScanned(1, 1);
+    EXPECT_TRUE(host.states.Known(2));
+    EXPECT_EQ(host.states.State(2), 1);
+    host.StartState(3);
+    host.states.LineScanned(3, 5);  // the last line: no next line to derive
+    EXPECT_EQ(host.states.FirstUnknown(), 4);
+    // After an edit the scanned line's end is compared like a derived one.
+    host.Replace(2, 1, {"x"});
+    ASSERT_EQ(host.states.FirstUnknown(), 3);
+    host.states.LineScanned(2, 1);  // line 3 starts as it did: nothing more to derive
+    host.scanned.clear();
+    EXPECT_EQ(host.AllStates(), host.Reference());
+    EXPECT_TRUE(host.scanned.empty());
+}
+
+// Random replacements and queries; every state handed out matches a scan from
+// the top.
+TEST(LineStates, RandomReplacementsMatchAFullScan) {
+    std::mt19937 rng(2026);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* lines[] = {"(", ")", "a", "b"};
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        for (int i = 0; i < 30; ++i) text += std::string(lines[pick(4)]) + "\n";
+        TMiniHost host(text, pick(2));
+        for (int step = 0; step < 80; ++step) {
+            const int count = host.store.Count();
+            const int first = pick(count);
+            const int oldCount = std::min(pick(4), count - first);
+            std::vector<std::string> texts(static_cast<std::size_t>(pick(4)));
+            for (auto& t : texts) t = lines[pick(4)];
+            if (count - oldCount + static_cast<int>(texts.size()) == 0) texts.push_back("a");
+            host.Replace(first, oldCount, texts);
+            if (pick(3) == 0) {
+                const int n = pick(host.store.Count());
+                ASSERT_EQ(host.StartState(n), host.Reference()[static_cast<std::size_t>(n)])
+                    << "round " << round << " step " << step;
+            }
+            if (pick(5) == 0) {
+                // A walk that scans a known line hands its end over.
+                const int k = pick(host.states.FirstUnknown());
+                host.states.LineScanned(k, EndState(host.store.Text(k), host.states.State(k)));
+            }
+        }
+        ASSERT_EQ(host.AllStates(), host.Reference()) << "round " << round;
+    }
+}
+
+// ---- Through the editor: the highlighter host contract ----------------------------
 
 using test::AllLines;
 using test::ReferenceStates;

@@ -1,0 +1,75 @@
+#pragma once
+// TLineStates: which of a document's line start states are known, kept lazily.
+//
+// Each line starts in the highlighter state the line above ends in; line 0 starts
+// in the state given to Reset. The states live beside the lines' text in a
+// TLineStore (one integer per line); this class only says which of them can be
+// trusted, and stores each state its host derives. Nothing is derived before it
+// is asked for, and after an edit only as far as the edit really reaches:
+//
+//   storedTo            lines [0, storedTo) hold a state; none below was derived yet.
+//   staleFrom, staleTo  only after an edit: lines [staleFrom, staleTo) hold unknown
+//                       values, and line staleTo holds the state it started in
+//                       before the edit.
+//
+// Invariant: every state stored outside [staleFrom, staleTo] is the one a scan
+// from the top would give, and so is line staleTo's as soon as the line above it
+// ends in the state it ended in before the edit. When stale, 1 <= staleFrom <=
+// staleTo < storedTo (line 0 is never stale).
+//
+// To know line n, a host repeats, while n >= FirstUnknown(): scan line
+// FirstUnknown() - 1 from its known start state and hand the state at its end to
+// Derive(). Derive stores it; at line staleTo it compares first. Equal: the edit's
+// effect has run out and every stored state below is right again (the early
+// stop). Different: the change goes on one line further down.
+
+#include "editor/LineStore.h"
+
+namespace orbelin {
+
+class TLineStates {
+public:
+    explicit TLineStates(TLineStore& lines) : lines_(lines) {}
+    TLineStates(const TLineStates&) = delete;
+    TLineStates& operator=(const TLineStates&) = delete;
+
+    // Forgets every state: line 0 starts in firstState, nothing else is known.
+    void Reset(int firstState);
+
+    // The first line whose state is not known; Derive gives it next.
+    int FirstUnknown() const { return stale_ ? staleFrom_ : storedTo_; }
+    bool Known(int index) const { return index < FirstUnknown(); }
+    // The state line index starts in; only meaningful when Known(index).
+    int State(int index) const { return lines_.State(index); }
+
+    // endState: where line FirstUnknown() - 1 ends, scanned from its start state.
+    void Derive(int endState) {
+        if (!stale_) {
+            lines_.SetState(storedTo_++, endState);
+        } else if (staleFrom_ < staleTo_) {
+            lines_.SetState(staleFrom_++, endState);
+        } else {
+            DeriveAtCompare(endState);
+        }
+    }
+    // A host scanned line index (known) to its end anyway: when the next line is
+    // the first unknown one, endState is its start state, and no scan is needed
+    // to derive it. Otherwise nothing happens.
+    void LineScanned(int index, int endState);
+
+    // Lines [first, first + oldCount) of the store were replaced by newCount lines
+    // (the store has them already; 0-based).
+    void LinesReplaced(int first, int oldCount, int newCount);
+
+private:
+    void DeriveAtCompare(int endState);
+
+    TLineStore& lines_;
+    int firstState_ = 0;
+    int storedTo_ = 1;
+    bool stale_ = false;
+    int staleFrom_ = 0;
+    int staleTo_ = 0;
+};
+
+}  // namespace orbelin
