@@ -62,18 +62,28 @@ bool HasNonBlank(std::string_view text) {
 
 }  // namespace
 
-// One editing operation: notifications gathered, edits recorded as one undo step.
-struct TmwCustomEdit::TEditScope {
-    explicit TEditScope(TmwCustomEdit& e) : editor(e) {
-        editor.BeginUpdate();
-        editor.BeginStep();
+// ---- Groups -------------------------------------------------------------------
+
+TmwCustomEdit::TEditGroup::TEditGroup(TmwCustomEdit& editor)
+    : editor_(editor), exceptions_(std::uncaught_exceptions()) {
+    editor_.BeginUpdate();
+    editor_.BeginStep();
+}
+
+TmwCustomEdit::TEditGroup::~TEditGroup() noexcept(false) {
+    // What was done before an error stays done, and undoable.
+    editor_.EndStep();
+    if (std::uncaught_exceptions() > exceptions_) {
+        // Unwinding: the handlers still hear of the change, but an error of
+        // theirs must not end the program while another one is on its way.
+        try {
+            editor_.EndUpdate();
+        } catch (...) {
+        }
+        return;
     }
-    ~TEditScope() {
-        editor.EndStep();
-        editor.EndUpdate();
-    }
-    TmwCustomEdit& editor;
-};
+    editor_.EndUpdate();
+}
 
 TmwCustomEdit::TmwCustomEdit() : undo_(10), redo_(10) {}
 
@@ -99,9 +109,7 @@ std::string TmwCustomEdit::ExpandedLine(int n) const {
             out.push_back(c);
             continue;
         }
-        const std::size_t width =
-            tabWidth_ <= 1 ? 1 : static_cast<std::size_t>(tabWidth_) - out.size() % static_cast<std::size_t>(tabWidth_);
-        out.append(width, ' ');
+        out.append(static_cast<std::size_t>(TabSpan(static_cast<int>(out.size()))), ' ');
     }
     return out;
 }
@@ -131,7 +139,9 @@ void TmwCustomEdit::Clear() {
 }
 
 void TmwCustomEdit::ResetDocument() {
-    BeginUpdate();
+    TEditGroup group(*this);
+    // Edits of a group still open refer to the text that is gone.
+    if (openStep_) openStep_->Edits.clear();
     undo_.Clear();
     redo_.Clear();
     markers_.fill(0);
@@ -140,7 +150,6 @@ void TmwCustomEdit::ResetDocument() {
     leftChar_ = 1;
     ResetStates();
     Notify(TEditorChange::chAll, 1, lines_.Count());
-    EndUpdate();
 }
 
 void TmwCustomEdit::SetModified(bool value) {
@@ -187,6 +196,13 @@ void TmwCustomEdit::EndStep() {
 }
 
 void TmwCustomEdit::ApplyStep(const TUndoStep& step, bool undo) {
+    // Replaying a step records nothing, also inside a group.
+    struct TPause {
+        std::unique_ptr<TUndoStep>& slot;
+        std::unique_ptr<TUndoStep> held;
+        explicit TPause(std::unique_ptr<TUndoStep>& s) : slot(s), held(std::move(s)) {}
+        ~TPause() { slot = std::move(held); }
+    } pause(openStep_);
     if (undo) {
         for (auto it = step.Edits.rbegin(); it != step.Edits.rend(); ++it)
             ReplaceRange(it->From, EndOfInsertion(it->From, it->Inserted), it->Removed);
@@ -204,20 +220,18 @@ void TmwCustomEdit::ApplyStep(const TUndoStep& step, bool undo) {
 
 void TmwCustomEdit::Undo() {
     if (!CanUndo()) return;
-    BeginUpdate();
+    TEditGroup group(*this);
     TUndoStep step = undo_.Pop();
     ApplyStep(step, true);
     redo_.Push(std::move(step));
-    EndUpdate();
 }
 
 void TmwCustomEdit::Redo() {
     if (!CanRedo()) return;
-    BeginUpdate();
+    TEditGroup group(*this);
     TUndoStep step = redo_.Pop();
     ApplyStep(step, false);
     undo_.Push(std::move(step));
-    EndUpdate();
 }
 
 // ---- Tabs -------------------------------------------------------------------
@@ -258,7 +272,7 @@ void TmwCustomEdit::SetBlockIndent(int value) { blockIndent_ = std::clamp(value,
 // ---- Caret and selection ------------------------------------------------------
 
 int TmwCustomEdit::MaxScrollColumn(int n) const {
-    return std::max(static_cast<int>(Line(n).size()) + 1, kMinScrollColumns);
+    return std::max(LineEndColumn(n), kMinScrollColumns);
 }
 
 TPoint TmwCustomEdit::ClampCaret(TPoint p) const {
@@ -269,7 +283,7 @@ TPoint TmwCustomEdit::ClampCaret(TPoint p) const {
 
 TPoint TmwCustomEdit::ClampToText(TPoint p) const {
     p.y = std::clamp(p.y, 1, lines_.Count());
-    p.x = std::clamp(p.x, 1, static_cast<int>(Line(p.y).size()) + 1);
+    p.x = std::clamp(p.x, 1, LineEndColumn(p.y));
     return p;
 }
 
@@ -324,7 +338,7 @@ std::string TmwCustomEdit::SelText() const {
 
 void TmwCustomEdit::SetSelText(std::string_view text) {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     TPoint from = caret_;
     TPoint to = caret_;
     std::string padded;
@@ -345,23 +359,21 @@ void TmwCustomEdit::SetSelText(std::string_view text) {
 
 void TmwCustomEdit::SelectAll() {
     const int last = lines_.Count();
-    const TPoint end{static_cast<int>(Line(last).size()) + 1, last};
-    BeginUpdate();
+    const TPoint end{LineEndColumn(last), last};
+    TEditGroup group(*this);
     SetSelection(TPoint{1, 1}, end);
     SetCaretXY(end);
     EnsureCursorPosVisible();
-    EndUpdate();
 }
 
 void TmwCustomEdit::MoveCaret(TPoint p, bool extendSelection) {
-    BeginUpdate();
+    TEditGroup group(*this);
     p = ClampCaret(p);
     if (extendSelection)
         SetSelection(Anchor(), p);
     else
         CollapseSelection(p);
     SetCaretXY(p);
-    EndUpdate();
 }
 
 bool TmwCustomEdit::WordCharacters(unsigned char c) const {
@@ -371,7 +383,7 @@ bool TmwCustomEdit::WordCharacters(unsigned char c) const {
 void TmwCustomEdit::SelectWordAt(TPoint p) {
     p = ClampToText(p);
     const std::string_view line = Line(p.y);
-    auto word = [&](int i) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(i)])); };
+    auto word = [&](int i) { return IsWordAt(line, i); };
     int start = p.x - 1;
     const int length = static_cast<int>(line.size());
     if (!(start < length && word(start))) {
@@ -385,10 +397,48 @@ void TmwCustomEdit::SelectWordAt(TPoint p) {
     int end = start;
     while (start > 0 && word(start - 1)) --start;
     while (end < length && word(end)) ++end;
-    BeginUpdate();
+    TEditGroup group(*this);
     SetSelection(TPoint{start + 1, p.y}, TPoint{end + 1, p.y});
     SetCaretXY(TPoint{end + 1, p.y});
-    EndUpdate();
+}
+
+namespace {
+
+// Where a position at or after the end of a deleted stretch [begin, end) comes
+// to stand once the stretch is gone.
+TPoint AfterDeletion(TPoint p, TPoint begin, TPoint end) {
+    if (p.y == end.y) return TPoint{begin.x + (p.x - end.x), begin.y};
+    return TPoint{p.x, p.y - (end.y - begin.y)};
+}
+
+}  // namespace
+
+void TmwCustomEdit::DropSelection(TPoint target, bool copy) {
+    if (readOnly_ || !SelAvail()) return;
+    const TPoint begin = BlockBegin();
+    const TPoint end = BlockEnd();
+    target = ClampToText(target);
+    if (begin < target && target < end) return;
+    if (!copy && (target == begin || target == end)) return;
+
+    TEditGroup group(*this);
+    const std::string text = SelText();
+    TPoint placed = target;  // where the text starts once dropped
+    if (copy) {
+        ReplaceRange(target, target, text);
+    } else if (end <= target) {
+        // Inserted first, so that the deletion before it moves it as a whole.
+        ReplaceRange(target, target, text);
+        ReplaceRange(begin, end, {});
+        placed = AfterDeletion(target, begin, end);
+    } else {
+        ReplaceRange(begin, end, {});
+        ReplaceRange(target, target, text);
+    }
+    const TPoint placedEnd = EndOfInsertion(placed, text);
+    SetSelection(placed, placedEnd);
+    SetCaretXY(placedEnd);
+    EnsureCursorPosVisible();
 }
 
 void TmwCustomEdit::SetInsertMode(bool value) {
@@ -538,7 +588,7 @@ void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
 void TmwCustomEdit::TypeChar(char ch) {
     const auto code = static_cast<unsigned char>(ch);
     if (readOnly_ || (code < 32 && ch != '\t') || code == 127) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     // A typed character replaces the selection, in overwrite mode too.
     const bool replacedSelection = SelAvail();
     if (replacedSelection) DeleteSelection();
@@ -546,7 +596,7 @@ void TmwCustomEdit::TypeChar(char ch) {
     if (ch == '\t') {
         if (tabWidth_ == 0) return;
         const int column = CharToDisplayColumn(caret_.y, caret_.x) - 1;
-        text.assign(static_cast<std::size_t>(tabWidth_ - column % tabWidth_), ' ');
+        text.assign(static_cast<std::size_t>(TabSpan(column)), ' ');
     } else {
         text.assign(1, ch);
     }
@@ -574,7 +624,7 @@ void TmwCustomEdit::DeleteSelection() {
 
 void TmwCustomEdit::DeleteChar() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     if (SelAvail()) {
         DeleteSelection();
         EnsureCursorPosVisible();
@@ -594,7 +644,7 @@ void TmwCustomEdit::DeleteChar() {
 
 void TmwCustomEdit::DeleteLastChar() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     if (SelAvail()) {
         DeleteSelection();
         EnsureCursorPosVisible();
@@ -608,7 +658,7 @@ void TmwCustomEdit::DeleteLastChar() {
         ReplaceRange(at, caret_, {});
         SetCaretXY(at);
     } else if (caret_.y > 1) {
-        const TPoint at{static_cast<int>(Line(caret_.y - 1).size()) + 1, caret_.y - 1};
+        const TPoint at{LineEndColumn(caret_.y - 1), caret_.y - 1};
         ReplaceRange(at, caret_, {});
         SetCaretXY(at);
     }
@@ -620,7 +670,7 @@ void TmwCustomEdit::DeleteWord() {
     if (readOnly_) return;
     const std::string_view line = Line(caret_.y);
     const int length = static_cast<int>(line.size());
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     if (caret_.x > length) {
         // At or beyond the end: joins the next line at the caret, like
         // ecDeleteChar, but leaves a selection alone like the rest of this command.
@@ -631,7 +681,7 @@ void TmwCustomEdit::DeleteWord() {
         EnsureCursorPosVisible();
         return;
     }
-    auto word = [&](int i) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(i)])); };
+    auto word = [&](int i) { return IsWordAt(line, i); };
     int end = caret_.x - 1;
     const bool inWord = word(end);
     while (end < length && word(end) == inWord) ++end;
@@ -642,18 +692,18 @@ void TmwCustomEdit::DeleteWord() {
 
 void TmwCustomEdit::DeleteLastWord() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     const std::string_view line = Line(caret_.y);
     const int length = static_cast<int>(line.size());
     if (caret_.x > length + 1) SetCaretXY(TPoint{length + 1, caret_.y});
     if (caret_.x == 1) {
         if (caret_.y > 1) {
-            const TPoint at{static_cast<int>(Line(caret_.y - 1).size()) + 1, caret_.y - 1};
+            const TPoint at{LineEndColumn(caret_.y - 1), caret_.y - 1};
             ReplaceRange(at, caret_, {});
             SetCaretXY(at);
         }
     } else {
-        auto word = [&](int i) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(i)])); };
+        auto word = [&](int i) { return IsWordAt(line, i); };
         int start = caret_.x - 1;
         const bool inWord = word(start - 1);
         while (start > 0 && word(start - 1) == inWord) --start;
@@ -667,15 +717,15 @@ void TmwCustomEdit::DeleteLastWord() {
 
 void TmwCustomEdit::DeleteLine() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     const int y = caret_.y;
     const int count = lines_.Count();
     if (y < count)
         ReplaceRange(TPoint{1, y}, TPoint{1, y + 1}, {});
     else if (y > 1)
-        ReplaceRange(TPoint{static_cast<int>(Line(y - 1).size()) + 1, y - 1}, TPoint{static_cast<int>(Line(y).size()) + 1, y}, {});
+        ReplaceRange(TPoint{LineEndColumn(y - 1), y - 1}, TPoint{LineEndColumn(y), y}, {});
     else
-        ReplaceRange(TPoint{1, 1}, TPoint{static_cast<int>(Line(1).size()) + 1, 1}, {});
+        ReplaceRange(TPoint{1, 1}, TPoint{LineEndColumn(1), 1}, {});
     SetCaretXY(TPoint{1, std::min(y, lines_.Count())});
     CollapseSelection(caret_);
     EnsureCursorPosVisible();
@@ -683,7 +733,7 @@ void TmwCustomEdit::DeleteLine() {
 
 void TmwCustomEdit::DeleteEOL() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     const int length = static_cast<int>(Line(caret_.y).size());
     if (caret_.x <= length) ReplaceRange(caret_, TPoint{length + 1, caret_.y}, {});
     CollapseSelection(caret_);
@@ -692,7 +742,7 @@ void TmwCustomEdit::DeleteEOL() {
 
 void TmwCustomEdit::LineBreak(bool moveCaret) {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     if (SelAvail()) DeleteSelection();
     const TPoint caret = caret_;
     const std::string_view line = Line(caret.y);
@@ -735,7 +785,7 @@ void TmwCustomEdit::BlockIndentCommand(bool indent) {
         y1 = b.y;
         y2 = (e.x == 1 && e.y > b.y) ? e.y - 1 : e.y;
     }
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     TPoint anchor = selAnchor_;
     TPoint end = selEnd_;
     TPoint caret = caret_;
@@ -780,7 +830,7 @@ void TmwCustomEdit::BlockIndentCommand(bool indent) {
 TPoint TmwCustomEdit::WordRightOf(TPoint p) const {
     std::string_view line = Line(p.y);
     int i = p.x - 1;
-    auto word = [&](int k) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(k)])); };
+    auto word = [&](int k) { return IsWordAt(line, k); };
     if (i >= static_cast<int>(line.size())) {
         if (p.y >= lines_.Count()) return TPoint{static_cast<int>(line.size()) + 1, p.y};
         ++p.y;
@@ -796,10 +846,10 @@ TPoint TmwCustomEdit::WordRightOf(TPoint p) const {
 TPoint TmwCustomEdit::WordLeftOf(TPoint p) const {
     std::string_view line = Line(p.y);
     int i = std::min(p.x - 1, static_cast<int>(line.size()));
-    auto word = [&](int k) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(k)])); };
+    auto word = [&](int k) { return IsWordAt(line, k); };
     if (i == 0) {
         if (p.y == 1) return TPoint{1, 1};
-        return TPoint{static_cast<int>(Line(p.y - 1).size()) + 1, p.y - 1};
+        return TPoint{LineEndColumn(p.y - 1), p.y - 1};
     }
     while (i > 0 && !word(i - 1)) --i;
     while (i > 0 && word(i - 1)) --i;
@@ -809,25 +859,23 @@ TPoint TmwCustomEdit::WordLeftOf(TPoint p) const {
 void TmwCustomEdit::MoveCaretCommand(TPoint target, bool select) {
     // A keyboard movement also brings the caret into view; a mouse placement
     // (MoveCaret) is already where the user is looking.
-    BeginUpdate();
+    TEditGroup group(*this);
     MoveCaret(target, select);
     EnsureCursorPosVisible();
-    EndUpdate();
 }
 
 int TmwCustomEdit::MaxTopLine() const { return std::max(1, lines_.Count() - linesInWindow_ + 1); }
 
 void TmwCustomEdit::ScrollBy(int lines) {
-    BeginUpdate();
+    TEditGroup group(*this);
     SetTopLine(topLine_ + lines);
     const int bottom = topLine_ + linesInWindow_ - 1;
     const int y = std::clamp(caret_.y, topLine_, std::max(topLine_, bottom));
     if (y != caret_.y) SetCaretXY(TPoint{DisplayToCharColumn(y, CharToDisplayColumn(caret_.y, caret_.x)), y});
-    EndUpdate();
 }
 
 void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
-    BeginUpdate();
+    TEditGroup group(*this);
     const TPoint c = caret_;
     const int lineLength = static_cast<int>(Line(c.y).size());
     // The same display column on another line.
@@ -854,7 +902,7 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
             if (c.x > 1)
                 target.x = c.x - 1;
             else if (c.y > 1)
-                target = TPoint{static_cast<int>(Line(c.y - 1).size()) + 1, c.y - 1};
+                target = TPoint{LineEndColumn(c.y - 1), c.y - 1};
             break;
         case ecRight: target.x = std::min(c.x + 1, MaxScrollColumn(c.y)); break;
         case ecUp: target = onLine(c.y - 1); break;
@@ -875,7 +923,7 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
         case ecPageBottom: target = onLine(topLine_ + page - 1); break;
         case ecEditorTop: target = TPoint{1, 1}; break;
         case ecEditorBottom:
-            target = TPoint{static_cast<int>(Line(lines_.Count()).size()) + 1, lines_.Count()};
+            target = TPoint{LineEndColumn(lines_.Count()), lines_.Count()};
             break;
         default: break;
         }
@@ -909,7 +957,6 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
             ToggleMarker(command - ecSetMarker0);
         break;
     }
-    EndUpdate();
 }
 
 // ---- Clipboard ----------------------------------------------------------------
@@ -923,7 +970,7 @@ void TmwCustomEdit::CopyToClipboard() {
 void TmwCustomEdit::CutToClipboard() {
     if (readOnly_ || !SelAvail()) return;
     clipboard_->SetText(SelText());
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     DeleteSelection();
     EnsureCursorPosVisible();
 }
@@ -981,7 +1028,12 @@ void TmwCustomEdit::SetLeftChar(int column) {
 void TmwCustomEdit::SetCharsInWindow(int chars) { charsInWindow_ = std::max(1, chars); }
 
 void TmwCustomEdit::EnsureCursorPosVisible() {
-    BeginUpdate();
+    // The group's end does it, once for all that happens inside the outermost one.
+    TEditGroup group(*this);
+    scrollToCaret_ = true;
+}
+
+void TmwCustomEdit::ScrollCaretIntoView() {
     if (caret_.y < topLine_)
         SetTopLine(caret_.y);
     else if (caret_.y > topLine_ + linesInWindow_ - 1)
@@ -991,7 +1043,6 @@ void TmwCustomEdit::EnsureCursorPosVisible() {
         SetLeftChar(column);
     else if (column > leftChar_ + charsInWindow_ - 1)
         SetLeftChar(column - charsInWindow_ + 1);
-    EndUpdate();
 }
 
 void TmwCustomEdit::SetCellSize(int width, int height) {
@@ -1095,6 +1146,10 @@ void TmwCustomEdit::RemoveChangeHandler(THandlerId id) {
 void TmwCustomEdit::BeginUpdate() { ++updateDepth_; }
 
 void TmwCustomEdit::EndUpdate() {
+    if (updateDepth_ == 1 && scrollToCaret_) {
+        scrollToCaret_ = false;
+        ScrollCaretIntoView();
+    }
     if (--updateDepth_ == 0) FlushNotifications();
 }
 

@@ -158,8 +158,13 @@ public:
     // Clamped to 0 .. 16.
     int TabWidth() const { return tabWidth_; }
     void SetTabWidth(int value);
+    // The blanks a tab standing at 0-based display column `column` covers: up to
+    // the next tab stop, or one when TabWidth() is 0 or 1.
+    int TabSpan(int column) const { return tabWidth_ <= 1 ? 1 : tabWidth_ - column % tabWidth_; }
     // The 1-based display column of character column x of line n (tabs expanded),
-    // and back (a display column inside a tab maps to the tab's column).
+    // and back (a display column inside a tab maps to the tab's column). A line
+    // without tabs answers at once; a long line with tabs keeps an index of its
+    // tabs until it changes.
     int CharToDisplayColumn(int n, int x) const;
     int DisplayToCharColumn(int n, int displayColumn) const;
 
@@ -177,6 +182,9 @@ public:
     void SetCaretY(int y);
     // The largest caret column on line n: beyond the end of the line, but bounded.
     int MaxScrollColumn(int n) const;
+    // The column just after the last character of line n (its length + 1): where
+    // the line's text ends and where a selection end is clamped.
+    int LineEndColumn(int n) const { return static_cast<int>(Line(n).size()) + 1; }
 
     // The selection's ends in text order, each clamped to its line's length + 1;
     // BlockEnd() is just after the last selected character. Equal when nothing is
@@ -201,6 +209,12 @@ public:
     void MoveCaret(TPoint p, bool extendSelection);
     // Selects the word at p (a run of WordCharacters around it); for double clicks.
     void SelectWordAt(TPoint p);
+    // Drag-and-drop: moves the selected text to target, or copies it there, in one
+    // undo step; afterwards the text at its new place is selected, with the caret
+    // at its end. Nothing when read-only, when nothing is selected, when target
+    // lies inside the selection, or when a move would leave the text where it is.
+    // target is clamped to the text.
+    void DropSelection(TPoint target, bool copy);
     static bool IsWordCharacter(unsigned char c) { return c >= 33; }
     // The highlighter's word characters when one is set, else codes 33 to 255.
     bool WordCharacters(unsigned char c) const;
@@ -235,7 +249,8 @@ public:
     void SetLeftChar(int column);
     int CharsInWindow() const { return charsInWindow_; }
     void SetCharsInWindow(int chars);
-    // Scrolls the least needed so that the caret is in the window.
+    // Scrolls the least needed so that the caret is in the window; inside a
+    // TEditGroup, once, where the caret stands when the outermost group ends.
     void EnsureCursorPosVisible();
 
     int CellWidth() const { return cellWidth_; }
@@ -258,17 +273,29 @@ public:
     // True when any attribute of the highlighter is bold (font measuring).
     bool AnyAttributeBold() const;
 
-    // ---- Notification ---------------------------------------------------------
+    // ---- Notification and grouping -------------------------------------------
     THandlerId AddChangeHandler(TChangeHandler handler);
     void RemoveChangeHandler(THandlerId id);
-    // Gathers the notifications of several operations into one (nests).
-    void BeginUpdate();
-    void EndUpdate();
+
+    // Groups what is done while it lives, like Scintilla's UndoGroup: the edits
+    // form one undo step, the change handlers hear of everything once, and the
+    // view is brought up to date (the caret scrolled into view) once, when the
+    // outermost group ends. Groups nest. The group ends in its destructor, also
+    // when an exception leaves it, so an error never leaves the editor holding
+    // its notifications back. Undo and Redo inside a group are not recorded.
+    class TEditGroup {
+    public:
+        explicit TEditGroup(TmwCustomEdit& editor);
+        ~TEditGroup() noexcept(false);
+        TEditGroup(const TEditGroup&) = delete;
+        TEditGroup& operator=(const TEditGroup&) = delete;
+
+    private:
+        TmwCustomEdit& editor_;
+        int exceptions_;  // in flight when the group began
+    };
 
 private:
-    // Implemented in TmwCustomEdit.cpp.
-    struct TEditScope;
-    friend struct TEditScope;
 
     TPoint ClampCaret(TPoint p) const;
     TPoint ClampToText(TPoint p) const;
@@ -297,13 +324,20 @@ private:
     void DeleteEOL();
     void LineBreak(bool moveCaret);
     void BlockIndentCommand(bool indent);
+    // Whether the character at 0-based index i of line is a word character.
+    bool IsWordAt(std::string_view line, int i) const {
+        return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(i)]));
+    }
     TPoint WordLeftOf(TPoint p) const;
     TPoint WordRightOf(TPoint p) const;
     void ScrollBy(int lines);
     int MaxTopLine() const;
 
+    void BeginUpdate();
+    void EndUpdate();
     void Notify(unsigned what, int firstLine = 0, int lastLine = 0);
     void FlushNotifications();
+    void ScrollCaretIntoView();
     void HighLighterChanged();
 
     // The start states live next to the lines' text in lines_.
@@ -353,6 +387,7 @@ private:
     std::vector<std::pair<THandlerId, TChangeHandler>> handlers_;
     THandlerId nextHandlerId_ = 1;
     int updateDepth_ = 0;
+    bool scrollToCaret_ = false;  // EnsureCursorPosVisible asked for inside a group
     TEditorChange pending_;
 };
 

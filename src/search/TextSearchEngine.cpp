@@ -330,12 +330,9 @@ bool TTextSearchEngine::ReplaceAll() {
     if (!Editor || Editor->ReadOnly()) return false;
     PreparePattern();
     PrepareRange();
-    // The view hears of all the replacements at once, when they are done.
-    struct TUpdate {
-        TmwCustomEdit& ed;
-        explicit TUpdate(TmwCustomEdit& e) : ed(e) { ed.BeginUpdate(); }
-        ~TUpdate() { ed.EndUpdate(); }
-    } update(*Editor);
+    // One undo step; the view hears of all the replacements at once, when they
+    // are done.
+    TmwCustomEdit::TEditGroup group(*Editor);
     if (!ReplaceStep()) {
         NotFound();
         return false;

@@ -7,8 +7,8 @@
 // editor's caret and selection, walks it line by line in the chosen direction
 // without wrapping around, and selects (FindNext) or replaces (ReplaceNext,
 // ReplaceAll) what it finds. An occurrence never spans a line break.
-// Replacements go through the editor's replace-selection, so each one can be
-// undone. A miss is told to the user through the message sink as
+// Replacements go through the editor's replace-selection, so they can be
+// undone: a ReplaceNext is one undo step, and so is a whole ReplaceAll. A miss is told to the user through the message sink as
 // "'<text>' is not found"; misuse raises ETextFinder.
 //
 // Positions are (column, line), both from 1. Inside the engine a column names
@@ -68,8 +68,9 @@ public:
     // Nothing happens in a read-only editor.
     bool ReplaceNext();
     // Replaces every occurrence in the range; tells the user only when there
-    // was none. Each replacement is its own undoable change; the editor's
-    // change handlers hear of them once, at the end.
+    // was none. All the replacements are one undo step (one Undo restores the
+    // text, caret and selection as they were); the editor's change handlers
+    // hear of them once, and the view follows the caret once, at the end.
     bool ReplaceAll();
 
     // The working state of the last operation, for the host's curiosity and

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "EditorTestSupport.h"
 
 namespace orbelin {
@@ -432,21 +434,134 @@ TEST(Notification, OneNoticePerCommandWithChangedLines) {
     EXPECT_EQ(changes.size(), 1u);
 }
 
-TEST(Notification, BeginEndUpdateGathersOperations) {
+TEST(Notification, AnEditGroupGathersOperations) {
     TmwCustomEdit e;
     e.LoadFromBytes("a\nb\nc");
     int notices = 0;
     TEditorChange last;
     e.AddChangeHandler([&](const TEditorChange& c) { ++notices, last = c; });
-    e.BeginUpdate();
-    e.SetCaretXY({1, 1});
-    e.CommandProcessor(ecChar, 'x');
-    e.SetCaretXY({1, 3});
-    e.CommandProcessor(ecChar, 'y');
-    e.EndUpdate();
+    {
+        TmwCustomEdit::TEditGroup group(e);
+        e.SetCaretXY({1, 1});
+        e.CommandProcessor(ecChar, 'x');
+        e.SetCaretXY({1, 3});
+        e.CommandProcessor(ecChar, 'y');
+        EXPECT_EQ(notices, 0);
+    }
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(last.FirstLine, 1);
     EXPECT_EQ(last.LastLine, 3);
+}
+
+// A clipboard whose text cannot be read: an error in the middle of a command.
+class TFailingClipboard : public TClipboard {
+public:
+    bool HasText() const override { return true; }
+    std::string Text() const override { throw std::runtime_error("clipboard busy"); }
+    void SetText(std::string_view) override {}
+};
+
+TEST(Notification, AnErrorInsideACommandLeavesTheHandlersHearing) {
+    TmwCustomEdit e;
+    TFailingClipboard clip;
+    e.SetClipboard(&clip);
+    SetPicture(e, "ab|");
+    int notices = 0;
+    e.AddChangeHandler([&](const TEditorChange&) { ++notices; });
+    EXPECT_THROW(e.CommandProcessor(ecPaste), std::runtime_error);
+    EXPECT_THROW(
+        {
+            TmwCustomEdit::TEditGroup group(e);
+            e.CommandProcessor(ecChar, 'c');
+            e.PasteFromClipboard();
+        },
+        std::runtime_error);
+    EXPECT_EQ(notices, 1) << "what was typed before the error is told when the group unwinds";
+    e.CommandProcessor(ecChar, 'd');
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(Picture(e), "abcd|");
+    e.Undo();
+    e.Undo();
+    EXPECT_EQ(Picture(e), "ab|") << "the edit made before the error can be undone";
+}
+
+TEST(Undo, AGroupIsOneStepAndUndoInsideItIsNotRecorded) {
+    TmwCustomEdit e;
+    SetPicture(e, "ab|");
+    e.CommandProcessor(ecChar, 'c');
+    {
+        TmwCustomEdit::TEditGroup group(e);
+        e.CommandProcessor(ecUndo);
+    }
+    EXPECT_EQ(Picture(e), "ab|");
+    EXPECT_FALSE(e.CanUndo());
+    EXPECT_TRUE(e.CanRedo());
+    {
+        TmwCustomEdit::TEditGroup group(e);
+        e.SetCaretXY({1, 1});
+        e.CommandProcessor(ecChar, 'x');
+        e.CommandProcessor(ecLineBreak);
+    }
+    EXPECT_EQ(Picture(e), "x\n|ab");
+    EXPECT_FALSE(e.CanRedo());
+    e.Undo();
+    EXPECT_EQ(Picture(e), "ab|");
+    EXPECT_FALSE(e.CanUndo());
+    e.Redo();
+    EXPECT_EQ(Picture(e), "x\n|ab");
+}
+
+// ---- Drag-and-drop ------------------------------------------------------------
+
+struct TDropCase {
+    const char* name;
+    const char* before;
+    TPoint target;
+    bool copy;
+    const char* after;
+};
+void PrintTo(const TDropCase& c, std::ostream* os) { *os << c.name; }
+
+class DropTest : public ::testing::TestWithParam<TDropCase> {};
+
+TEST_P(DropTest, MovesOrCopiesInOneUndoStep) {
+    const TDropCase& c = GetParam();
+    TmwCustomEdit e;
+    SetPicture(e, c.before);
+    const std::string text = e.SaveToBytes();
+    e.DropSelection(c.target, c.copy);
+    EXPECT_EQ(Picture(e), c.after);
+    if (e.SaveToBytes() != text) {
+        e.Undo();
+        EXPECT_EQ(Picture(e), c.before) << "one undo step restores text, caret and selection";
+        e.Redo();
+        EXPECT_EQ(Picture(e), c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DropTest,
+    ::testing::Values(TDropCase{"MoveRight", "[AB|] cd ef", {7, 1}, false, " cd [AB|]ef"},
+                      TDropCase{"MoveLeft", "ab cd [EF|]", {1, 1}, false, "[EF|]ab cd "},
+                      TDropCase{"MoveLinesDown", "[xy\nz|]w\nend", {4, 3}, false, "w\nend[xy\nz|]"},
+                      TDropCase{"MoveOntoTheLineItEnds", "a[b\ncd|]ef", {4, 2}, false, "ae[b\ncd|]f"},
+                      TDropCase{"MoveUpAcrossLines", "top\nx[yz|]", {2, 1}, false, "t[yz|]op\nx"},
+                      TDropCase{"IntoItself", "a[bcdef|]g", {4, 1}, false, "a[bcdef|]g"},
+                      TDropCase{"OntoItsOwnEnd", "a[bc|]d", {4, 1}, false, "a[bc|]d"},
+                      TDropCase{"Copy", "[AB|] cd", {5, 1}, true, "AB c[AB|]d"},
+                      TDropCase{"CopyOntoItsOwnEnd", "a[bc|]d", {4, 1}, true, "abc[bc|]d"},
+                      TDropCase{"TargetClampedToTheLine", "[ab|]\ncd", {9, 2}, false, "\ncd[ab|]"}),
+    [](const ::testing::TestParamInfo<TDropCase>& info) { return std::string(info.param.name); });
+
+TEST(Drop, NothingWhenReadOnlyOrNothingSelected) {
+    TmwCustomEdit e;
+    SetPicture(e, "ab|cd");
+    e.DropSelection({1, 1}, false);
+    EXPECT_EQ(Picture(e), "ab|cd");
+    SetPicture(e, "[ab|]cd");
+    e.SetReadOnly(true);
+    e.DropSelection({4, 1}, true);
+    EXPECT_EQ(Picture(e), "[ab|]cd");
 }
 
 }  // namespace

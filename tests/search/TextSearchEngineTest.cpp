@@ -417,5 +417,40 @@ TEST_F(SearchEngine, ReplacementsCanBeUndone) {
     EXPECT_EQ("ab\nxab ab\nab", Text(ed));
 }
 
+TEST_F(SearchEngine, ReplaceAllIsOneUndoStepAndReplaceNextOneEach) {
+    // More replacements than the default ten undo levels.
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "ab x\n";
+    text += "<end>|";
+    Given(text.c_str());
+    const std::string before = Text(ed);
+    const TPoint caret = ed.CaretXY(), selStart = ed.BlockBegin(), selEnd = ed.BlockEnd();
+    engine.SearchText = "ab";
+    engine.ReplaceText = "abc";
+    engine.Origin = orEntireScope;
+    ASSERT_TRUE(engine.ReplaceAll());
+    const std::string after = Text(ed);
+    const TPoint caretAfter = ed.CaretXY();
+    EXPECT_EQ(Show({4, 30}), Show(caretAfter));
+    ed.Undo();
+    EXPECT_EQ(before, Text(ed));
+    EXPECT_EQ(Show(caret), Show(ed.CaretXY()));
+    EXPECT_EQ(Show(selStart), Show(ed.BlockBegin()));
+    EXPECT_EQ(Show(selEnd), Show(ed.BlockEnd()));
+    EXPECT_FALSE(ed.CanUndo());
+    ed.Redo();
+    EXPECT_EQ(after, Text(ed));
+    EXPECT_EQ(Show(caretAfter), Show(ed.CaretXY()));
+
+    ed.SetCaretXY({1, 1});
+    engine.SearchText = "abc";
+    engine.ReplaceText = "d";
+    engine.Origin = orFromCursor;
+    ASSERT_TRUE(engine.ReplaceNext());
+    ASSERT_TRUE(engine.ReplaceNext());
+    ed.Undo();
+    EXPECT_EQ("d x\nabc x\n", Text(ed).substr(0, 10)) << "one ReplaceNext undone";
+}
+
 }  // namespace
 }  // namespace orbelin
