@@ -14,35 +14,22 @@ constexpr int kMinScrollColumns = 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Splits text at CR LF, lone CR and lone LF; always at least one piece.
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
+// The text with each CR LF and each lone CR made a '\n'.
+std::string NormalizeBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out.push_back(text[i]);
             continue;
         }
-        pieces.emplace_back(text.substr(start, i - start));
-        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        start = i;
-    }
-    pieces.emplace_back(text.substr(start));
-    return pieces;
-}
-
-std::string JoinLines(const std::vector<std::string>& pieces, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i) out.append(separator);
-        out.append(pieces[i]);
+        out.push_back('\n');
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
     return out;
 }
 
-// Where text inserted at from ends.
+// Where text inserted at from ends (lines of text separated by '\n' or CR LF).
 TPoint EndOfInsertion(TPoint from, std::string_view text) {
     const std::size_t lastBreak = text.rfind('\n');
     if (lastBreak == std::string_view::npos) return TPoint{from.x + static_cast<int>(text.size()), from.y};
@@ -145,6 +132,7 @@ void TmwCustomEdit::ResetDocument() {
     undo_.Clear();
     redo_.Clear();
     markers_.fill(0);
+    tabIndex_.line = 0;
     caret_ = selAnchor_ = selEnd_ = TPoint{1, 1};
     topLine_ = 1;
     leftChar_ = 1;
@@ -240,31 +228,74 @@ void TmwCustomEdit::SetTabWidth(int value) {
     value = std::clamp(value, 0, kMaxTabWidth);
     if (value == tabWidth_) return;
     tabWidth_ = value;
+    tabIndex_.line = 0;
     Notify(TEditorChange::chTabWidth);
 }
 
-int TmwCustomEdit::CharToDisplayColumn(int n, int x) const {
+namespace {
+
+// Lines shorter than this are walked; longer ones with tabs get an index.
+constexpr std::size_t kTabIndexFrom = 256;
+
+}  // namespace
+
+const TmwCustomEdit::TTabIndex& TmwCustomEdit::TabIndexOf(int n) const {
+    if (tabIndex_.line == n) return tabIndex_;
     const std::string_view line = Line(n);
-    int col = 0;  // 0-based display column
-    for (int i = 0; i < x - 1; ++i) {
-        if (i < static_cast<int>(line.size()) && line[static_cast<std::size_t>(i)] == '\t')
-            col += tabWidth_ <= 1 ? 1 : tabWidth_ - col % tabWidth_;
-        else
-            ++col;
+    tabIndex_.line = n;
+    tabIndex_.tabs.clear();
+    tabIndex_.columnAfter.clear();
+    int column = 0;
+    std::size_t next = 0;  // first character not yet counted
+    for (std::size_t at = line.find('\t'); at != std::string_view::npos; at = line.find('\t', at + 1)) {
+        column += static_cast<int>(at - next);
+        column += TabSpan(column);
+        tabIndex_.tabs.push_back(static_cast<int>(at));
+        tabIndex_.columnAfter.push_back(column);
+        next = at + 1;
     }
-    return col + 1;
+    return tabIndex_;
+}
+
+int TmwCustomEdit::CharToDisplayColumn(int n, int x) const {
+    if (x <= 1 || n < 1 || n > lines_.Count() || !lines_.HasTabs(n - 1)) return std::max(x, 1);
+    const std::string_view line = Line(n);
+    const int before = x - 1;  // characters in front of column x
+    if (line.size() < kTabIndexFrom) {
+        int column = 0;  // 0-based display column
+        for (int i = 0; i < before; ++i)
+            column += i < static_cast<int>(line.size()) && line[static_cast<std::size_t>(i)] == '\t' ? TabSpan(column) : 1;
+        return column + 1;
+    }
+    const TTabIndex& index = TabIndexOf(n);
+    const auto k = std::lower_bound(index.tabs.begin(), index.tabs.end(), before) - index.tabs.begin();
+    if (k == 0) return x;
+    const auto last = static_cast<std::size_t>(k - 1);  // the last tab in front of x
+    return index.columnAfter[last] + (before - index.tabs[last] - 1) + 1;
 }
 
 int TmwCustomEdit::DisplayToCharColumn(int n, int displayColumn) const {
+    const int target = std::max(displayColumn, 1) - 1;  // 0-based
+    if (n < 1 || n > lines_.Count() || !lines_.HasTabs(n - 1)) return target + 1;
     const std::string_view line = Line(n);
-    const int target = std::max(displayColumn, 1) - 1;
-    int col = 0;
-    for (int i = 0; i < static_cast<int>(line.size()); ++i) {
-        const int width = line[static_cast<std::size_t>(i)] == '\t' ? (tabWidth_ <= 1 ? 1 : tabWidth_ - col % tabWidth_) : 1;
-        if (col + width > target) return i + 1;
-        col += width;
+    if (line.size() < kTabIndexFrom) {
+        int column = 0;
+        for (int i = 0; i < static_cast<int>(line.size()); ++i) {
+            const int width = line[static_cast<std::size_t>(i)] == '\t' ? TabSpan(column) : 1;
+            if (column + width > target) return i + 1;
+            column += width;
+        }
+        return static_cast<int>(line.size()) + 1 + (target - column);
     }
-    return static_cast<int>(line.size()) + 1 + (target - col);
+    const TTabIndex& index = TabIndexOf(n);
+    // The first tab that ends after target; the characters before it, from the
+    // tab before it on, take one column each.
+    const auto k = static_cast<std::size_t>(
+        std::upper_bound(index.columnAfter.begin(), index.columnAfter.end(), target) - index.columnAfter.begin());
+    const int baseColumn = k == 0 ? 0 : index.columnAfter[k - 1];
+    const int baseChar = k == 0 ? 0 : index.tabs[k - 1] + 1;
+    if (k < index.tabs.size() && target >= baseColumn + (index.tabs[k] - baseChar)) return index.tabs[k] + 1;
+    return baseChar + (target - baseColumn) + 1;
 }
 
 void TmwCustomEdit::SetBlockIndent(int value) { blockIndent_ = std::clamp(value, 1, kMaxTabWidth); }
@@ -454,17 +485,23 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
     to = ClampToText(to);
     if (to < from) std::swap(from, to);
 
-    std::vector<std::string> pieces = SplitLines(text);
+    // From here on every line break of text is one '\n'.
+    std::string normalized;
+    if (text.find('\r') != std::string_view::npos) {
+        normalized = NormalizeBreaks(text);
+        text = normalized;
+    }
     const std::string_view firstLine = Line(from.y);
     const std::string_view lastLine = Line(to.y);
+    const auto at = static_cast<std::size_t>(from.x - 1);
 
     if (openStep_) {
         TUndoEdit edit;
         edit.From = from;
         if (from.y == to.y) {
-            edit.Removed.assign(firstLine.substr(static_cast<std::size_t>(from.x - 1), static_cast<std::size_t>(to.x - from.x)));
+            edit.Removed.assign(firstLine.substr(at, static_cast<std::size_t>(to.x - from.x)));
         } else {
-            edit.Removed.assign(firstLine.substr(static_cast<std::size_t>(from.x - 1)));
+            edit.Removed.assign(firstLine.substr(at));
             for (int y = from.y + 1; y < to.y; ++y) {
                 edit.Removed.push_back('\n');
                 edit.Removed.append(Line(y));
@@ -472,48 +509,60 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
             edit.Removed.push_back('\n');
             edit.Removed.append(lastLine.substr(0, static_cast<std::size_t>(to.x - 1)));
         }
-        edit.Inserted = JoinLines(pieces, "\n");
+        edit.Inserted.assign(text);
         if (edit.Removed.empty() && edit.Inserted.empty()) return from;
         openStep_->Edits.push_back(std::move(edit));
     }
 
-    const TPoint end = pieces.size() == 1
-                           ? TPoint{from.x + static_cast<int>(pieces[0].size()), from.y}
-                           : TPoint{static_cast<int>(pieces.back().size()) + 1, from.y + static_cast<int>(pieces.size()) - 1};
+    const TPoint end = EndOfInsertion(from, text);
+    const int breaks = end.y - from.y;
+    if (breaks == 0 && from.y == to.y) {
+        // Within one line: changed where it stands, not copied.
+        const auto removed = static_cast<std::size_t>(to.x - from.x);
+        if (firstLine.substr(at, removed) == text) return end;
+        lines_.Splice(from.y - 1, at, removed, text);
+        LinesReplaced(from.y - 1, 1, 1);
+        return end;
+    }
 
-    // The new text of lines from.y .. to.y.
-    std::string suffix(lastLine.substr(static_cast<std::size_t>(to.x - 1)));
-    pieces.front().insert(0, firstLine.substr(0, static_cast<std::size_t>(from.x - 1)));
-    pieces.back().append(suffix);
+    // The new text of lines from.y .. to.y, one '\n' between lines: newCount
+    // lines in joined[begin, finish).
+    std::string joined;
+    joined.reserve(at + text.size() + lastLine.size());
+    joined.append(firstLine.substr(0, at)).append(text).append(lastLine.substr(static_cast<std::size_t>(to.x - 1)));
+    std::size_t begin = 0;
+    std::size_t finish = joined.size();
+    int newCount = breaks + 1;
 
     // Lines that come out as they were are not touched, so that bookmarks, states
     // and repaints follow the lines that really changed (a break typed at column 1
     // inserts a line above instead of changing this one).
     int first = from.y - 1;  // 0-based
     int last = to.y - 1;
-    std::size_t keepFront = 0;
-    std::size_t newEnd = pieces.size();
-    while (last >= first && newEnd > keepFront && pieces[newEnd - 1] == lines_.Text(last)) {
-        --newEnd;
+    while (last >= first && newCount > 0) {
+        const std::size_t start = newCount == 1 ? begin : joined.rfind('\n', finish - 1) + 1;
+        if (std::string_view(joined).substr(start, finish - start) != lines_.Text(last)) break;
+        finish = newCount == 1 ? begin : start - 1;
+        --newCount;
         --last;
     }
-    while (first <= last && keepFront < newEnd && pieces[keepFront] == lines_.Text(first)) {
-        ++keepFront;
+    while (first <= last && newCount > 0) {
+        const std::size_t stop = newCount == 1 ? finish : joined.find('\n', begin);
+        if (std::string_view(joined).substr(begin, stop - begin) != lines_.Text(first)) break;
+        begin = newCount == 1 ? finish : stop + 1;
+        --newCount;
         ++first;
     }
     const int oldCount = last - first + 1;
-    const int newCount = static_cast<int>(newEnd - keepFront);
     if (oldCount == 0 && newCount == 0) return end;
-    if (keepFront != 0 || newEnd != pieces.size())
-        pieces = std::vector<std::string>(pieces.begin() + static_cast<std::ptrdiff_t>(keepFront),
-                                          pieces.begin() + static_cast<std::ptrdiff_t>(newEnd));
-    lines_.Replace(first, oldCount, pieces);
+    lines_.Replace(first, oldCount, newCount, std::string_view(joined).substr(begin, finish - begin));
     LinesReplaced(first, oldCount, newCount);
     return end;
 }
 
 void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
     const int delta = newCount - oldCount;
+    tabIndex_.line = 0;
     const int oldEnd = first + oldCount;
 
     // Bookmarks: a line deleted whole loses its bookmark; the last old line, whose

@@ -361,6 +361,17 @@ private:
 
     std::array<int, kMarkerCount> markers_{};
 
+    // The tabs of the last long line with tabs whose display columns were asked
+    // for, so that asking again (the caret kept in view while typing) does not
+    // walk the line from column 1. Dropped whenever text or the tab width changes.
+    struct TTabIndex {
+        int line = 0;  // 1-based; 0 when there is none
+        std::vector<int> tabs;         // 0-based character index of each tab
+        std::vector<int> columnAfter;  // 0-based display column just after it
+    };
+    const TTabIndex& TabIndexOf(int n) const;
+    mutable TTabIndex tabIndex_;
+
     int topLine_ = 1;
     int linesInWindow_ = 1;
     int leftChar_ = 1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 
 #include "EditorTestSupport.h"
@@ -241,7 +242,62 @@ INSTANTIATE_TEST_SUITE_P(Widths, TabTest,
                                            TTabCase{0, "ab|", "ab|", "a b"},
                                            TTabCase{16, "|", "                |", "a               b"}));
 
+// Display columns of lines short and long, with tabs few, many or none, agree
+// with the expanded line everywhere (also beyond the end), before and after
+// the line and the tab width change.
+TEST(Tabs, DisplayColumnsAgreeWithTheExpandedLine) {
+    std::mt19937 rng(15);
+    std::string text;
+    for (int n = 0; n < 12; ++n) {
+        const std::size_t length = n % 2 ? 300 + rng() % 700 : rng() % 60;
+        const unsigned tabEvery = n % 3 == 0 ? 0 : 1 + rng() % 40;  // 0: no tabs
+        for (std::size_t i = 0; i < length; ++i) text += tabEvery && rng() % tabEvery == 0 ? '\t' : 'x';
+        text += '\n';
+    }
+    TmwCustomEdit e;
+    e.LoadFromBytes(text);
+    auto check = [&](const char* when) {
+        for (int n = 1; n <= e.LineCount(); ++n) {
+            const std::string line = e.LineText(n);
+            // The expanded line, cut at each character: where each column starts.
+            std::vector<int> starts;
+            int column = 0;
+            for (char c : line) {
+                starts.push_back(column);
+                column += c == '\t' ? e.TabSpan(column) : 1;
+            }
+            ASSERT_EQ(column, static_cast<int>(e.ExpandedLine(n).size())) << when;
+            for (int x = 1; x <= static_cast<int>(line.size()) + 3; ++x) {
+                const int expected = x <= static_cast<int>(line.size()) ? starts[x - 1] + 1 : column + x - static_cast<int>(line.size());
+                ASSERT_EQ(e.CharToDisplayColumn(n, x), expected) << when << " line " << n << " x " << x;
+            }
+            for (int d = 1; d <= column + 3; ++d) {
+                int x = static_cast<int>(line.size()) + 1 + (d - 1 - column);
+                for (std::size_t i = 0; i < starts.size(); ++i) {
+                    const int width = (i + 1 < starts.size() ? starts[i + 1] : column) - starts[i];
+                    if (d - 1 < starts[i] + width) {
+                        x = static_cast<int>(i) + 1;
+                        break;
+                    }
+                }
+                ASSERT_EQ(e.DisplayToCharColumn(n, d), x) << when << " line " << n << " display " << d;
+            }
+        }
+    };
+    check("loaded");
+    e.SetTabWidth(5);
+    check("tab width 5");
+    for (int n = 1; n <= e.LineCount(); n += 2) {
+        e.SetCaretXY({std::min(7, e.LineEndColumn(n)), n});
+        e.SetSelText(n % 4 == 1 ? "\tab\t" : "cd");
+        e.SetCaretXY({1, n});
+        e.CommandProcessor(ecDeleteChar);
+    }
+    check("edited");
+}
+
 // ---- Clipboard ----------------------------------------------------------------
+
 
 TEST(Clipboard, CutAndCopyWithoutSelectionChangeNothing) {
     TmwCustomEdit e;
@@ -509,6 +565,27 @@ TEST(Undo, AGroupIsOneStepAndUndoInsideItIsNotRecorded) {
     EXPECT_FALSE(e.CanUndo());
     e.Redo();
     EXPECT_EQ(Picture(e), "x\n|ab");
+}
+
+TEST(Undo, ALargeDeletionComesBackWholeAndGoesAgain) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += i % 7 ? "\r\n" : "line " + std::to_string(i) + "\r\n";
+    TmwCustomEdit e;
+    e.LoadFromBytes(text);
+    e.SetCaretXY({3, 1});
+    e.CommandProcessor(ecSelEditorBottom);
+    e.CommandProcessor(ecDeleteChar);
+    EXPECT_EQ(e.SaveToBytes(), "li\r\n");
+    e.CommandProcessor(ecUndo);
+    EXPECT_TRUE(e.SaveToBytes() == text) << "the lines come back";
+    EXPECT_TRUE(e.SelText() == text.substr(2, text.size() - 4)) << "and the selection";
+    e.CommandProcessor(ecRedo);
+    EXPECT_EQ(e.SaveToBytes(), "li\r\n");
+    e.CommandProcessor(ecUndo);
+    e.MoveCaret({1, 5000}, false);
+    e.CommandProcessor(ecChar, 'x');
+    EXPECT_EQ(e.LineText(5000), "x");
+    EXPECT_EQ(e.LineText(4999), "line 4998");
 }
 
 // ---- Drag-and-drop ------------------------------------------------------------
