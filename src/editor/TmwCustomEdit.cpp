@@ -133,6 +133,7 @@ void TmwCustomEdit::ResetDocument() {
     redo_.Clear();
     markers_.fill(0);
     tabIndex_.line = 0;
+    blankTo_ = blankFrom_ - 1;
     caret_ = selAnchor_ = selEnd_ = TPoint{1, 1};
     topLine_ = 1;
     leftChar_ = 1;
@@ -594,6 +595,29 @@ void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
     }
     if (marksMoved) Notify(TEditorChange::chBookmarks);
 
+    // The known blank lines below auto-indent's model line: they move with an
+    // edit above the model, grow with blank lines inserted among them, and are
+    // forgotten when anything else reaches them.
+    if (blankTo_ >= blankFrom_) {
+        const int changedFrom = first + 1;  // 1-based
+        const int changedTo = first + oldCount;  // the last old line; changedFrom - 1 when none
+        auto newLinesBlank = [&] {
+            for (int i = first; i < first + newCount; ++i)
+                if (HasNonBlank(lines_.Text(i))) return false;
+            return true;
+        };
+        if (changedTo < blankFrom_ - 1) {
+            blankFrom_ += delta;
+            blankTo_ += delta;
+        } else if (changedFrom > blankTo_ + 1) {
+        } else if (changedFrom >= blankFrom_ && changedTo <= blankTo_ + 1 && newLinesBlank()) {
+            const int lastNew = changedFrom + newCount - 1;
+            blankTo_ = changedTo <= blankTo_ ? std::max(lastNew, blankTo_ + delta) : lastNew;
+        } else {
+            blankTo_ = blankFrom_ - 1;
+        }
+    }
+
     unsigned what = TEditorChange::chText;
     if (delta != 0) what |= TEditorChange::chLineCount;
     Notify(what, first + 1, std::max(first + newCount, first + 1));
@@ -804,7 +828,19 @@ void TmwCustomEdit::LineBreak(bool moveCaret) {
     if (HasNonBlank(head) || !HasNonBlank(rest)) {
         // Indent like the nearest line with text, the head of this one included.
         std::string_view model = head;
-        for (int y = caret.y - 1; !HasNonBlank(model) && y >= 1; --y) model = Line(y);
+        int y = caret.y - 1;
+        while (!HasNonBlank(model) && y >= 1) {
+            if (y >= blankFrom_ && y <= blankTo_) {
+                y = blankFrom_ - 1;  // known blank up to here: straight to the line above
+                continue;
+            }
+            model = Line(y--);
+        }
+        if (y < caret.y - 1) {
+            // Lines y + 2 (or 1, when no line has text) .. caret.y - 1 are blank.
+            blankFrom_ = HasNonBlank(model) ? y + 2 : 1;
+            blankTo_ = caret.y - 1;
+        }
         const int indent = HasNonBlank(model) ? LeadingBlanks(model) : 0;
         inserted.append(model.substr(0, static_cast<std::size_t>(indent)));
         newCaret.x = indent + 1;

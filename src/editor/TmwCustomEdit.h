@@ -372,6 +372,13 @@ private:
     const TTabIndex& TabIndexOf(int n) const;
     mutable TTabIndex tabIndex_;
 
+    // Lines blankFrom_ .. blankTo_ (1-based; none when blankTo_ < blankFrom_)
+    // hold nothing but blanks, and line blankFrom_ - 1 (when there is one) has
+    // text: an Enter below many blank lines finds the indent to copy without
+    // walking up through all of them each time.
+    int blankFrom_ = 1;
+    int blankTo_ = 0;
+
     int topLine_ = 1;
     int linesInWindow_ = 1;
     int leftChar_ = 1;
