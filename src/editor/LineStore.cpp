@@ -154,33 +154,23 @@ void TLineStore::Replace(int first, int oldCount, const std::vector<std::string>
 }
 
 void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view text) {
-    // All new lines go into the added block at once; the breaks between them
-    // stay there as dead bytes.
     std::string copy;
     if (!added_.empty() && text.data() >= added_.data() && text.data() < added_.data() + added_.size()) {
         copy.assign(text);
         text = copy;
     }
-    std::size_t next = added_.size();  // where the next new line starts
-    if (newCount > 0) added_.append(text);
+    std::size_t next = 0;  // where the next new line starts in text
     auto take = [&]() {
-        const std::size_t br = added_.find('\n', next);
-        const std::size_t end = br == std::string::npos ? added_.size() : br;
-        TLineRef r{next | kAddedFlag, static_cast<std::uint32_t>(end - next), 0};
-        liveBytes_ += end - next;
+        const std::size_t br = text.find('\n', next);
+        const std::size_t end = br == std::string_view::npos ? text.size() : br;
+        const std::string_view piece = text.substr(next, end - next);
         next = end + 1;
-        return r;
+        return piece;
     };
 
     const int common = std::min(oldCount, newCount);
     // Lines rewritten in place keep their stored state.
-    for (int i = 0; i < common; ++i) {
-        TLineRef& r = Ref(first + i);
-        const std::int32_t state = r.state;
-        Release(r);
-        r = take();
-        r.state = state;
-    }
+    for (int i = 0; i < common; ++i) SetText(first + i, take());
     const auto at = static_cast<std::size_t>(first + common);
     if (newCount > oldCount) {
         // Lines inserted before line first start where it started.
@@ -195,7 +185,7 @@ void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view
             gapLength_ = gap;
         }
         for (int i = common; i < newCount; ++i) {
-            TLineRef r = take();
+            TLineRef r = Append(take());
             r.state = state;
             refs_[gapStart_++] = r;
             --gapLength_;

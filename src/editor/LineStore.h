@@ -8,7 +8,7 @@
 // The references keep a gap where lines were last inserted or deleted, so that
 // breaking lines near the top of a long text does not move every reference below
 // at each keystroke, only the first time. Many lines inserted at once (an undo of
-// a large deletion) are one append to the added block and one pass over it.
+// a large deletion) are taken from one text in one pass, with no string per line.
 // Each reference also remembers, once asked, whether its line holds a tab, so
 // that display columns of a line without tabs need no walk.
 

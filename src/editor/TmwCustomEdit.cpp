@@ -128,7 +128,7 @@ void TmwCustomEdit::Clear() {
 void TmwCustomEdit::ResetDocument() {
     TEditGroup group(*this);
     // Edits of a group still open refer to the text that is gone.
-    if (openStep_) openStep_->Edits.clear();
+    openStep_.Edits.clear();
     undo_.Clear();
     redo_.Clear();
     markers_.fill(0);
@@ -166,32 +166,35 @@ bool TmwCustomEdit::CanRedo() const { return !readOnly_ && !redo_.Empty(); }
 
 void TmwCustomEdit::BeginStep() {
     if (stepDepth_++ > 0) return;
-    openStep_ = std::make_unique<TUndoStep>();
-    openStep_->CaretBefore = caret_;
-    openStep_->AnchorBefore = selAnchor_;
-    openStep_->EndBefore = selEnd_;
+    openStep_.Edits.clear();
+    openStep_.CaretBefore = caret_;
+    openStep_.AnchorBefore = selAnchor_;
+    openStep_.EndBefore = selEnd_;
+    recording_ = true;
 }
 
 void TmwCustomEdit::EndStep() {
     if (--stepDepth_ > 0) return;
-    std::unique_ptr<TUndoStep> step = std::move(openStep_);
-    if (!step || step->Edits.empty()) return;
-    step->CaretAfter = caret_;
-    step->AnchorAfter = selAnchor_;
-    step->EndAfter = selEnd_;
+    recording_ = false;
+    if (openStep_.Edits.empty()) return;
+    TUndoStep step = std::move(openStep_);
+    openStep_ = TUndoStep{};
+    step.CaretAfter = caret_;
+    step.AnchorAfter = selAnchor_;
+    step.EndAfter = selEnd_;
     redo_.Clear();
-    undo_.Push(std::move(*step));
+    undo_.Push(std::move(step));
     SetModified(true);
 }
 
 void TmwCustomEdit::ApplyStep(const TUndoStep& step, bool undo) {
     // Replaying a step records nothing, also inside a group.
     struct TPause {
-        std::unique_ptr<TUndoStep>& slot;
-        std::unique_ptr<TUndoStep> held;
-        explicit TPause(std::unique_ptr<TUndoStep>& s) : slot(s), held(std::move(s)) {}
-        ~TPause() { slot = std::move(held); }
-    } pause(openStep_);
+        bool& recording;
+        const bool was;
+        explicit TPause(bool& r) : recording(r), was(r) { recording = false; }
+        ~TPause() { recording = was; }
+    } pause(recording_);
     if (undo) {
         for (auto it = step.Edits.rbegin(); it != step.Edits.rend(); ++it)
             ReplaceRange(it->From, EndOfInsertion(it->From, it->Inserted), it->Removed);
@@ -496,7 +499,7 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
     const std::string_view lastLine = Line(to.y);
     const auto at = static_cast<std::size_t>(from.x - 1);
 
-    if (openStep_) {
+    if (recording_) {
         TUndoEdit edit;
         edit.From = from;
         if (from.y == to.y) {
@@ -512,7 +515,7 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
         }
         edit.Inserted.assign(text);
         if (edit.Removed.empty() && edit.Inserted.empty()) return from;
-        openStep_->Edits.push_back(std::move(edit));
+        openStep_.Edits.push_back(std::move(edit));
     }
 
     const TPoint end = EndOfInsertion(from, text);

@@ -347,7 +347,8 @@ private:
     TLineStore lines_;
     TUndoList undo_;
     TUndoList redo_;
-    std::unique_ptr<TUndoStep> openStep_;
+    TUndoStep openStep_;     // the step the outermost group is recording
+    bool recording_ = false;  // edits go into openStep_
     int stepDepth_ = 0;
     bool modified_ = false;
     bool readOnly_ = false;
