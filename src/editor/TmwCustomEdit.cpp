@@ -1,6 +1,7 @@
 #include "editor/TmwCustomEdit.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "highlighter/HighLighter.h"
