@@ -11,6 +11,17 @@
 // delimiter marks of the caret worked out for each screen, as the editor view
 // asks for them when it paints: their figures should match the plain ones. Goal: under 1 ms per keystroke. After the
 // table the program prints the ratios and the resident memory after loading.
+//
+// Long lines and many blank lines, each against a baseline of the same run:
+// - BM_TypeAtEndOfLongLine types one character at the end of a 1 MB line and
+//   takes the next line's state (one rescan of the line); BM_ScanLongLine is
+//   one scan of that line by the highlighter. Goal: ratio <= 2.
+// - BM_EntersBelowBlankLines/first and /last: the first and the last 1,000 of
+//   30,000 Enters typed after a line of text and 30,000 blank lines (auto-
+//   indent looks up through them). Goal: last / first <= 2.
+// - BM_UndoDeleteAllEmptyLines undoes Select All + Delete on 20,000,000 empty
+//   lines; BM_LoadEmptyLines loads the same text. Goal: ratio <= 2, and the
+//   peak memory of the undo within 2 times the loaded text's (printed first).
 
 #include <benchmark/benchmark.h>
 
@@ -252,6 +263,104 @@ void BM_FirstJumpToMiddle(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstJumpToMiddle)->Unit(benchmark::kMillisecond);
 
+// ---- Long lines and many lines --------------------------------------------------
+
+constexpr std::size_t kLongLineBytes = 1u << 20;
+
+// One line of RPL words, about 1 MB long, without a line break.
+std::string LongLine() {
+    std::mt19937 rng(15);
+    std::string line;
+    line.reserve(kLongLineBytes + 32);
+    while (line.size() < kLongLineBytes) {
+        line += kRplWords[rng() % std::size(kRplWords)];
+        line += ' ';
+    }
+    return line;
+}
+
+void BM_ScanLongLine(benchmark::State& state) {
+    const std::string line = LongLine();
+    TktRPLsyn syn;
+    AddKeywords(syn);
+    syn.ResetState();
+    const int start = syn.LineState();
+    for (auto _ : state) {
+        syn.RestoreState(start);
+        syn.StartLine(line, 0);
+        while (!syn.AtLineEnd()) syn.Advance();
+        benchmark::DoNotOptimize(syn.LineState());
+    }
+}
+BENCHMARK(BM_ScanLongLine)->Unit(benchmark::kMillisecond);
+
+void BM_TypeAtEndOfLongLine(benchmark::State& state) {
+    TktRPLsyn syn;
+    AddKeywords(syn);
+    TmwCustomEdit e;
+    e.SetHighLighter(&syn);
+    e.LoadFromBytes(LongLine() + "\r\nDUP\r\n");
+    e.SetLinesInWindow(kScreen);
+    e.LineStartState(2);
+    e.SetCaretXY({e.LineEndColumn(1), 1});
+    for (auto _ : state) {
+        e.CommandProcessor(ecChar, 'x');
+        benchmark::DoNotOptimize(e.LineStartState(2));
+    }
+}
+BENCHMARK(BM_TypeAtEndOfLongLine)->Unit(benchmark::kMillisecond);
+
+constexpr int kBlankLines = 30000;
+constexpr int kEnterBatch = 1000;
+
+// Times Enters [skip, skip + kEnterBatch) of kBlankLines typed on the last of
+// kBlankLines blank lines below a line of text.
+void BM_EntersBelowBlankLines(benchmark::State& state) {
+    const int skip = static_cast<int>(state.range(0));
+    std::string doc = "  :: DUP DROP ;\r\n";
+    for (int i = 0; i < kBlankLines; ++i) doc += "\r\n";
+    TmwCustomEdit e;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.LoadFromBytes(doc);
+        e.SetCaretXY({1, e.LineCount()});
+        for (int i = 0; i < skip; ++i) e.CommandProcessor(ecLineBreak);
+        state.ResumeTiming();
+        for (int i = 0; i < kEnterBatch; ++i) e.CommandProcessor(ecLineBreak);
+    }
+    if (e.CaretX() != 3) state.SkipWithError("the indent was not copied");
+}
+BENCHMARK(BM_EntersBelowBlankLines)->Arg(0)->Arg(kBlankLines - kEnterBatch)->Unit(benchmark::kMillisecond);
+
+constexpr int kEmptyLines = 20000000;
+
+std::string EmptyLines() { return std::string(static_cast<std::size_t>(kEmptyLines), '\n'); }
+
+void BM_LoadEmptyLines(benchmark::State& state) {
+    const std::string text = EmptyLines();
+    TmwCustomEdit e;
+    for (auto _ : state) {
+        e.LoadFromBytes(text);
+        benchmark::DoNotOptimize(e.LineCount());
+    }
+}
+BENCHMARK(BM_LoadEmptyLines)->Unit(benchmark::kMillisecond);
+
+void BM_UndoDeleteAllEmptyLines(benchmark::State& state) {
+    TmwCustomEdit e;
+    e.LoadFromBytes(EmptyLines());
+    e.SelectAll();
+    e.CommandProcessor(ecDeleteChar);
+    for (auto _ : state) {
+        e.Undo();
+        state.PauseTiming();
+        if (e.LineCount() != kEmptyLines) state.SkipWithError("the undo lost lines");
+        e.Redo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoDeleteAllEmptyLines)->Unit(benchmark::kMillisecond);
+
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -276,6 +385,23 @@ void ReportMemory() {
                 after / 1024.0, after / 1024.0 / mb, before / 1024.0, peak / 1024.0, peak / 1024.0 / mb);
 }
 
+// The peak memory of undoing Select All + Delete on kEmptyLines empty lines,
+// against what the loaded text itself takes, from the resident size before
+// loading (the peak is reset before the undo).
+void ReportUndoMemory() {
+    const long before = StatusKb("VmRSS");
+    auto e = std::make_unique<TmwCustomEdit>();
+    e->LoadFromOwnedBytes(EmptyLines());
+    const long loaded = StatusKb("VmRSS") - before;
+    e->SelectAll();
+    e->CommandProcessor(ecDeleteChar);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    e->Undo();
+    const long peak = StatusKb("VmHWM") - before;
+    std::printf("%d empty lines: loaded text %.1f MB, peak while undoing Select All + Delete %.1f MB (%.2f x, goal <= 2)\n",
+                e->LineCount(), loaded / 1024.0, peak / 1024.0, static_cast<double>(peak) / static_cast<double>(loaded));
+}
+
 // Keeps the time per iteration of every run, for the summary.
 class TRecordingReporter : public benchmark::ConsoleReporter {
 public:
@@ -293,12 +419,23 @@ public:
 
 int main(int argc, char** argv) {
     ReportMemory();
+    ReportUndoMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TRecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto& t = reporter.seconds;
+    auto ratio = [&](const char* what, const char* base, double goal) {
+        if (!t.count(what) || !t.count(base)) return;
+        const double r = t.at(what).second / t.at(base).second;
+        std::printf("%s: %.2f ms / %s: %.2f ms = %.2f CPU time (wall %.2f), goal <= %.0f: %s\n", what,
+                    t.at(what).second * 1e3, base, t.at(base).second * 1e3, r, t.at(what).first / t.at(base).first,
+                    goal, r <= goal ? "met" : "MISSED");
+    };
+    ratio("BM_TypeAtEndOfLongLine", "BM_ScanLongLine", 2);
+    ratio("BM_EntersBelowBlankLines/29000", "BM_EntersBelowBlankLines/0", 2);
+    ratio("BM_UndoDeleteAllEmptyLines", "BM_LoadEmptyLines", 2);
     if (t.count("BM_LoadAndFirstScreen") && t.count("BM_PlainSplit"))
         std::printf("load + first screen: %.1f ms (CPU %.1f), plain split: %.1f ms (CPU %.1f), ratio %.2f (CPU %.2f)\n",
                     t.at("BM_LoadAndFirstScreen").first * 1e3, t.at("BM_LoadAndFirstScreen").second * 1e3,

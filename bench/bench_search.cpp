@@ -4,6 +4,8 @@
 //   (goal: within 3 times the loop);
 // - ReplaceAll of a word with 100,000 occurrences (goal: within 10 times a
 //   loop that also builds the replaced lines).
+// - ReplaceAll of 20,000 occurrences on one line against the same 20,000
+//   occurrences one per line (goal: within 2 times).
 // The ratios are printed after the benchmarks' own table.
 
 #include <benchmark/benchmark.h>
@@ -161,11 +163,59 @@ void BM_ReplaceAll(benchmark::State& state) {
         state.SkipWithError("ReplaceAll left the document wrong");
 }
 
+// The same 20,000 occurrences of a word, on one line or one per line; each
+// iteration replaces them by another word and the next one back again.
+constexpr int kMatches = 20'000;
+
+struct TShapedDocument {
+    TktRPLsyn highlighter;
+    TmwCustomEdit editor;
+    TRecordingMessageSink messages;
+    TTextSearchEngine engine{messages};
+    bool holdsA = true;
+
+    explicit TShapedDocument(bool oneLine) {
+        std::string bytes;
+        for (int i = 0; i < kMatches; ++i) bytes += std::string(kWordA) + (oneLine ? " DUP " : " DUP\r\n");
+        editor.LoadFromOwnedBytes(std::move(bytes));
+        editor.SetHighLighter(&highlighter);
+        editor.SetLinesInWindow(40);
+        editor.LineStartState(40);
+        engine.Editor = &editor;
+        engine.Options = {opCaseSensitive, opWholeWords};
+    }
+};
+
+void ReplaceAllShaped(benchmark::State& state, TShapedDocument& doc) {
+    for (auto _ : state) {
+        doc.engine.SearchText = doc.holdsA ? kWordA : kWordB;
+        doc.engine.ReplaceText = doc.holdsA ? kWordB : kWordA;
+        doc.engine.Origin = orEntireScope;
+        if (!doc.engine.ReplaceAll()) state.SkipWithError("ReplaceAll found nothing");
+        doc.holdsA = !doc.holdsA;
+    }
+    const std::string_view last = doc.editor.Line(doc.editor.LineCount());
+    if (last.find(doc.holdsA ? kWordA : kWordB) == std::string_view::npos)
+        state.SkipWithError("ReplaceAll left the document wrong");
+}
+
+void BM_ReplaceAllOnePerLine(benchmark::State& state) {
+    static TShapedDocument doc(false);
+    ReplaceAllShaped(state, doc);
+}
+
+void BM_ReplaceAllOneLine(benchmark::State& state) {
+    static TShapedDocument doc(true);
+    ReplaceAllShaped(state, doc);
+}
+
 BENCHMARK(BM_FindLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNext)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNextIgnoringCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllOnePerLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllOneLine)->Unit(benchmark::kMillisecond);
 
 // Prints each engine benchmark as a ratio to its loop from the same run.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -181,6 +231,7 @@ public:
         Ratio("BM_FindNext", "BM_FindLoop", 3);
         Ratio("BM_FindNextIgnoringCase", "BM_FindLoop", 3);
         Ratio("BM_ReplaceAll", "BM_ReplaceLoop", 10);
+        Ratio("BM_ReplaceAllOneLine", "BM_ReplaceAllOnePerLine", 2);
     }
 
 private:

@@ -82,31 +82,95 @@ TLineStore::TLineRef TLineStore::Append(std::string_view text) {
 
 void TLineStore::Release(const TLineRef& r) { liveBytes_ -= r.length; }
 
+bool TLineStore::HasTabs(int index) const {
+    TLineRef& r = refs_[static_cast<std::size_t>(index) < gapStart_ ? static_cast<std::size_t>(index)
+                                                                     : static_cast<std::size_t>(index) + gapLength_];
+    if (!(r.offset & kTabsKnown)) {
+        const std::string_view text = Text(index);
+        r.offset |= kTabsKnown;
+        if (text.find('\t') != std::string_view::npos) r.offset |= kHasTabs;
+    }
+    return (r.offset & kHasTabs) != 0;
+}
+
+// Points r at a fresh copy of text in the added block; state and tab flags are
+// the caller's.
+void TLineStore::Rewrite(TLineRef& r, std::string_view text) {
+    const std::int32_t state = r.state;
+    Release(r);
+    r = Append(text);
+    r.state = state;
+}
+
 void TLineStore::SetText(int index, std::string_view text) {
     TLineRef& r = Ref(index);
-    const std::int32_t state = r.state;
     // The newest line of the added block grows or shrinks where it stands.
-    if ((r.offset & kAddedFlag) && (r.offset & ~kAddedFlag) + r.length == added_.size()) {
-        const std::size_t at = r.offset & ~kAddedFlag;
+    if ((r.offset & kAddedFlag) && (r.offset & kOffsetMask) + r.length == added_.size()) {
+        const std::size_t at = r.offset & kOffsetMask;
         std::string copy(text);  // text may point into added_
         added_.resize(at);
         added_.append(copy);
         liveBytes_ = liveBytes_ - r.length + copy.size();
         r.length = static_cast<std::uint32_t>(copy.size());
+        r.offset &= ~(kTabsKnown | kHasTabs);
         return;
     }
     std::string copy(text);
-    Release(r);
-    r = Append(copy);
-    r.state = state;
+    Rewrite(r, copy);
+    PackIfWasteful();
+}
+
+void TLineStore::Splice(int index, std::size_t at, std::size_t removed, std::string_view text) {
+    TLineRef& r = Ref(index);
+    // A line known to be free of tabs stays known: it has tabs only if text has.
+    std::uint64_t tabs = 0;
+    if ((r.offset & kTabsKnown) && !(r.offset & kHasTabs))
+        tabs = kTabsKnown | (text.find('\t') != std::string_view::npos ? kHasTabs : 0);
+    const std::size_t start = r.offset & kOffsetMask;
+    const bool inAdded = (r.offset & kAddedFlag) != 0;
+    const bool aliases = !added_.empty() && text.data() >= added_.data() && text.data() < added_.data() + added_.size();
+    if (inAdded && start + r.length == added_.size() && !aliases) {
+        added_.replace(start + at, removed, text.data(), text.size());
+        liveBytes_ = liveBytes_ - removed + text.size();
+        r.length = static_cast<std::uint32_t>(r.length - removed + text.size());
+    } else {
+        const std::string_view old = Text(index);
+        std::string line;
+        line.reserve(old.size() - removed + text.size());
+        line.append(old.substr(0, at)).append(text).append(old.substr(at + removed));
+        Rewrite(r, line);
+    }
+    r.offset = (r.offset & ~(kTabsKnown | kHasTabs)) | tabs;
     PackIfWasteful();
 }
 
 void TLineStore::Replace(int first, int oldCount, const std::vector<std::string>& texts) {
-    const int newCount = static_cast<int>(texts.size());
+    std::string text;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i) text.push_back('\n');
+        text.append(texts[i]);
+    }
+    Replace(first, oldCount, static_cast<int>(texts.size()), text);
+}
+
+void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view text) {
+    std::string copy;
+    if (!added_.empty() && text.data() >= added_.data() && text.data() < added_.data() + added_.size()) {
+        copy.assign(text);
+        text = copy;
+    }
+    std::size_t next = 0;  // where the next new line starts in text
+    auto take = [&]() {
+        const std::size_t br = text.find('\n', next);
+        const std::size_t end = br == std::string_view::npos ? text.size() : br;
+        const std::string_view piece = text.substr(next, end - next);
+        next = end + 1;
+        return piece;
+    };
+
     const int common = std::min(oldCount, newCount);
     // Lines rewritten in place keep their stored state.
-    for (int i = 0; i < common; ++i) SetText(first + i, texts[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < common; ++i) SetText(first + i, take());
     const auto at = static_cast<std::size_t>(first + common);
     if (newCount > oldCount) {
         // Lines inserted before line first start where it started.
@@ -121,7 +185,7 @@ void TLineStore::Replace(int first, int oldCount, const std::vector<std::string>
             gapLength_ = gap;
         }
         for (int i = common; i < newCount; ++i) {
-            TLineRef r = Append(texts[static_cast<std::size_t>(i)]);
+            TLineRef r = Append(take());
             r.state = state;
             refs_[gapStart_++] = r;
             --gapLength_;
@@ -144,7 +208,8 @@ void TLineStore::PackIfWasteful() {
     for (int i = 0; i < Count(); ++i) {
         const std::uint64_t at = packed.size();
         packed.append(Text(i));
-        Ref(i).offset = at;
+        TLineRef& r = Ref(i);
+        r.offset = at | (r.offset & (kTabsKnown | kHasTabs));
     }
     base_ = std::move(packed);
     added_.clear();

@@ -7,7 +7,10 @@
 // When the dead bytes outweigh the live ones, both blocks are packed into one.
 // The references keep a gap where lines were last inserted or deleted, so that
 // breaking lines near the top of a long text does not move every reference below
-// at each keystroke, only the first time.
+// at each keystroke, only the first time. Many lines inserted at once (an undo of
+// a large deletion) are taken from one text in one pass, with no string per line.
+// Each reference also remembers, once asked, whether its line holds a tab, so
+// that display columns of a line without tabs need no walk.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +29,10 @@ public:
     std::string_view Text(int index) const {
         const TLineRef& r = Ref(index);
         const std::string& block = (r.offset & kAddedFlag) ? added_ : base_;
-        return std::string_view(block.data() + (r.offset & ~kAddedFlag), r.length);
+        return std::string_view(block.data() + (r.offset & kOffsetMask), r.length);
     }
+    // Whether line index holds a tab; found out once and kept until it changes.
+    bool HasTabs(int index) const;
     std::int32_t State(int index) const { return Ref(index).state; }
     void SetState(int index, std::int32_t state) { Ref(index).state = state; }
 
@@ -37,8 +42,16 @@ public:
     void Clear();
 
     void SetText(int index, std::string_view text);
-    // Replaces lines [first, first + oldCount) with newCount lines taken from
-    // texts; new lines get state 0.
+    // Replaces `removed` bytes at byte `at` of line index with text. The newest
+    // line of the added block is changed where it stands, so typing into a long
+    // line does not copy it.
+    void Splice(int index, std::size_t at, std::size_t removed, std::string_view text);
+    // Replaces lines [first, first + oldCount) with newCount lines: the pieces of
+    // text between its '\n's (text is empty when newCount is 0). Lines rewritten
+    // in place keep their state; lines only inserted before line first take its
+    // state, other new lines get state 0.
+    void Replace(int first, int oldCount, int newCount, std::string_view text);
+    // The same with one string per line.
     void Replace(int first, int oldCount, const std::vector<std::string>& texts);
 
     // Bytes held by the store (blocks and references), for measurements.
@@ -46,8 +59,12 @@ public:
 
 private:
     static constexpr std::uint64_t kAddedFlag = 1ull << 63;
+    static constexpr std::uint64_t kTabsKnown = 1ull << 62;
+    static constexpr std::uint64_t kHasTabs = 1ull << 61;
+    static constexpr std::uint64_t kOffsetMask = kHasTabs - 1;
     struct TLineRef {
-        std::uint64_t offset;  // in base_, or in added_ with kAddedFlag
+        // In base_, or in added_ with kAddedFlag; with the tab flags above.
+        std::uint64_t offset;
         std::uint32_t length;
         std::int32_t state;
     };
@@ -64,12 +81,15 @@ private:
     void ResetRefs();
 
     TLineRef Append(std::string_view text);
+    void Rewrite(TLineRef& r, std::string_view text);
     void Release(const TLineRef& r);
     void PackIfWasteful();
 
     std::string base_;
     std::string added_;
-    std::vector<TLineRef> refs_;  // the lines, with unused entries at the gap
+    // The lines, with unused entries at the gap. Mutable for the tab flags only,
+    // which HasTabs fills in as lines are asked about.
+    mutable std::vector<TLineRef> refs_;
     std::size_t gapStart_ = 0;
     std::size_t gapLength_ = 0;
     std::size_t liveBytes_ = 0;

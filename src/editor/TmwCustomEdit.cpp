@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "highlighter/HighLighter.h"
@@ -15,35 +16,22 @@ constexpr int kMinScrollColumns = 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Splits text at CR LF, lone CR and lone LF; always at least one piece.
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
+// The text with each CR LF and each lone CR made a '\n'.
+std::string NormalizeBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out.push_back(text[i]);
             continue;
         }
-        pieces.emplace_back(text.substr(start, i - start));
-        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        start = i;
-    }
-    pieces.emplace_back(text.substr(start));
-    return pieces;
-}
-
-std::string JoinLines(const std::vector<std::string>& pieces, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i) out.append(separator);
-        out.append(pieces[i]);
+        out.push_back('\n');
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
     return out;
 }
 
-// Where text inserted at from ends.
+// Where text inserted at from ends (lines of text separated by '\n' or CR LF).
 TPoint EndOfInsertion(TPoint from, std::string_view text) {
     const std::size_t lastBreak = text.rfind('\n');
     if (lastBreak == std::string_view::npos) return TPoint{from.x + static_cast<int>(text.size()), from.y};
@@ -63,18 +51,28 @@ bool HasNonBlank(std::string_view text) {
 
 }  // namespace
 
-// One editing operation: notifications gathered, edits recorded as one undo step.
-struct TmwCustomEdit::TEditScope {
-    explicit TEditScope(TmwCustomEdit& e) : editor(e) {
-        editor.BeginUpdate();
-        editor.BeginStep();
+// ---- Groups -------------------------------------------------------------------
+
+TmwCustomEdit::TEditGroup::TEditGroup(TmwCustomEdit& editor)
+    : editor_(editor), exceptions_(std::uncaught_exceptions()) {
+    editor_.BeginUpdate();
+    editor_.BeginStep();
+}
+
+TmwCustomEdit::TEditGroup::~TEditGroup() noexcept(false) {
+    // What was done before an error stays done, and undoable.
+    editor_.EndStep();
+    if (std::uncaught_exceptions() > exceptions_) {
+        // Unwinding: the handlers still hear of the change, but an error of
+        // theirs must not end the program while another one is on its way.
+        try {
+            editor_.EndUpdate();
+        } catch (...) {
+        }
+        return;
     }
-    ~TEditScope() {
-        editor.EndStep();
-        editor.EndUpdate();
-    }
-    TmwCustomEdit& editor;
-};
+    editor_.EndUpdate();
+}
 
 TmwCustomEdit::TmwCustomEdit() : undo_(10), redo_(10) {}
 
@@ -118,16 +116,19 @@ void TmwCustomEdit::Clear() {
 }
 
 void TmwCustomEdit::ResetDocument() {
-    BeginUpdate();
+    TEditGroup group(*this);
+    // Edits of a group still open refer to the text that is gone.
+    openStep_.Edits.clear();
     undo_.Clear();
     redo_.Clear();
     markers_.fill(0);
+    tabIndex_.line = 0;
+    blankTo_ = blankFrom_ - 1;
     caret_ = selAnchor_ = selEnd_ = TPoint{1, 1};
     topLine_ = 1;
     leftChar_ = 1;
     ResetStates();
     Notify(TEditorChange::chAll, 1, lines_.Count());
-    EndUpdate();
 }
 
 void TmwCustomEdit::SetModified(bool value) {
@@ -155,25 +156,35 @@ bool TmwCustomEdit::CanRedo() const { return !readOnly_ && !redo_.Empty(); }
 
 void TmwCustomEdit::BeginStep() {
     if (stepDepth_++ > 0) return;
-    openStep_ = std::make_unique<TUndoStep>();
-    openStep_->CaretBefore = caret_;
-    openStep_->AnchorBefore = selAnchor_;
-    openStep_->EndBefore = selEnd_;
+    openStep_.Edits.clear();
+    openStep_.CaretBefore = caret_;
+    openStep_.AnchorBefore = selAnchor_;
+    openStep_.EndBefore = selEnd_;
+    recording_ = true;
 }
 
 void TmwCustomEdit::EndStep() {
     if (--stepDepth_ > 0) return;
-    std::unique_ptr<TUndoStep> step = std::move(openStep_);
-    if (!step || step->Edits.empty()) return;
-    step->CaretAfter = caret_;
-    step->AnchorAfter = selAnchor_;
-    step->EndAfter = selEnd_;
+    recording_ = false;
+    if (openStep_.Edits.empty()) return;
+    TUndoStep step = std::move(openStep_);
+    openStep_ = TUndoStep{};
+    step.CaretAfter = caret_;
+    step.AnchorAfter = selAnchor_;
+    step.EndAfter = selEnd_;
     redo_.Clear();
-    undo_.Push(std::move(*step));
+    undo_.Push(std::move(step));
     SetModified(true);
 }
 
 void TmwCustomEdit::ApplyStep(const TUndoStep& step, bool undo) {
+    // Replaying a step records nothing, also inside a group.
+    struct TPause {
+        bool& recording;
+        const bool was;
+        explicit TPause(bool& r) : recording(r), was(r) { recording = false; }
+        ~TPause() { recording = was; }
+    } pause(recording_);
     if (undo) {
         for (auto it = step.Edits.rbegin(); it != step.Edits.rend(); ++it)
             ReplaceRange(it->From, EndOfInsertion(it->From, it->Inserted), it->Removed);
@@ -191,20 +202,18 @@ void TmwCustomEdit::ApplyStep(const TUndoStep& step, bool undo) {
 
 void TmwCustomEdit::Undo() {
     if (!CanUndo()) return;
-    BeginUpdate();
+    TEditGroup group(*this);
     TUndoStep step = undo_.Pop();
     ApplyStep(step, true);
     redo_.Push(std::move(step));
-    EndUpdate();
 }
 
 void TmwCustomEdit::Redo() {
     if (!CanRedo()) return;
-    BeginUpdate();
+    TEditGroup group(*this);
     TUndoStep step = redo_.Pop();
     ApplyStep(step, false);
     undo_.Push(std::move(step));
-    EndUpdate();
 }
 
 // ---- Tabs -------------------------------------------------------------------
@@ -214,31 +223,74 @@ void TmwCustomEdit::SetTabWidth(int value) {
     if (value == tabWidth_) return;
     tabWidth_ = value;
     tokens_.Clear();  // their display columns
+    tabIndex_.line = 0;
     Notify(TEditorChange::chTabWidth);
 }
 
-int TmwCustomEdit::CharToDisplayColumn(int n, int x) const {
+namespace {
+
+// Lines shorter than this are walked; longer ones with tabs get an index.
+constexpr std::size_t kTabIndexFrom = 256;
+
+}  // namespace
+
+const TmwCustomEdit::TTabIndex& TmwCustomEdit::TabIndexOf(int n) const {
+    if (tabIndex_.line == n) return tabIndex_;
     const std::string_view line = Line(n);
-    int col = 0;  // 0-based display column
-    for (int i = 0; i < x - 1; ++i) {
-        if (i < static_cast<int>(line.size()) && line[static_cast<std::size_t>(i)] == '\t')
-            col += tabWidth_ <= 1 ? 1 : tabWidth_ - col % tabWidth_;
-        else
-            ++col;
+    tabIndex_.line = n;
+    tabIndex_.tabs.clear();
+    tabIndex_.columnAfter.clear();
+    int column = 0;
+    std::size_t next = 0;  // first character not yet counted
+    for (std::size_t at = line.find('\t'); at != std::string_view::npos; at = line.find('\t', at + 1)) {
+        column += static_cast<int>(at - next);
+        column += TabSpan(column);
+        tabIndex_.tabs.push_back(static_cast<int>(at));
+        tabIndex_.columnAfter.push_back(column);
+        next = at + 1;
     }
-    return col + 1;
+    return tabIndex_;
+}
+
+int TmwCustomEdit::CharToDisplayColumn(int n, int x) const {
+    if (x <= 1 || n < 1 || n > lines_.Count() || !lines_.HasTabs(n - 1)) return std::max(x, 1);
+    const std::string_view line = Line(n);
+    const int before = x - 1;  // characters in front of column x
+    if (line.size() < kTabIndexFrom) {
+        int column = 0;  // 0-based display column
+        for (int i = 0; i < before; ++i)
+            column += i < static_cast<int>(line.size()) && line[static_cast<std::size_t>(i)] == '\t' ? TabSpan(column) : 1;
+        return column + 1;
+    }
+    const TTabIndex& index = TabIndexOf(n);
+    const auto k = std::lower_bound(index.tabs.begin(), index.tabs.end(), before) - index.tabs.begin();
+    if (k == 0) return x;
+    const auto last = static_cast<std::size_t>(k - 1);  // the last tab in front of x
+    return index.columnAfter[last] + (before - index.tabs[last] - 1) + 1;
 }
 
 int TmwCustomEdit::DisplayToCharColumn(int n, int displayColumn) const {
+    const int target = std::max(displayColumn, 1) - 1;  // 0-based
+    if (n < 1 || n > lines_.Count() || !lines_.HasTabs(n - 1)) return target + 1;
     const std::string_view line = Line(n);
-    const int target = std::max(displayColumn, 1) - 1;
-    int col = 0;
-    for (int i = 0; i < static_cast<int>(line.size()); ++i) {
-        const int width = line[static_cast<std::size_t>(i)] == '\t' ? (tabWidth_ <= 1 ? 1 : tabWidth_ - col % tabWidth_) : 1;
-        if (col + width > target) return i + 1;
-        col += width;
+    if (line.size() < kTabIndexFrom) {
+        int column = 0;
+        for (int i = 0; i < static_cast<int>(line.size()); ++i) {
+            const int width = line[static_cast<std::size_t>(i)] == '\t' ? TabSpan(column) : 1;
+            if (column + width > target) return i + 1;
+            column += width;
+        }
+        return static_cast<int>(line.size()) + 1 + (target - column);
     }
-    return static_cast<int>(line.size()) + 1 + (target - col);
+    const TTabIndex& index = TabIndexOf(n);
+    // The first tab that ends after target; the characters before it, from the
+    // tab before it on, take one column each.
+    const auto k = static_cast<std::size_t>(
+        std::upper_bound(index.columnAfter.begin(), index.columnAfter.end(), target) - index.columnAfter.begin());
+    const int baseColumn = k == 0 ? 0 : index.columnAfter[k - 1];
+    const int baseChar = k == 0 ? 0 : index.tabs[k - 1] + 1;
+    if (k < index.tabs.size() && target >= baseColumn + (index.tabs[k] - baseChar)) return index.tabs[k] + 1;
+    return baseChar + (target - baseColumn) + 1;
 }
 
 void TmwCustomEdit::SetBlockIndent(int value) { blockIndent_ = std::clamp(value, 1, kMaxTabWidth); }
@@ -246,7 +298,7 @@ void TmwCustomEdit::SetBlockIndent(int value) { blockIndent_ = std::clamp(value,
 // ---- Caret and selection ------------------------------------------------------
 
 int TmwCustomEdit::MaxScrollColumn(int n) const {
-    return std::max(static_cast<int>(Line(n).size()) + 1, kMinScrollColumns);
+    return std::max(LineEndColumn(n), kMinScrollColumns);
 }
 
 TPoint TmwCustomEdit::ClampCaret(TPoint p) const {
@@ -257,7 +309,7 @@ TPoint TmwCustomEdit::ClampCaret(TPoint p) const {
 
 TPoint TmwCustomEdit::ClampToText(TPoint p) const {
     p.y = std::clamp(p.y, 1, lines_.Count());
-    p.x = std::clamp(p.x, 1, static_cast<int>(Line(p.y).size()) + 1);
+    p.x = std::clamp(p.x, 1, LineEndColumn(p.y));
     return p;
 }
 
@@ -312,7 +364,7 @@ std::string TmwCustomEdit::SelText() const {
 
 void TmwCustomEdit::SetSelText(std::string_view text) {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     TPoint from = caret_;
     TPoint to = caret_;
     std::string padded;
@@ -333,23 +385,21 @@ void TmwCustomEdit::SetSelText(std::string_view text) {
 
 void TmwCustomEdit::SelectAll() {
     const int last = lines_.Count();
-    const TPoint end{static_cast<int>(Line(last).size()) + 1, last};
-    BeginUpdate();
+    const TPoint end{LineEndColumn(last), last};
+    TEditGroup group(*this);
     SetSelection(TPoint{1, 1}, end);
     SetCaretXY(end);
     EnsureCursorPosVisible();
-    EndUpdate();
 }
 
 void TmwCustomEdit::MoveCaret(TPoint p, bool extendSelection) {
-    BeginUpdate();
+    TEditGroup group(*this);
     p = ClampCaret(p);
     if (extendSelection)
         SetSelection(Anchor(), p);
     else
         CollapseSelection(p);
     SetCaretXY(p);
-    EndUpdate();
 }
 
 bool TmwCustomEdit::WordCharacters(unsigned char c) const {
@@ -359,7 +409,7 @@ bool TmwCustomEdit::WordCharacters(unsigned char c) const {
 void TmwCustomEdit::SelectWordAt(TPoint p) {
     p = ClampToText(p);
     const std::string_view line = Line(p.y);
-    auto word = [&](int i) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(i)])); };
+    auto word = [&](int i) { return IsWordAt(line, i); };
     int start = p.x - 1;
     const int length = static_cast<int>(line.size());
     if (!(start < length && word(start))) {
@@ -373,10 +423,48 @@ void TmwCustomEdit::SelectWordAt(TPoint p) {
     int end = start;
     while (start > 0 && word(start - 1)) --start;
     while (end < length && word(end)) ++end;
-    BeginUpdate();
+    TEditGroup group(*this);
     SetSelection(TPoint{start + 1, p.y}, TPoint{end + 1, p.y});
     SetCaretXY(TPoint{end + 1, p.y});
-    EndUpdate();
+}
+
+namespace {
+
+// Where a position at or after the end of a deleted stretch [begin, end) comes
+// to stand once the stretch is gone.
+TPoint AfterDeletion(TPoint p, TPoint begin, TPoint end) {
+    if (p.y == end.y) return TPoint{begin.x + (p.x - end.x), begin.y};
+    return TPoint{p.x, p.y - (end.y - begin.y)};
+}
+
+}  // namespace
+
+void TmwCustomEdit::DropSelection(TPoint target, bool copy) {
+    if (readOnly_ || !SelAvail()) return;
+    const TPoint begin = BlockBegin();
+    const TPoint end = BlockEnd();
+    target = ClampToText(target);
+    if (begin < target && target < end) return;
+    if (!copy && (target == begin || target == end)) return;
+
+    TEditGroup group(*this);
+    const std::string text = SelText();
+    TPoint placed = target;  // where the text starts once dropped
+    if (copy) {
+        ReplaceRange(target, target, text);
+    } else if (end <= target) {
+        // Inserted first, so that the deletion before it moves it as a whole.
+        ReplaceRange(target, target, text);
+        ReplaceRange(begin, end, {});
+        placed = AfterDeletion(target, begin, end);
+    } else {
+        ReplaceRange(begin, end, {});
+        ReplaceRange(target, target, text);
+    }
+    const TPoint placedEnd = EndOfInsertion(placed, text);
+    SetSelection(placed, placedEnd);
+    SetCaretXY(placedEnd);
+    EnsureCursorPosVisible();
 }
 
 void TmwCustomEdit::SetInsertMode(bool value) {
@@ -392,17 +480,23 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
     to = ClampToText(to);
     if (to < from) std::swap(from, to);
 
-    std::vector<std::string> pieces = SplitLines(text);
+    // From here on every line break of text is one '\n'.
+    std::string normalized;
+    if (text.find('\r') != std::string_view::npos) {
+        normalized = NormalizeBreaks(text);
+        text = normalized;
+    }
     const std::string_view firstLine = Line(from.y);
     const std::string_view lastLine = Line(to.y);
+    const auto at = static_cast<std::size_t>(from.x - 1);
 
-    if (openStep_) {
+    if (recording_) {
         TUndoEdit edit;
         edit.From = from;
         if (from.y == to.y) {
-            edit.Removed.assign(firstLine.substr(static_cast<std::size_t>(from.x - 1), static_cast<std::size_t>(to.x - from.x)));
+            edit.Removed.assign(firstLine.substr(at, static_cast<std::size_t>(to.x - from.x)));
         } else {
-            edit.Removed.assign(firstLine.substr(static_cast<std::size_t>(from.x - 1)));
+            edit.Removed.assign(firstLine.substr(at));
             for (int y = from.y + 1; y < to.y; ++y) {
                 edit.Removed.push_back('\n');
                 edit.Removed.append(Line(y));
@@ -410,48 +504,60 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
             edit.Removed.push_back('\n');
             edit.Removed.append(lastLine.substr(0, static_cast<std::size_t>(to.x - 1)));
         }
-        edit.Inserted = JoinLines(pieces, "\n");
+        edit.Inserted.assign(text);
         if (edit.Removed.empty() && edit.Inserted.empty()) return from;
-        openStep_->Edits.push_back(std::move(edit));
+        openStep_.Edits.push_back(std::move(edit));
     }
 
-    const TPoint end = pieces.size() == 1
-                           ? TPoint{from.x + static_cast<int>(pieces[0].size()), from.y}
-                           : TPoint{static_cast<int>(pieces.back().size()) + 1, from.y + static_cast<int>(pieces.size()) - 1};
+    const TPoint end = EndOfInsertion(from, text);
+    const int breaks = end.y - from.y;
+    if (breaks == 0 && from.y == to.y) {
+        // Within one line: changed where it stands, not copied.
+        const auto removed = static_cast<std::size_t>(to.x - from.x);
+        if (firstLine.substr(at, removed) == text) return end;
+        lines_.Splice(from.y - 1, at, removed, text);
+        LinesReplaced(from.y - 1, 1, 1);
+        return end;
+    }
 
-    // The new text of lines from.y .. to.y.
-    std::string suffix(lastLine.substr(static_cast<std::size_t>(to.x - 1)));
-    pieces.front().insert(0, firstLine.substr(0, static_cast<std::size_t>(from.x - 1)));
-    pieces.back().append(suffix);
+    // The new text of lines from.y .. to.y, one '\n' between lines: newCount
+    // lines in joined[begin, finish).
+    std::string joined;
+    joined.reserve(at + text.size() + lastLine.size());
+    joined.append(firstLine.substr(0, at)).append(text).append(lastLine.substr(static_cast<std::size_t>(to.x - 1)));
+    std::size_t begin = 0;
+    std::size_t finish = joined.size();
+    int newCount = breaks + 1;
 
     // Lines that come out as they were are not touched, so that bookmarks, states
     // and repaints follow the lines that really changed (a break typed at column 1
     // inserts a line above instead of changing this one).
     int first = from.y - 1;  // 0-based
     int last = to.y - 1;
-    std::size_t keepFront = 0;
-    std::size_t newEnd = pieces.size();
-    while (last >= first && newEnd > keepFront && pieces[newEnd - 1] == lines_.Text(last)) {
-        --newEnd;
+    while (last >= first && newCount > 0) {
+        const std::size_t start = newCount == 1 ? begin : joined.rfind('\n', finish - 1) + 1;
+        if (std::string_view(joined).substr(start, finish - start) != lines_.Text(last)) break;
+        finish = newCount == 1 ? begin : start - 1;
+        --newCount;
         --last;
     }
-    while (first <= last && keepFront < newEnd && pieces[keepFront] == lines_.Text(first)) {
-        ++keepFront;
+    while (first <= last && newCount > 0) {
+        const std::size_t stop = newCount == 1 ? finish : joined.find('\n', begin);
+        if (std::string_view(joined).substr(begin, stop - begin) != lines_.Text(first)) break;
+        begin = newCount == 1 ? finish : stop + 1;
+        --newCount;
         ++first;
     }
     const int oldCount = last - first + 1;
-    const int newCount = static_cast<int>(newEnd - keepFront);
     if (oldCount == 0 && newCount == 0) return end;
-    if (keepFront != 0 || newEnd != pieces.size())
-        pieces = std::vector<std::string>(pieces.begin() + static_cast<std::ptrdiff_t>(keepFront),
-                                          pieces.begin() + static_cast<std::ptrdiff_t>(newEnd));
-    lines_.Replace(first, oldCount, pieces);
+    lines_.Replace(first, oldCount, newCount, std::string_view(joined).substr(begin, finish - begin));
     LinesReplaced(first, oldCount, newCount);
     return end;
 }
 
 void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
     const int delta = newCount - oldCount;
+    tabIndex_.line = 0;
     const int oldEnd = first + oldCount;
 
     // Bookmarks: a line deleted whole loses its bookmark; the last old line, whose
@@ -483,6 +589,29 @@ void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
     }
     if (marksMoved) Notify(TEditorChange::chBookmarks);
 
+    // The known blank lines below auto-indent's model line: they move with an
+    // edit above the model, grow with blank lines inserted among them, and are
+    // forgotten when anything else reaches them.
+    if (blankTo_ >= blankFrom_) {
+        const int changedFrom = first + 1;  // 1-based
+        const int changedTo = first + oldCount;  // the last old line; changedFrom - 1 when none
+        auto newLinesBlank = [&] {
+            for (int i = first; i < first + newCount; ++i)
+                if (HasNonBlank(lines_.Text(i))) return false;
+            return true;
+        };
+        if (changedTo < blankFrom_ - 1) {
+            blankFrom_ += delta;
+            blankTo_ += delta;
+        } else if (changedFrom > blankTo_ + 1) {
+        } else if (changedFrom >= blankFrom_ && changedTo <= blankTo_ + 1 && newLinesBlank()) {
+            const int lastNew = changedFrom + newCount - 1;
+            blankTo_ = changedTo <= blankTo_ ? std::max(lastNew, blankTo_ + delta) : lastNew;
+        } else {
+            blankTo_ = blankFrom_ - 1;
+        }
+    }
+
     unsigned what = TEditorChange::chText;
     if (delta != 0) what |= TEditorChange::chLineCount;
     Notify(what, first + 1, std::max(first + newCount, first + 1));
@@ -496,7 +625,7 @@ void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
 void TmwCustomEdit::TypeChar(char ch) {
     const auto code = static_cast<unsigned char>(ch);
     if (readOnly_ || (code < 32 && ch != '\t') || code == 127) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     // A typed character replaces the selection, in overwrite mode too.
     const bool replacedSelection = SelAvail();
     if (replacedSelection) DeleteSelection();
@@ -504,7 +633,7 @@ void TmwCustomEdit::TypeChar(char ch) {
     if (ch == '\t') {
         if (tabWidth_ == 0) return;
         const int column = CharToDisplayColumn(caret_.y, caret_.x) - 1;
-        text.assign(static_cast<std::size_t>(tabWidth_ - column % tabWidth_), ' ');
+        text.assign(static_cast<std::size_t>(TabSpan(column)), ' ');
     } else {
         text.assign(1, ch);
     }
@@ -532,7 +661,7 @@ void TmwCustomEdit::DeleteSelection() {
 
 void TmwCustomEdit::DeleteChar() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     if (SelAvail()) {
         DeleteSelection();
         EnsureCursorPosVisible();
@@ -552,7 +681,7 @@ void TmwCustomEdit::DeleteChar() {
 
 void TmwCustomEdit::DeleteLastChar() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     if (SelAvail()) {
         DeleteSelection();
         EnsureCursorPosVisible();
@@ -566,7 +695,7 @@ void TmwCustomEdit::DeleteLastChar() {
         ReplaceRange(at, caret_, {});
         SetCaretXY(at);
     } else if (caret_.y > 1) {
-        const TPoint at{static_cast<int>(Line(caret_.y - 1).size()) + 1, caret_.y - 1};
+        const TPoint at{LineEndColumn(caret_.y - 1), caret_.y - 1};
         ReplaceRange(at, caret_, {});
         SetCaretXY(at);
     }
@@ -578,7 +707,7 @@ void TmwCustomEdit::DeleteWord() {
     if (readOnly_) return;
     const std::string_view line = Line(caret_.y);
     const int length = static_cast<int>(line.size());
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     if (caret_.x > length) {
         // At or beyond the end: joins the next line at the caret, like
         // ecDeleteChar, but leaves a selection alone like the rest of this command.
@@ -589,7 +718,7 @@ void TmwCustomEdit::DeleteWord() {
         EnsureCursorPosVisible();
         return;
     }
-    auto word = [&](int i) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(i)])); };
+    auto word = [&](int i) { return IsWordAt(line, i); };
     int end = caret_.x - 1;
     const bool inWord = word(end);
     while (end < length && word(end) == inWord) ++end;
@@ -600,18 +729,18 @@ void TmwCustomEdit::DeleteWord() {
 
 void TmwCustomEdit::DeleteLastWord() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     const std::string_view line = Line(caret_.y);
     const int length = static_cast<int>(line.size());
     if (caret_.x > length + 1) SetCaretXY(TPoint{length + 1, caret_.y});
     if (caret_.x == 1) {
         if (caret_.y > 1) {
-            const TPoint at{static_cast<int>(Line(caret_.y - 1).size()) + 1, caret_.y - 1};
+            const TPoint at{LineEndColumn(caret_.y - 1), caret_.y - 1};
             ReplaceRange(at, caret_, {});
             SetCaretXY(at);
         }
     } else {
-        auto word = [&](int i) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(i)])); };
+        auto word = [&](int i) { return IsWordAt(line, i); };
         int start = caret_.x - 1;
         const bool inWord = word(start - 1);
         while (start > 0 && word(start - 1) == inWord) --start;
@@ -625,15 +754,15 @@ void TmwCustomEdit::DeleteLastWord() {
 
 void TmwCustomEdit::DeleteLine() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     const int y = caret_.y;
     const int count = lines_.Count();
     if (y < count)
         ReplaceRange(TPoint{1, y}, TPoint{1, y + 1}, {});
     else if (y > 1)
-        ReplaceRange(TPoint{static_cast<int>(Line(y - 1).size()) + 1, y - 1}, TPoint{static_cast<int>(Line(y).size()) + 1, y}, {});
+        ReplaceRange(TPoint{LineEndColumn(y - 1), y - 1}, TPoint{LineEndColumn(y), y}, {});
     else
-        ReplaceRange(TPoint{1, 1}, TPoint{static_cast<int>(Line(1).size()) + 1, 1}, {});
+        ReplaceRange(TPoint{1, 1}, TPoint{LineEndColumn(1), 1}, {});
     SetCaretXY(TPoint{1, std::min(y, lines_.Count())});
     CollapseSelection(caret_);
     EnsureCursorPosVisible();
@@ -641,7 +770,7 @@ void TmwCustomEdit::DeleteLine() {
 
 void TmwCustomEdit::DeleteEOL() {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     const int length = static_cast<int>(Line(caret_.y).size());
     if (caret_.x <= length) ReplaceRange(caret_, TPoint{length + 1, caret_.y}, {});
     CollapseSelection(caret_);
@@ -650,7 +779,7 @@ void TmwCustomEdit::DeleteEOL() {
 
 void TmwCustomEdit::LineBreak(bool moveCaret) {
     if (readOnly_) return;
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     if (SelAvail()) DeleteSelection();
     const TPoint caret = caret_;
     const std::string_view line = Line(caret.y);
@@ -663,7 +792,19 @@ void TmwCustomEdit::LineBreak(bool moveCaret) {
     if (HasNonBlank(head) || !HasNonBlank(rest)) {
         // Indent like the nearest line with text, the head of this one included.
         std::string_view model = head;
-        for (int y = caret.y - 1; !HasNonBlank(model) && y >= 1; --y) model = Line(y);
+        int y = caret.y - 1;
+        while (!HasNonBlank(model) && y >= 1) {
+            if (y >= blankFrom_ && y <= blankTo_) {
+                y = blankFrom_ - 1;  // known blank up to here: straight to the line above
+                continue;
+            }
+            model = Line(y--);
+        }
+        if (y < caret.y - 1) {
+            // Lines y + 2 (or 1, when no line has text) .. caret.y - 1 are blank.
+            blankFrom_ = HasNonBlank(model) ? y + 2 : 1;
+            blankTo_ = caret.y - 1;
+        }
         const int indent = HasNonBlank(model) ? LeadingBlanks(model) : 0;
         inserted.append(model.substr(0, static_cast<std::size_t>(indent)));
         newCaret.x = indent + 1;
@@ -693,7 +834,7 @@ void TmwCustomEdit::BlockIndentCommand(bool indent) {
         y1 = b.y;
         y2 = (e.x == 1 && e.y > b.y) ? e.y - 1 : e.y;
     }
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     TPoint anchor = selAnchor_;
     TPoint end = selEnd_;
     TPoint caret = caret_;
@@ -738,7 +879,7 @@ void TmwCustomEdit::BlockIndentCommand(bool indent) {
 TPoint TmwCustomEdit::WordRightOf(TPoint p) const {
     std::string_view line = Line(p.y);
     int i = p.x - 1;
-    auto word = [&](int k) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(k)])); };
+    auto word = [&](int k) { return IsWordAt(line, k); };
     if (i >= static_cast<int>(line.size())) {
         if (p.y >= lines_.Count()) return TPoint{static_cast<int>(line.size()) + 1, p.y};
         ++p.y;
@@ -754,10 +895,10 @@ TPoint TmwCustomEdit::WordRightOf(TPoint p) const {
 TPoint TmwCustomEdit::WordLeftOf(TPoint p) const {
     std::string_view line = Line(p.y);
     int i = std::min(p.x - 1, static_cast<int>(line.size()));
-    auto word = [&](int k) { return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(k)])); };
+    auto word = [&](int k) { return IsWordAt(line, k); };
     if (i == 0) {
         if (p.y == 1) return TPoint{1, 1};
-        return TPoint{static_cast<int>(Line(p.y - 1).size()) + 1, p.y - 1};
+        return TPoint{LineEndColumn(p.y - 1), p.y - 1};
     }
     while (i > 0 && !word(i - 1)) --i;
     while (i > 0 && word(i - 1)) --i;
@@ -767,25 +908,23 @@ TPoint TmwCustomEdit::WordLeftOf(TPoint p) const {
 void TmwCustomEdit::MoveCaretCommand(TPoint target, bool select) {
     // A keyboard movement also brings the caret into view; a mouse placement
     // (MoveCaret) is already where the user is looking.
-    BeginUpdate();
+    TEditGroup group(*this);
     MoveCaret(target, select);
     EnsureCursorPosVisible();
-    EndUpdate();
 }
 
 int TmwCustomEdit::MaxTopLine() const { return std::max(1, lines_.Count() - linesInWindow_ + 1); }
 
 void TmwCustomEdit::ScrollBy(int lines) {
-    BeginUpdate();
+    TEditGroup group(*this);
     SetTopLine(topLine_ + lines);
     const int bottom = topLine_ + linesInWindow_ - 1;
     const int y = std::clamp(caret_.y, topLine_, std::max(topLine_, bottom));
     if (y != caret_.y) SetCaretXY(TPoint{DisplayToCharColumn(y, CharToDisplayColumn(caret_.y, caret_.x)), y});
-    EndUpdate();
 }
 
 void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
-    BeginUpdate();
+    TEditGroup group(*this);
     const TPoint c = caret_;
     const int lineLength = static_cast<int>(Line(c.y).size());
     // The same display column on another line.
@@ -812,7 +951,7 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
             if (c.x > 1)
                 target.x = c.x - 1;
             else if (c.y > 1)
-                target = TPoint{static_cast<int>(Line(c.y - 1).size()) + 1, c.y - 1};
+                target = TPoint{LineEndColumn(c.y - 1), c.y - 1};
             break;
         case ecRight: target.x = std::min(c.x + 1, MaxScrollColumn(c.y)); break;
         case ecUp: target = onLine(c.y - 1); break;
@@ -833,7 +972,7 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
         case ecPageBottom: target = onLine(topLine_ + page - 1); break;
         case ecEditorTop: target = TPoint{1, 1}; break;
         case ecEditorBottom:
-            target = TPoint{static_cast<int>(Line(lines_.Count()).size()) + 1, lines_.Count()};
+            target = TPoint{LineEndColumn(lines_.Count()), lines_.Count()};
             break;
         default: break;
         }
@@ -867,7 +1006,6 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
             ToggleMarker(command - ecSetMarker0);
         break;
     }
-    EndUpdate();
 }
 
 // ---- Clipboard ----------------------------------------------------------------
@@ -881,7 +1019,7 @@ void TmwCustomEdit::CopyToClipboard() {
 void TmwCustomEdit::CutToClipboard() {
     if (readOnly_ || !SelAvail()) return;
     clipboard_->SetText(SelText());
-    TEditScope scope(*this);
+    TEditGroup group(*this);
     DeleteSelection();
     EnsureCursorPosVisible();
 }
@@ -939,7 +1077,12 @@ void TmwCustomEdit::SetLeftChar(int column) {
 void TmwCustomEdit::SetCharsInWindow(int chars) { charsInWindow_ = std::max(1, chars); }
 
 void TmwCustomEdit::EnsureCursorPosVisible() {
-    BeginUpdate();
+    // The group's end does it, once for all that happens inside the outermost one.
+    TEditGroup group(*this);
+    scrollToCaret_ = true;
+}
+
+void TmwCustomEdit::ScrollCaretIntoView() {
     if (caret_.y < topLine_)
         SetTopLine(caret_.y);
     else if (caret_.y > topLine_ + linesInWindow_ - 1)
@@ -949,7 +1092,6 @@ void TmwCustomEdit::EnsureCursorPosVisible() {
         SetLeftChar(column);
     else if (column > leftChar_ + charsInWindow_ - 1)
         SetLeftChar(column - charsInWindow_ + 1);
-    EndUpdate();
 }
 
 void TmwCustomEdit::SetCellSize(int width, int height) {
@@ -1003,7 +1145,6 @@ void TmwCustomEdit::ResetStates() {
     states_.Reset(state);
 }
 
-int TmwCustomEdit::TabWidthAt(int column) const { return tabWidth_ <= 1 ? 1 : tabWidth_ - column % tabWidth_; }
 
 std::string TmwCustomEdit::ExpandTabs(std::string_view text, int column, int untilColumn) const {
     std::string out;
@@ -1014,7 +1155,7 @@ std::string TmwCustomEdit::ExpandTabs(std::string_view text, int column, int unt
     out.reserve(text.size());
     for (char c : text) {
         if (column >= untilColumn) break;
-        const int width = c == '\t' ? TabWidthAt(column) : 1;
+        const int width = c == '\t' ? TabSpan(column) : 1;
         out.append(static_cast<std::size_t>(width), c == '\t' ? ' ' : c);
         column += width;
     }
@@ -1059,7 +1200,7 @@ void TmwCustomEdit::ScanTokens(TLineTokenCache::TEntry& entry, int index, int st
     auto columnAt = [&](int at) {
         if (!tabs) return at;
         if (at < pos) pos = column = 0;
-        for (; pos < at; ++pos) column += text[static_cast<std::size_t>(pos)] == '\t' ? TabWidthAt(column) : 1;
+        for (; pos < at; ++pos) column += text[static_cast<std::size_t>(pos)] == '\t' ? TabSpan(column) : 1;
         return column;
     };
     while (!highlighter_->AtLineEnd()) {
@@ -1144,6 +1285,10 @@ void TmwCustomEdit::RemoveChangeHandler(THandlerId id) {
 void TmwCustomEdit::BeginUpdate() { ++updateDepth_; }
 
 void TmwCustomEdit::EndUpdate() {
+    if (updateDepth_ == 1 && scrollToCaret_) {
+        scrollToCaret_ = false;
+        ScrollCaretIntoView();
+    }
     if (--updateDepth_ == 0) FlushNotifications();
 }
 

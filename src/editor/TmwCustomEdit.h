@@ -160,8 +160,13 @@ public:
     // Clamped to 0 .. 16.
     int TabWidth() const { return tabWidth_; }
     void SetTabWidth(int value);
+    // The blanks a tab standing at 0-based display column `column` covers: up to
+    // the next tab stop, or one when TabWidth() is 0 or 1.
+    int TabSpan(int column) const { return tabWidth_ <= 1 ? 1 : tabWidth_ - column % tabWidth_; }
     // The 1-based display column of character column x of line n (tabs expanded),
-    // and back (a display column inside a tab maps to the tab's column).
+    // and back (a display column inside a tab maps to the tab's column). A line
+    // without tabs answers at once; a long line with tabs keeps an index of its
+    // tabs until it changes.
     int CharToDisplayColumn(int n, int x) const;
     int DisplayToCharColumn(int n, int displayColumn) const;
 
@@ -179,6 +184,9 @@ public:
     void SetCaretY(int y);
     // The largest caret column on line n: beyond the end of the line, but bounded.
     int MaxScrollColumn(int n) const;
+    // The column just after the last character of line n (its length + 1): where
+    // the line's text ends and where a selection end is clamped.
+    int LineEndColumn(int n) const { return static_cast<int>(Line(n).size()) + 1; }
 
     // The selection's ends in text order, each clamped to its line's length + 1;
     // BlockEnd() is just after the last selected character. Equal when nothing is
@@ -203,6 +211,12 @@ public:
     void MoveCaret(TPoint p, bool extendSelection);
     // Selects the word at p (a run of WordCharacters around it); for double clicks.
     void SelectWordAt(TPoint p);
+    // Drag-and-drop: moves the selected text to target, or copies it there, in one
+    // undo step; afterwards the text at its new place is selected, with the caret
+    // at its end. Nothing when read-only, when nothing is selected, when target
+    // lies inside the selection, or when a move would leave the text where it is.
+    // target is clamped to the text.
+    void DropSelection(TPoint target, bool copy);
     static bool IsWordCharacter(unsigned char c) { return c >= 33; }
     // The highlighter's word characters when one is set, else codes 33 to 255.
     bool WordCharacters(unsigned char c) const;
@@ -237,7 +251,8 @@ public:
     void SetLeftChar(int column);
     int CharsInWindow() const { return charsInWindow_; }
     void SetCharsInWindow(int chars);
-    // Scrolls the least needed so that the caret is in the window.
+    // Scrolls the least needed so that the caret is in the window; inside a
+    // TEditGroup, once, where the caret stands when the outermost group ends.
     void EnsureCursorPosVisible();
 
     int CellWidth() const { return cellWidth_; }
@@ -288,17 +303,29 @@ public:
     // blanks up to the next tab position; only the cells before untilColumn.
     std::string ExpandTabs(std::string_view text, int column, int untilColumn = INT_MAX) const;
 
-    // ---- Notification ---------------------------------------------------------
+    // ---- Notification and grouping -------------------------------------------
     THandlerId AddChangeHandler(TChangeHandler handler);
     void RemoveChangeHandler(THandlerId id);
-    // Gathers the notifications of several operations into one (nests).
-    void BeginUpdate();
-    void EndUpdate();
+
+    // Groups what is done while it lives, like Scintilla's UndoGroup: the edits
+    // form one undo step, the change handlers hear of everything once, and the
+    // view is brought up to date (the caret scrolled into view) once, when the
+    // outermost group ends. Groups nest. The group ends in its destructor, also
+    // when an exception leaves it, so an error never leaves the editor holding
+    // its notifications back. Undo and Redo inside a group are not recorded.
+    class TEditGroup {
+    public:
+        explicit TEditGroup(TmwCustomEdit& editor);
+        ~TEditGroup() noexcept(false);
+        TEditGroup(const TEditGroup&) = delete;
+        TEditGroup& operator=(const TEditGroup&) = delete;
+
+    private:
+        TmwCustomEdit& editor_;
+        int exceptions_;  // in flight when the group began
+    };
 
 private:
-    // Implemented in TmwCustomEdit.cpp.
-    struct TEditScope;
-    friend struct TEditScope;
 
     TPoint ClampCaret(TPoint p) const;
     TPoint ClampToText(TPoint p) const;
@@ -327,25 +354,32 @@ private:
     void DeleteEOL();
     void LineBreak(bool moveCaret);
     void BlockIndentCommand(bool indent);
+    // Whether the character at 0-based index i of line is a word character.
+    bool IsWordAt(std::string_view line, int i) const {
+        return WordCharacters(static_cast<unsigned char>(line[static_cast<std::size_t>(i)]));
+    }
     TPoint WordLeftOf(TPoint p) const;
     TPoint WordRightOf(TPoint p) const;
     void ScrollBy(int lines);
     int MaxTopLine() const;
 
+    void BeginUpdate();
+    void EndUpdate();
     void Notify(unsigned what, int firstLine = 0, int lastLine = 0);
     void FlushNotifications();
+    void ScrollCaretIntoView();
     void HighLighterChanged();
 
     // Line states and the token walk.
     void ResetStates();
     int ScanLine(int index);  // the state at the end of line index
     void ScanTokens(TLineTokenCache::TEntry& entry, int index, int startState, int from, int to);
-    int TabWidthAt(int column) const;  // display columns of a tab standing at column
 
     TLineStore lines_;
     TUndoList undo_;
     TUndoList redo_;
-    std::unique_ptr<TUndoStep> openStep_;
+    TUndoStep openStep_;     // the step the outermost group is recording
+    bool recording_ = false;  // edits go into openStep_
     int stepDepth_ = 0;
     bool modified_ = false;
     bool readOnly_ = false;
@@ -358,6 +392,24 @@ private:
     TPoint selEnd_;
 
     std::array<int, kMarkerCount> markers_{};
+
+    // The tabs of the last long line with tabs whose display columns were asked
+    // for, so that asking again (the caret kept in view while typing) does not
+    // walk the line from column 1. Dropped whenever text or the tab width changes.
+    struct TTabIndex {
+        int line = 0;  // 1-based; 0 when there is none
+        std::vector<int> tabs;         // 0-based character index of each tab
+        std::vector<int> columnAfter;  // 0-based display column just after it
+    };
+    const TTabIndex& TabIndexOf(int n) const;
+    mutable TTabIndex tabIndex_;
+
+    // Lines blankFrom_ .. blankTo_ (1-based; none when blankTo_ < blankFrom_)
+    // hold nothing but blanks, and line blankFrom_ - 1 (when there is one) has
+    // text: an Enter below many blank lines finds the indent to copy without
+    // walking up through all of them each time.
+    int blankFrom_ = 1;
+    int blankTo_ = 0;
 
     int topLine_ = 1;
     int linesInWindow_ = 1;
@@ -380,6 +432,7 @@ private:
     std::vector<std::pair<THandlerId, TChangeHandler>> handlers_;
     THandlerId nextHandlerId_ = 1;
     int updateDepth_ = 0;
+    bool scrollToCaret_ = false;  // EnsureCursorPosVisible asked for inside a group
     TEditorChange pending_;
 };
 

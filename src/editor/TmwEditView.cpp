@@ -164,10 +164,8 @@ void TmwEditView::UpdateScrollBars() {
     int widest = editor_.MaxScrollColumn(editor_.CaretY());
     widest = std::max(widest, editor_.CharToDisplayColumn(editor_.CaretY(), editor_.CaretX()));
     const int last = std::min(editor_.LineCount(), editor_.TopLine() + lines);
-    for (int n = editor_.TopLine(); n <= last; ++n) {
-        const int length = int(editor_.Line(n).size());
-        widest = std::max(widest, editor_.CharToDisplayColumn(n, length + 1));
-    }
+    for (int n = editor_.TopLine(); n <= last; ++n)
+        widest = std::max(widest, editor_.CharToDisplayColumn(n, editor_.LineEndColumn(n)));
     QScrollBar* h = horizontalScrollBar();
     const int chars = editor_.CharsInWindow();
     h->setRange(0, std::max({0, widest - chars, editor_.LeftChar() - 1}));
@@ -198,65 +196,8 @@ void TmwEditView::ExecuteCommand(TmwEditorCommand command, char ch) {
 
 void TmwEditView::TypeText(const QString& text) {
     const std::string bytes = ToLatin1(text);
-    editor_.BeginUpdate();
+    TmwCustomEdit::TEditGroup group(editor_);
     for (char c : bytes) ExecuteCommand(ecChar, c);
-    editor_.EndUpdate();
-}
-
-namespace {
-
-// The position reached by inserting text (lines joined by CR LF) at p.
-TPoint Advance(TPoint p, std::string_view text) {
-    std::size_t start = 0;
-    for (std::size_t br; (br = text.find("\r\n", start)) != std::string_view::npos; start = br + 2) {
-        ++p.y;
-        p.x = 1;
-    }
-    p.x += int(text.size() - start);
-    return p;
-}
-
-}  // namespace
-
-void TmwEditView::DropSelection(TPoint target, bool copy) {
-    if (editor_.ReadOnly() || !editor_.SelAvail()) return;
-    const TPoint begin = editor_.BlockBegin();
-    const TPoint end = editor_.BlockEnd();
-    target.y = std::clamp(target.y, 1, editor_.LineCount());
-    target.x = std::clamp(target.x, 1, int(editor_.Line(target.y).size()) + 1);
-    if (begin < target && target < end) return;
-    if (!copy && (target == begin || target == end)) return;
-
-    const std::string text = editor_.SelText();
-    editor_.BeginUpdate();
-    TPoint movedFrom;
-    if (copy) {
-        editor_.MoveCaret(target, false);
-        editor_.SetSelText(text);
-        movedFrom = target;
-    } else if (end <= target) {
-        // One replacement of the stretch from the selection to the target keeps
-        // the move a single undo step.
-        editor_.SetBlockBegin(end);
-        editor_.SetBlockEnd(target);
-        const std::string between = editor_.SelText();
-        editor_.SetBlockBegin(begin);
-        editor_.SetBlockEnd(target);
-        editor_.SetSelText(between + text);
-        movedFrom = Advance(begin, between);
-    } else {
-        editor_.SetBlockBegin(target);
-        editor_.SetBlockEnd(begin);
-        const std::string between = editor_.SelText();
-        editor_.SetBlockBegin(target);
-        editor_.SetBlockEnd(end);
-        editor_.SetSelText(text + between);
-        movedFrom = target;
-    }
-    editor_.MoveCaret(movedFrom, false);
-    editor_.MoveCaret(Advance(movedFrom, text), true);
-    editor_.EnsureCursorPosVisible();
-    editor_.EndUpdate();
 }
 
 // ---- Painting ---------------------------------------------------------------------
@@ -481,10 +422,9 @@ void TmwEditView::resizeEvent(QResizeEvent* e) {
 
 void TmwEditView::scrollContentsBy(int, int) {
     if (syncingScrollBars_) return;
-    editor_.BeginUpdate();
+    TmwCustomEdit::TEditGroup group(editor_);
     editor_.SetTopLine(verticalScrollBar()->value() + 1);
     editor_.SetLeftChar(horizontalScrollBar()->value() + 1);
-    editor_.EndUpdate();
 }
 
 void TmwEditView::changeEvent(QEvent* e) {
@@ -616,10 +556,9 @@ void TmwEditView::mouseMoveEvent(QMouseEvent* e) {
             const bool outside = lastMousePos_.y() < 0 || lastMousePos_.y() >= viewport()->height();
             if (outside && !dragScrollTimer_.isActive()) dragScrollTimer_.start(kDragScrollInterval, this);
             if (!outside) dragScrollTimer_.stop();
-            editor_.BeginUpdate();
+            TmwCustomEdit::TEditGroup group(editor_);
             editor_.MoveCaret(PixelToPosition(lastMousePos_), true);
             editor_.EnsureCursorPosVisible();
-            editor_.EndUpdate();
             break;
         }
         case TMouseMode::DragPending:
@@ -642,7 +581,7 @@ void TmwEditView::mouseReleaseEvent(QMouseEvent* e) {
     mouseMode_ = TMouseMode::None;
     viewport()->setCursor(Qt::IBeamCursor);
     if (mode == TMouseMode::Dragging)
-        DropSelection(PixelToPosition(e->position()), e->modifiers() & Qt::ControlModifier);
+        editor_.DropSelection(PixelToPosition(e->position()), e->modifiers() & Qt::ControlModifier);
     else if (mode == TMouseMode::DragPending)
         editor_.MoveCaret(PixelToPosition(e->position()), false);
     viewport()->update();
@@ -660,10 +599,9 @@ void TmwEditView::DragScrollTick() {
         return;
     }
     const int step = lastMousePos_.y() < 0 ? -1 : 1;
-    editor_.BeginUpdate();
+    TmwCustomEdit::TEditGroup group(editor_);
     editor_.SetTopLine(editor_.TopLine() + step);
     editor_.MoveCaret(PixelToPosition(lastMousePos_), true);
-    editor_.EndUpdate();
 }
 
 // ---- Focus and caret blinking ---------------------------------------------------

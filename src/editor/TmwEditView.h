@@ -3,9 +3,9 @@
 // document, caret, selection, undo, line states) and does only what needs a
 // screen: it paints the visible lines through the highlighter, turns keys into
 // commands through its Keystrokes table, turns the mouse into caret moves,
-// selections and drag-and-drop, and connects the core to the desktop clipboard
-// and input methods. Everything else is the core's; callers that want to edit
-// the text use Editor().
+// selections and drag-and-drop (the core's DropSelection), and connects the
+// core to the desktop clipboard and input methods. Everything else is the
+// core's; callers that want to edit the text use Editor().
 //
 // Painting asks the core only for the lines on screen, and of each only the
 // tokens in the columns being painted (the core's token walk, which keeps them
@@ -88,9 +88,6 @@ public:
     void ExecuteCommand(TmwEditorCommand command, char ch = 0);
     // Types text as if it came from the keyboard (Latin-1; "?" for anything else).
     void TypeText(const QString& text);
-    // Moves the selection to target, or copies it there: one undo step; the
-    // moved text is selected afterwards. Nothing when target lies inside it.
-    void DropSelection(TPoint target, bool copy);
 
     // Paints the part rect (viewport coordinates) of the editor: text, gutter,
     // right edge and caret. The paint event and the benchmarks use it.

@@ -94,12 +94,6 @@ bool IsBlank(const std::string& s) {
 
 int Length(std::string_view line) { return static_cast<int>(line.size()); }
 
-// The character at column x of the line; outside the line reads as code 0.
-unsigned char CharAt(std::string_view line, int x) {
-    if (x < 1 || x > Length(line)) return 0;
-    return static_cast<unsigned char>(line[x - 1]);
-}
-
 }  // namespace
 
 // ---- Range ----------------------------------------------------------------
@@ -107,6 +101,7 @@ unsigned char CharAt(std::string_view line, int x) {
 void TTextSearchEngine::PrepareRange() {
     TmwCustomEdit& ed = *Editor;
     const TPoint caret = ed.CaretXY();
+    caret_ = caret;
     const int lastLine = ed.LineCount();
     const TPoint documentEnd{Length(ed.Line(lastLine)), lastLine};
     // Backward searches end just before the caret, so that Search Again moves
@@ -148,16 +143,17 @@ void TTextSearchEngine::PrepareRange() {
 // that character's column whenever a line at an edge of the range is
 // searched; on an empty line it stays at column 1.
 void TTextSearchEngine::AdjustCaret() {
-    TmwCustomEdit& ed = *Editor;
-    const TPoint caret = ed.CaretXY();
-    const int last = std::max(Length(ed.Line(caret.y)), 1);
-    if (caret.x > last) ed.SetCaretX(last);
+    const int last = std::max(LineLength(caret_.y), 1);
+    if (caret_.x <= last) return;
+    caret_.x = last;
+    if (!replacing_) Editor->SetCaretX(last);
 }
 
 // The part of line SearchPos.y that the next match looks at: it depends on
 // whether the line is the range's first, last, only or a middle line.
-TTextSearchEngine::TSegment TTextSearchEngine::LineSegment(std::string_view line) {
+TTextSearchEngine::TSegment TTextSearchEngine::LineSegment() {
     const int y = searchPos_.y;
+    const int length = LineLength(y);
     const bool isFirst = y == rangeStart_.y;
     const bool isLast = y == rangeEnd_.y;
     if (isFirst || isLast) AdjustCaret();
@@ -166,15 +162,15 @@ TTextSearchEngine::TSegment TTextSearchEngine::LineSegment(std::string_view line
     int c, d;
     if (Forward()) {
         c = isFirst ? std::max(rangeStart_.x, searchPos_.x) : searchPos_.x;
-        d = isLast ? rangeEnd_.x : Length(line);
+        d = isLast ? rangeEnd_.x : length;
     } else {
         c = isFirst ? rangeStart_.x : 1;
         d = isLast ? std::min(rangeEnd_.x, searchPos_.x) : searchPos_.x;
     }
     c = std::max(c, 1);
-    d = std::min(d, Length(line));
+    d = std::min(d, length);
     if (d < c) return {};
-    return {line.substr(c - 1, d - c + 1), c - 1};
+    return {Columns(y, c, d), c - 1};
 }
 
 // ---- Matching -------------------------------------------------------------
@@ -184,21 +180,21 @@ TTextSearchEngine::TSegment TTextSearchEngine::LineSegment(std::string_view line
 int TTextSearchEngine::MatchLine() {
     const int L = Length(pattern_);
     if (L == 0) return 0;
-    const std::string_view line = Editor->Line(searchPos_.y);
+    const int y = searchPos_.y;
     for (;;) {
-        const TSegment segment = LineSegment(line);
+        const TSegment segment = LineSegment();
         const std::size_t at = Find(segment.text, Forward());
         if (at == std::string_view::npos) return 0;
         const int q = segment.offset + static_cast<int>(at) + 1;
         if (!Options.Contains(opWholeWords)) return q;
         // The neighbours are read from the line itself, beyond the segment if
         // need be, and in their own case.
-        if (WordDelimiters[CharAt(line, q - 1)] && WordDelimiters[CharAt(line, q + L)]) return q;
+        if (WordDelimiters[CharAt(y, q - 1)] && WordDelimiters[CharAt(y, q + L)]) return q;
 
         // Pass over the rejected candidate; the line is searched again only
         // while more than L characters follow the new position.
         searchPos_.x = Forward() ? q + L : q - 1;
-        if (Length(line) - searchPos_.x <= L) return 0;
+        if (LineLength(y) - searchPos_.x <= L) return 0;
     }
 }
 
@@ -206,6 +202,7 @@ int TTextSearchEngine::MatchLine() {
 // leaves the range or the document. There is no wrapping around.
 bool TTextSearchEngine::NextLine() {
     TmwCustomEdit& ed = *Editor;
+    CommitLine();
     if (Forward()) {
         const int y = searchPos_.y + 1;
         if (y > ed.LineCount()) return false;
@@ -278,20 +275,113 @@ bool TTextSearchEngine::Locate() {
 bool TTextSearchEngine::ReplaceStep() {
     const int q = SearchOccurrence();
     if (q == 0) return false;
-    TmwCustomEdit& ed = *Editor;
     const int L = Length(pattern_);
     const int R = Length(ReplaceText);
     const int y = searchPos_.y;
-    ed.SetCaretXY({Forward() ? q + R : q, y});
-    ed.EnsureCursorPosVisible();
-    ed.SetBlockBegin({q, y});
-    ed.SetBlockEnd({q + L, y});
-    ed.SetSelText(ReplaceText);
+    AddReplacement(y, q, L);
+    // The replace-selection leaves the caret after the inserted text, and
+    // nothing selected.
+    caret_ = {q + R, y};
+    replacedEnd_ = caret_;
+    replaced_ = true;
     // The range's last line grows or shrinks with each replacement on it; its
     // end moves along, so that the range keeps covering the same text.
     if (y == rangeEnd_.y) rangeEnd_.x += R - L;
     searchPos_ = {Forward() ? q + R : q - 1, y};
     return true;
+}
+
+// ---- The line being replaced --------------------------------------------------
+
+char TTextSearchEngine::TLineEdit::At(std::size_t i) const {
+    if (i < from) return original[i];
+    if (i - from < text.size()) return reversed ? text[text.size() - 1 - (i - from)] : text[i - from];
+    return original[to + (i - from - text.size())];
+}
+
+int TTextSearchEngine::LineLength(int y) const {
+    return y == pending_.y ? pending_.Length() : Length(Editor->Line(y));
+}
+
+unsigned char TTextSearchEngine::CharAt(int y, int x) const {
+    if (x < 1 || x > LineLength(y)) return 0;
+    if (y == pending_.y) return static_cast<unsigned char>(pending_.At(static_cast<std::size_t>(x - 1)));
+    return static_cast<unsigned char>(Editor->Line(y)[static_cast<std::size_t>(x - 1)]);
+}
+
+std::string_view TTextSearchEngine::Columns(int y, int c, int d) {
+    const auto begin = static_cast<std::size_t>(c - 1);
+    const auto count = static_cast<std::size_t>(d - c + 1);
+    if (y != pending_.y) return Editor->Line(y).substr(begin, count);
+    // The search moves away from the replacements made, so it reads the
+    // original text on one side of them.
+    const TLineEdit& p = pending_;
+    if (begin + count <= p.from) return p.original.substr(begin, count);
+    if (begin >= p.from + p.text.size()) return p.original.substr(p.to + (begin - p.from - p.text.size()), count);
+    scratch_.clear();
+    for (std::size_t i = begin; i < begin + count; ++i) scratch_.push_back(p.At(i));
+    return scratch_;
+}
+
+// Records the replacement of columns q .. q + L - 1 of line y (as it reads now)
+// by ReplaceText.
+void TTextSearchEngine::AddReplacement(int y, int q, int L) {
+    TLineEdit& p = pending_;
+    const auto at = static_cast<std::size_t>(q - 1);
+    const auto length = static_cast<std::size_t>(L);
+    const bool forward = Forward();
+    if (p.y == y && forward && !p.reversed && at >= p.from + p.text.size()) {
+        // After the stretch: the original text in between joins it.
+        const std::size_t gapEnd = p.to + (at - p.from - p.text.size());
+        p.text.append(p.original.substr(p.to, gapEnd - p.to)).append(ReplaceText);
+        p.to = gapEnd + length;
+        return;
+    }
+    if (p.y == y && !forward && p.reversed && at + length <= p.from) {
+        // Before the stretch: built backwards, so that it grows at its end.
+        p.text.append(p.original.rbegin() + static_cast<std::ptrdiff_t>(p.original.size() - p.from),
+                      p.original.rbegin() + static_cast<std::ptrdiff_t>(p.original.size() - (at + length)));
+        p.text.append(ReplaceText.rbegin(), ReplaceText.rend());
+        p.from = at;
+        return;
+    }
+    CommitLine();
+    p.y = y;
+    p.original = Editor->Line(y);
+    p.from = at;
+    p.to = at + length;
+    p.reversed = !forward;
+    if (forward)
+        p.text = ReplaceText;
+    else
+        p.text.assign(ReplaceText.rbegin(), ReplaceText.rend());
+}
+
+void TTextSearchEngine::CommitLine() {
+    TLineEdit& p = pending_;
+    if (p.y == 0) return;
+    if (p.reversed) std::reverse(p.text.begin(), p.text.end());
+    const int y = p.y;
+    p.y = 0;  // the line reads from the editor again
+    TmwCustomEdit& ed = *Editor;
+    ed.SetBlockBegin({static_cast<int>(p.from) + 1, y});
+    ed.SetBlockEnd({static_cast<int>(p.to) + 1, y});
+    ed.SetSelText(p.text);
+}
+
+void TTextSearchEngine::StartReplacing() {
+    replacing_ = true;
+    replaced_ = false;
+    pending_.y = 0;
+}
+
+void TTextSearchEngine::FinishReplacing() {
+    CommitLine();
+    replacing_ = false;
+    TmwCustomEdit& ed = *Editor;
+    if (replaced_) ed.SetBlockBegin(replacedEnd_);
+    if (ed.CaretXY() != caret_) ed.SetCaretXY(caret_);
+    if (replaced_) ed.EnsureCursorPosVisible();
 }
 
 // ---- Operations -----------------------------------------------------------
@@ -311,8 +401,11 @@ bool TTextSearchEngine::FindNext() {
 bool TTextSearchEngine::ReplaceNext() {
     if (!Editor || Editor->ReadOnly()) return false;
     PreparePattern();
+    TmwCustomEdit::TEditGroup group(*Editor);
     PrepareRange();
+    StartReplacing();
     const bool found = ReplaceStep();
+    FinishReplacing();
     if (!found) NotFound();
     return found;
 }
@@ -321,19 +414,15 @@ bool TTextSearchEngine::ReplaceAll() {
     if (!Editor || Editor->ReadOnly()) return false;
     PreparePattern();
     PrepareRange();
-    // The view hears of all the replacements at once, when they are done.
-    struct TUpdate {
-        TmwCustomEdit& ed;
-        explicit TUpdate(TmwCustomEdit& e) : ed(e) { ed.BeginUpdate(); }
-        ~TUpdate() { ed.EndUpdate(); }
-    } update(*Editor);
-    if (!ReplaceStep()) {
-        NotFound();
-        return false;
-    }
-    while (ReplaceStep()) {
-    }
-    return true;
+    // One undo step; the view hears of all the replacements at once, when they
+    // are done.
+    TmwCustomEdit::TEditGroup group(*Editor);
+    StartReplacing();
+    bool found = false;
+    while (ReplaceStep()) found = true;
+    FinishReplacing();
+    if (!found) NotFound();
+    return found;
 }
 
 }  // namespace orbelin

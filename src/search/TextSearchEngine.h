@@ -7,8 +7,8 @@
 // editor's caret and selection, walks it line by line in the chosen direction
 // without wrapping around, and selects (FindNext) or replaces (ReplaceNext,
 // ReplaceAll) what it finds. An occurrence never spans a line break.
-// Replacements go through the editor's replace-selection, so each one can be
-// undone. A miss is told to the user through the message sink as
+// Replacements go through the editor's replace-selection, so they can be
+// undone: a ReplaceNext is one undo step, and so is a whole ReplaceAll. A miss is told to the user through the message sink as
 // "'<text>' is not found"; misuse raises ETextFinder.
 //
 // Positions are (column, line), both from 1. Inside the engine a column names
@@ -68,8 +68,9 @@ public:
     // Nothing happens in a read-only editor.
     bool ReplaceNext();
     // Replaces every occurrence in the range; tells the user only when there
-    // was none. Each replacement is its own undoable change; the editor's
-    // change handlers hear of them once, at the end.
+    // was none. All the replacements are one undo step (one Undo restores the
+    // text, caret and selection as they were); the editor's change handlers
+    // hear of them once, and the view follows the caret once, at the end.
     bool ReplaceAll();
 
     // The working state of the last operation, for the host's curiosity and
@@ -84,8 +85,25 @@ private:
         int offset = 0;         // columns in front of it
     };
 
+    // The replacements made so far on the line being searched, not yet given
+    // to the editor: the line reads as original[0, from) + text +
+    // original[to, end). Searching goes on in the line as it reads; when the
+    // search leaves the line, the editor replaces the stretch once, so a line
+    // with many occurrences is rebuilt once and not once per occurrence.
+    struct TLineEdit {
+        int y = 0;  // 0: nothing pending
+        std::string_view original;
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::string text;  // the stretch's new text; reversed when backward
+        bool reversed = false;
+
+        int Length() const { return static_cast<int>(original.size() - (to - from) + text.size()); }
+        char At(std::size_t i) const;  // 0-based, inside Length()
+    };
+
     void PrepareRange();
-    TSegment LineSegment(std::string_view line);
+    TSegment LineSegment();
     void AdjustCaret();
     int MatchLine();
     bool NextLine();
@@ -98,11 +116,31 @@ private:
     void NotFound();
     bool Forward() const { return Direction == drForword; }
 
+    // Line y as it reads now, with the pending replacements.
+    int LineLength(int y) const;
+    unsigned char CharAt(int y, int x) const;  // code 0 outside the line
+    std::string_view Columns(int y, int c, int d);  // columns c .. d, inside the line
+    void StartReplacing();
+    void AddReplacement(int y, int q, int L);
+    void CommitLine();
+    // Gives the editor the pending line, then the caret and selection that
+    // the replacements leave, and brings the caret into view once.
+    void FinishReplacing();
+
     TMessageSink& messages_;
     TPoint rangeStart_;
     TPoint rangeEnd_;
     TPoint searchPos_;
     std::string pattern_;  // SearchText, in lower case unless opCaseSensitive
+
+    // While replacing, the caret as the replacements leave it; the editor's
+    // caret and selection are set once, when the operation ends.
+    TPoint caret_;
+    bool replacing_ = false;
+    bool replaced_ = false;
+    TPoint replacedEnd_;  // just after the text last inserted
+    TLineEdit pending_;
+    std::string scratch_;
 };
 
 }  // namespace orbelin

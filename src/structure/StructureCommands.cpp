@@ -12,11 +12,10 @@ void TStructureCommands::CheckStructure() {
     const TStructureReport report = orbelin::CheckStructure(source_);
     if (report.Problem) {
         const TDelimiterPlace& at = report.Problem->At;
-        editor_.BeginUpdate();
+        TmwCustomEdit::TEditGroup group(editor_);
         editor_.MoveCaret({at.Start + 1, at.Line}, false);
         editor_.MoveCaret({at.Start + at.Length + 1, at.Line}, true);
         editor_.EnsureCursorPosVisible();
-        editor_.EndUpdate();
     }
     messages_.ShowMessage(report.Message());
 }
@@ -24,11 +23,10 @@ void TStructureCommands::CheckStructure() {
 std::vector<TDefinition> TStructureCommands::Definitions() { return ListDefinitions(source_); }
 
 void TStructureCommands::ShowDefinition(const TDefinition& definition) {
-    editor_.BeginUpdate();
+    TmwCustomEdit::TEditGroup group(editor_);
     editor_.MoveCaret({definition.Column, definition.Line}, false);
     editor_.SetTopLine(definition.Line);
     editor_.EnsureCursorPosVisible();
-    editor_.EndUpdate();
 }
 
 void TStructureCommands::GoToDefinition() {

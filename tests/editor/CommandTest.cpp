@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "EditorTestSupport.h"
 
 namespace orbelin {
@@ -347,6 +350,74 @@ TEST(Bookmarks, JoinedLineTakesBookmarkOfLineMergedIntoIt) {
     EXPECT_EQ(e.LineText(1), "oree");
     EXPECT_EQ(e.Marker(1), 1);  // its tail joined line 1
     EXPECT_EQ(e.Marker(2), 0);  // deleted whole
+}
+
+// ---- Auto-indent below many blank lines -------------------------------------------
+
+// The indent an Enter on a blank line must copy: the leading blanks of the
+// nearest line above with text, found by looking at every line.
+int ExpectedIndent(const TmwCustomEdit& e, int y) {
+    for (int n = y - 1; n >= 1; --n) {
+        const std::string line = e.LineText(n);
+        const std::size_t text = line.find_first_not_of(" \t");
+        if (text != std::string::npos) return static_cast<int>(text);
+    }
+    return 0;
+}
+
+TEST(AutoIndent, EnterOnABlankLineCopiesTheNearestIndentWhateverChangedAboveIt) {
+    std::string doc = "top\n      six\n";
+    for (int i = 0; i < 30; ++i) doc += i % 5 ? "\n" : "  \n";
+    doc += "    four\n";
+    for (int i = 0; i < 30; ++i) doc += "\n";
+    TmwCustomEdit e;
+    e.LoadFromBytes(doc);
+    std::mt19937 rng(18);
+    // Most edits land near the caret, where the last Enter looked upwards.
+    auto nearCaret = [&] { return std::clamp(e.CaretY() - static_cast<int>(rng() % 12), 1, e.LineCount()); };
+    auto blankLine = [&] {
+        for (;;) {
+            const int y = 1 + static_cast<int>(rng() % static_cast<unsigned>(e.LineCount()));
+            if (e.LineText(y).find_first_not_of(" \t") == std::string::npos) return y;
+        }
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned what = rng() % 10;
+        if (what < 6) {
+            // Enter at the end of a blank line, often the same one again.
+            const bool caretLineBlank = e.LineText(e.CaretY()).find_first_not_of(" \t") == std::string::npos;
+            const int y = what < 3 && caretLineBlank ? e.CaretY() : blankLine();
+            const int indent = ExpectedIndent(e, y);
+            e.MoveCaret({e.LineEndColumn(y), y}, false);
+            e.CommandProcessor(ecLineBreak);
+            ASSERT_EQ(e.CaretXY(), (TPoint{indent + 1, y + 1})) << "step " << step;
+        } else if (what == 6) {
+            // Text appears on a line, maybe a blank one, maybe with a new indent.
+            e.MoveCaret({1, nearCaret()}, false);
+            e.SetSelText(std::string(rng() % 4, ' ') + "x");
+        } else if (what == 7) {
+            e.MoveCaret({1, nearCaret()}, false);
+            e.CommandProcessor(ecDeleteLine);
+        } else if (what == 8) {
+            e.CommandProcessor(ecUndo);
+        } else {
+            // Blanks typed into a blank line keep it blank.
+            e.MoveCaret({1, blankLine()}, false);
+            e.CommandProcessor(ecChar, ' ');
+        }
+    }
+}
+
+TEST(AutoIndent, ThirtyThousandEntersBelowBlankLinesKeepTheIndent) {
+    std::string doc = "   text\n";
+    for (int i = 0; i < 30000; ++i) doc += "\n";
+    TmwCustomEdit e;
+    e.LoadFromBytes(doc);
+    e.SetCaretXY({1, e.LineCount()});
+    for (int i = 0; i < 30000; ++i) e.CommandProcessor(ecLineBreak);
+    EXPECT_EQ(e.LineCount(), 60001);
+    EXPECT_EQ(e.CaretXY(), (TPoint{4, 60001}));
+    EXPECT_EQ(e.LineText(60000), "   ");
 }
 
 }  // namespace

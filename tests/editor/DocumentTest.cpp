@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <stdexcept>
+
 #include "EditorTestSupport.h"
 
 namespace orbelin {
@@ -239,7 +242,62 @@ INSTANTIATE_TEST_SUITE_P(Widths, TabTest,
                                            TTabCase{0, "ab|", "ab|", "a b"},
                                            TTabCase{16, "|", "                |", "a               b"}));
 
+// Display columns of lines short and long, with tabs few, many or none, agree
+// with the expanded line everywhere (also beyond the end), before and after
+// the line and the tab width change.
+TEST(Tabs, DisplayColumnsAgreeWithTheExpandedLine) {
+    std::mt19937 rng(15);
+    std::string text;
+    for (int n = 0; n < 12; ++n) {
+        const std::size_t length = n % 2 ? 300 + rng() % 700 : rng() % 60;
+        const unsigned tabEvery = n % 3 == 0 ? 0 : 1 + rng() % 40;  // 0: no tabs
+        for (std::size_t i = 0; i < length; ++i) text += tabEvery && rng() % tabEvery == 0 ? '\t' : 'x';
+        text += '\n';
+    }
+    TmwCustomEdit e;
+    e.LoadFromBytes(text);
+    auto check = [&](const char* when) {
+        for (int n = 1; n <= e.LineCount(); ++n) {
+            const std::string line = e.LineText(n);
+            // The expanded line, cut at each character: where each column starts.
+            std::vector<int> starts;
+            int column = 0;
+            for (char c : line) {
+                starts.push_back(column);
+                column += c == '\t' ? e.TabSpan(column) : 1;
+            }
+            ASSERT_EQ(column, static_cast<int>(e.ExpandedLine(n).size())) << when;
+            for (int x = 1; x <= static_cast<int>(line.size()) + 3; ++x) {
+                const int expected = x <= static_cast<int>(line.size()) ? starts[x - 1] + 1 : column + x - static_cast<int>(line.size());
+                ASSERT_EQ(e.CharToDisplayColumn(n, x), expected) << when << " line " << n << " x " << x;
+            }
+            for (int d = 1; d <= column + 3; ++d) {
+                int x = static_cast<int>(line.size()) + 1 + (d - 1 - column);
+                for (std::size_t i = 0; i < starts.size(); ++i) {
+                    const int width = (i + 1 < starts.size() ? starts[i + 1] : column) - starts[i];
+                    if (d - 1 < starts[i] + width) {
+                        x = static_cast<int>(i) + 1;
+                        break;
+                    }
+                }
+                ASSERT_EQ(e.DisplayToCharColumn(n, d), x) << when << " line " << n << " display " << d;
+            }
+        }
+    };
+    check("loaded");
+    e.SetTabWidth(5);
+    check("tab width 5");
+    for (int n = 1; n <= e.LineCount(); n += 2) {
+        e.SetCaretXY({std::min(7, e.LineEndColumn(n)), n});
+        e.SetSelText(n % 4 == 1 ? "\tab\t" : "cd");
+        e.SetCaretXY({1, n});
+        e.CommandProcessor(ecDeleteChar);
+    }
+    check("edited");
+}
+
 // ---- Clipboard ----------------------------------------------------------------
+
 
 TEST(Clipboard, CutAndCopyWithoutSelectionChangeNothing) {
     TmwCustomEdit e;
@@ -432,21 +490,155 @@ TEST(Notification, OneNoticePerCommandWithChangedLines) {
     EXPECT_EQ(changes.size(), 1u);
 }
 
-TEST(Notification, BeginEndUpdateGathersOperations) {
+TEST(Notification, AnEditGroupGathersOperations) {
     TmwCustomEdit e;
     e.LoadFromBytes("a\nb\nc");
     int notices = 0;
     TEditorChange last;
     e.AddChangeHandler([&](const TEditorChange& c) { ++notices, last = c; });
-    e.BeginUpdate();
-    e.SetCaretXY({1, 1});
-    e.CommandProcessor(ecChar, 'x');
-    e.SetCaretXY({1, 3});
-    e.CommandProcessor(ecChar, 'y');
-    e.EndUpdate();
+    {
+        TmwCustomEdit::TEditGroup group(e);
+        e.SetCaretXY({1, 1});
+        e.CommandProcessor(ecChar, 'x');
+        e.SetCaretXY({1, 3});
+        e.CommandProcessor(ecChar, 'y');
+        EXPECT_EQ(notices, 0);
+    }
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(last.FirstLine, 1);
     EXPECT_EQ(last.LastLine, 3);
+}
+
+// A clipboard whose text cannot be read: an error in the middle of a command.
+class TFailingClipboard : public TClipboard {
+public:
+    bool HasText() const override { return true; }
+    std::string Text() const override { throw std::runtime_error("clipboard busy"); }
+    void SetText(std::string_view) override {}
+};
+
+TEST(Notification, AnErrorInsideACommandLeavesTheHandlersHearing) {
+    TmwCustomEdit e;
+    TFailingClipboard clip;
+    e.SetClipboard(&clip);
+    SetPicture(e, "ab|");
+    int notices = 0;
+    e.AddChangeHandler([&](const TEditorChange&) { ++notices; });
+    EXPECT_THROW(e.CommandProcessor(ecPaste), std::runtime_error);
+    EXPECT_THROW(
+        {
+            TmwCustomEdit::TEditGroup group(e);
+            e.CommandProcessor(ecChar, 'c');
+            e.PasteFromClipboard();
+        },
+        std::runtime_error);
+    EXPECT_EQ(notices, 1) << "what was typed before the error is told when the group unwinds";
+    e.CommandProcessor(ecChar, 'd');
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(Picture(e), "abcd|");
+    e.Undo();
+    e.Undo();
+    EXPECT_EQ(Picture(e), "ab|") << "the edit made before the error can be undone";
+}
+
+TEST(Undo, AGroupIsOneStepAndUndoInsideItIsNotRecorded) {
+    TmwCustomEdit e;
+    SetPicture(e, "ab|");
+    e.CommandProcessor(ecChar, 'c');
+    {
+        TmwCustomEdit::TEditGroup group(e);
+        e.CommandProcessor(ecUndo);
+    }
+    EXPECT_EQ(Picture(e), "ab|");
+    EXPECT_FALSE(e.CanUndo());
+    EXPECT_TRUE(e.CanRedo());
+    {
+        TmwCustomEdit::TEditGroup group(e);
+        e.SetCaretXY({1, 1});
+        e.CommandProcessor(ecChar, 'x');
+        e.CommandProcessor(ecLineBreak);
+    }
+    EXPECT_EQ(Picture(e), "x\n|ab");
+    EXPECT_FALSE(e.CanRedo());
+    e.Undo();
+    EXPECT_EQ(Picture(e), "ab|");
+    EXPECT_FALSE(e.CanUndo());
+    e.Redo();
+    EXPECT_EQ(Picture(e), "x\n|ab");
+}
+
+TEST(Undo, ALargeDeletionComesBackWholeAndGoesAgain) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += i % 7 ? "\r\n" : "line " + std::to_string(i) + "\r\n";
+    TmwCustomEdit e;
+    e.LoadFromBytes(text);
+    e.SetCaretXY({3, 1});
+    e.CommandProcessor(ecSelEditorBottom);
+    e.CommandProcessor(ecDeleteChar);
+    EXPECT_EQ(e.SaveToBytes(), "li\r\n");
+    e.CommandProcessor(ecUndo);
+    EXPECT_TRUE(e.SaveToBytes() == text) << "the lines come back";
+    EXPECT_TRUE(e.SelText() == text.substr(2, text.size() - 4)) << "and the selection";
+    e.CommandProcessor(ecRedo);
+    EXPECT_EQ(e.SaveToBytes(), "li\r\n");
+    e.CommandProcessor(ecUndo);
+    e.MoveCaret({1, 5000}, false);
+    e.CommandProcessor(ecChar, 'x');
+    EXPECT_EQ(e.LineText(5000), "x");
+    EXPECT_EQ(e.LineText(4999), "line 4998");
+}
+
+// ---- Drag-and-drop ------------------------------------------------------------
+
+struct TDropCase {
+    const char* name;
+    const char* before;
+    TPoint target;
+    bool copy;
+    const char* after;
+};
+void PrintTo(const TDropCase& c, std::ostream* os) { *os << c.name; }
+
+class DropTest : public ::testing::TestWithParam<TDropCase> {};
+
+TEST_P(DropTest, MovesOrCopiesInOneUndoStep) {
+    const TDropCase& c = GetParam();
+    TmwCustomEdit e;
+    SetPicture(e, c.before);
+    const std::string text = e.SaveToBytes();
+    e.DropSelection(c.target, c.copy);
+    EXPECT_EQ(Picture(e), c.after);
+    if (e.SaveToBytes() != text) {
+        e.Undo();
+        EXPECT_EQ(Picture(e), c.before) << "one undo step restores text, caret and selection";
+        e.Redo();
+        EXPECT_EQ(Picture(e), c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DropTest,
+    ::testing::Values(TDropCase{"MoveRight", "[AB|] cd ef", {7, 1}, false, " cd [AB|]ef"},
+                      TDropCase{"MoveLeft", "ab cd [EF|]", {1, 1}, false, "[EF|]ab cd "},
+                      TDropCase{"MoveLinesDown", "[xy\nz|]w\nend", {4, 3}, false, "w\nend[xy\nz|]"},
+                      TDropCase{"MoveOntoTheLineItEnds", "a[b\ncd|]ef", {4, 2}, false, "ae[b\ncd|]f"},
+                      TDropCase{"MoveUpAcrossLines", "top\nx[yz|]", {2, 1}, false, "t[yz|]op\nx"},
+                      TDropCase{"IntoItself", "a[bcdef|]g", {4, 1}, false, "a[bcdef|]g"},
+                      TDropCase{"OntoItsOwnEnd", "a[bc|]d", {4, 1}, false, "a[bc|]d"},
+                      TDropCase{"Copy", "[AB|] cd", {5, 1}, true, "AB c[AB|]d"},
+                      TDropCase{"CopyOntoItsOwnEnd", "a[bc|]d", {4, 1}, true, "abc[bc|]d"},
+                      TDropCase{"TargetClampedToTheLine", "[ab|]\ncd", {9, 2}, false, "\ncd[ab|]"}),
+    [](const ::testing::TestParamInfo<TDropCase>& info) { return std::string(info.param.name); });
+
+TEST(Drop, NothingWhenReadOnlyOrNothingSelected) {
+    TmwCustomEdit e;
+    SetPicture(e, "ab|cd");
+    e.DropSelection({1, 1}, false);
+    EXPECT_EQ(Picture(e), "ab|cd");
+    SetPicture(e, "[ab|]cd");
+    e.SetReadOnly(true);
+    e.DropSelection({4, 1}, true);
+    EXPECT_EQ(Picture(e), "[ab|]cd");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "EditViewTestSupport.h"
 #include "editor/TmwEditView.h"
 
@@ -176,6 +178,19 @@ TEST_F(EditViewKeys, PrintableCharactersAreTypedAsLatin1) {
     ASSERT_EQ(seen.size(), 5u);
     EXPECT_EQ(seen[0], std::make_pair(ecChar, 'a'));
     EXPECT_EQ(Text(), "aA\xE9?~\r\n");
+}
+
+TEST_F(EditViewKeys, AnErrorWhileTypingLeavesTheViewFollowingTheText) {
+    view.SetOnProcessCommand([](TmwEditorCommand&, char& ch) {
+        if (ch == 'x') throw std::runtime_error("no x here");
+    });
+    int notices = 0;
+    view.Editor().AddChangeHandler([&](const TEditorChange&) { ++notices; });
+    EXPECT_THROW(view.TypeText("ax"), std::runtime_error);
+    EXPECT_EQ(notices, 1) << "the character typed before the error is shown";
+    view.TypeText("b");
+    EXPECT_EQ(notices, 2) << "later typing is shown too";
+    EXPECT_EQ(Text(), "ab\r\n");
 }
 
 TEST_F(EditViewKeys, TabStaysInTheEditorAndInsertsBlanksToTheNextStop) {

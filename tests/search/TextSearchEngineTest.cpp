@@ -417,5 +417,80 @@ TEST_F(SearchEngine, ReplacementsCanBeUndone) {
     EXPECT_EQ("ab\nxab ab\nab", Text(ed));
 }
 
+TEST_F(SearchEngine, ReplaceAllIsOneUndoStepAndReplaceNextOneEach) {
+    // More replacements than the default ten undo levels.
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "ab x\n";
+    text += "<end>|";
+    Given(text.c_str());
+    const std::string before = Text(ed);
+    const TPoint caret = ed.CaretXY(), selStart = ed.BlockBegin(), selEnd = ed.BlockEnd();
+    engine.SearchText = "ab";
+    engine.ReplaceText = "abc";
+    engine.Origin = orEntireScope;
+    ASSERT_TRUE(engine.ReplaceAll());
+    const std::string after = Text(ed);
+    const TPoint caretAfter = ed.CaretXY();
+    EXPECT_EQ(Show({4, 30}), Show(caretAfter));
+    ed.Undo();
+    EXPECT_EQ(before, Text(ed));
+    EXPECT_EQ(Show(caret), Show(ed.CaretXY()));
+    EXPECT_EQ(Show(selStart), Show(ed.BlockBegin()));
+    EXPECT_EQ(Show(selEnd), Show(ed.BlockEnd()));
+    EXPECT_FALSE(ed.CanUndo());
+    ed.Redo();
+    EXPECT_EQ(after, Text(ed));
+    EXPECT_EQ(Show(caretAfter), Show(ed.CaretXY()));
+
+    ed.SetCaretXY({1, 1});
+    engine.SearchText = "abc";
+    engine.ReplaceText = "d";
+    engine.Origin = orFromCursor;
+    ASSERT_TRUE(engine.ReplaceNext());
+    ASSERT_TRUE(engine.ReplaceNext());
+    ed.Undo();
+    EXPECT_EQ("d x\nabc x\n", Text(ed).substr(0, 10)) << "one ReplaceNext undone";
+}
+
+// Many occurrences on one long line: each direction leaves the caret just
+// after the text inserted last, with nothing selected, and one Undo brings
+// back the line, the caret and the selection.
+TEST_F(SearchEngine, ReplaceAllOnOneLongLineLeavesTheCaretAfterTheLastReplacement) {
+    std::string line;
+    for (int i = 0; i < 20000; ++i) line += i % 3 ? "ab " : "xab ";  // "xab" is no whole word
+    const int length = static_cast<int>(line.size());
+    for (const TDirection direction : {drForword, drBackword}) {
+        ed.LoadFromBytes(line + "\nab");
+        ed.SetBlockBegin({5, 1});
+        ed.SetBlockEnd({9, 1});
+        ed.SetCaretXY({9, 1});
+        engine.SearchText = "ab";
+        engine.ReplaceText = "(c)";
+        engine.Options = {opWholeWords};
+        engine.Scope = scGlobal;
+        engine.Direction = direction;
+        engine.Origin = orEntireScope;
+        ASSERT_TRUE(engine.ReplaceAll());
+        std::string expected;
+        for (int i = 0; i < 20000; ++i) expected += i % 3 ? "(c) " : "xab ";
+        const bool forward = direction == drForword;
+        EXPECT_TRUE(Text(ed) == expected + "\n(c)") << "forward " << forward;
+        // Forward ends after the last line's "(c)", where the final search of
+        // that line moves the caret onto its last character; backward ends
+        // after the first occurrence of line 1.
+        const TPoint end = forward ? TPoint{4, 2} : TPoint{5 + 3, 1};
+        const TPoint caret = forward ? TPoint{3, 2} : end;
+        EXPECT_EQ(Show(caret), Show(ed.CaretXY())) << "forward " << forward;
+        EXPECT_EQ(Show(end), Show(ed.BlockBegin()));
+        EXPECT_EQ(Show(end), Show(ed.BlockEnd()));
+        ed.Undo();
+        EXPECT_TRUE(Text(ed) == line + "\nab");
+        EXPECT_EQ(Show({9, 1}), Show(ed.CaretXY()));
+        EXPECT_EQ(Show({5, 1}), Show(ed.BlockBegin()));
+        EXPECT_EQ(Show({9, 1}), Show(ed.BlockEnd()));
+        EXPECT_EQ(length, static_cast<int>(ed.Line(1).size()));
+    }
+}
+
 }  // namespace
 }  // namespace orbelin
