@@ -249,7 +249,8 @@ public:
 
     // ---- Highlighter ----------------------------------------------------------
     // Not owned. Registers the editor as a host (attribute changes arrive as
-    // chAttributes) and restarts every line state.
+    // chAttributes) and restarts every line state. A highlighter destroyed
+    // while the editor holds it is let go, as with SetHighLighter(nullptr).
     void SetHighLighter(TmwCustomHighLighter* highlighter);
     TmwCustomHighLighter* HighLighter() const { return highlighter_; }
     // The state in force at the start of line n (1-based), rescanning stale lines
@@ -305,6 +306,8 @@ private:
     void Notify(unsigned what, int firstLine = 0, int lastLine = 0);
     void FlushNotifications();
     void HighLighterChanged();
+    // Removes the editor's handlers from the highlighter it holds.
+    void ReleaseHighLighter();
 
     // The start states live next to the lines' text in lines_.
     void ResetStates();
@@ -340,6 +343,7 @@ private:
 
     TmwCustomHighLighter* highlighter_ = nullptr;
     std::uint64_t hostId_ = 0;
+    std::uint64_t goneId_ = 0;
     std::string scanBuffer_;
     // Lazy states: lines [0, storedTo_) have a stored start state. When stale_ is
     // set, stored states of lines [staleFrom_, staleTo_) are unknown and line

@@ -9,9 +9,7 @@ namespace orbelin {
 TmwFindReplaceDialog::TmwFindReplaceDialog(TMessageSink& messages, std::filesystem::path settingsFolder)
     : TTextSearchEngine(messages), messages_(messages), settingsFolder_(std::move(settingsFolder)) {}
 
-TmwFindReplaceDialog::~TmwFindReplaceDialog() {
-    for (const auto& handler : destroyHandlers_) handler();
-}
+TmwFindReplaceDialog::~TmwFindReplaceDialog() { destroyNotice_.Announce(); }
 
 void TmwFindReplaceDialog::Notification(const void* component, TOperation operation) {
     if (operation == opRemove && component != nullptr && component == Editor) Editor = nullptr;
