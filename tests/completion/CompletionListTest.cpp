@@ -336,6 +336,21 @@ TEST(CompletionPlacement, WithNoRoomEitherSideTheListTakesTheRoomier) {
     EXPECT_EQ(TktTextCompletion::PlaceAtCaret(area, 200, 0, 10, QSize(400, 10)), QPoint(0, 10));
 }
 
+// The wait runs the whole program, which may destroy the editor meanwhile:
+// the list then acts as with no editor instead of reaching into it.
+TEST_F(CompletionListTest, AnEditorDestroyedDuringTheWaitIsLetGo) {
+    SetLine("DU", 3);
+    WhileOpen(*list, [&] {
+        delete editor;
+        editor = nullptr;
+        EXPECT_EQ(list->Editor(), nullptr);
+        EXPECT_EQ(list->GetCurrentWord(), "");
+        TypeKeys(list, "(");
+    });
+    EXPECT_FALSE(list->Waiting());
+    EXPECT_FALSE(list->isVisible());
+}
+
 TEST_F(CompletionListTest, TabLeavesTheListOpenWhileTheEditorHasTheFocus) {
     SetLine("DU", 3);
     QApplication::setActiveWindow(&window);
