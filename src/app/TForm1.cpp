@@ -133,16 +133,10 @@ TForm1::~TForm1() {
     // A window that goes without a close query still keeps its settings. No
     // error may leave a destructor: it goes to the error box here.
     Guarded([this] { FormStorage1->FormDestroy(); });
+    // It keeps the window adapter and the store, which go before it otherwise.
     FormStorage1.reset();
-    // The editor is a child widget, which Qt would delete only after rplsyn is
-    // gone; it must let go of the highlighter first.
-    document_.reset();
-    printDialog1_.reset();
+    // The view asks the marks for every paint; they go before the view does.
     Editor->SetMarkProvider(nullptr);
-    delimiterMarks_.reset();
-    structure_.reset();
-    delete frm_options;
-    delete Editor;
 }
 
 TmwCustomEdit& TForm1::EditorCore() { return Editor->Editor(); }
@@ -175,10 +169,16 @@ void TForm1::SetupHighlighter() {
     rplsyn.SetBaseRange(rsRPL);
     // A keyword file that exists but cannot be read must not keep the program
     // from starting: report it and go on without that language's keywords.
-    for (auto load : {&TktRPLsyn::SetAsmFile, &TktRPLsyn::SetRplFile}) {
-        const char* name = load == &TktRPLsyn::SetAsmFile ? kAsmFile : kRplFile;
+    const struct {
+        void (TktRPLsyn::*load)(const std::string&);
+        const char* file;
+    } keywordFiles[] = {
+        {&TktRPLsyn::SetAsmFile, kAsmFile},
+        {&TktRPLsyn::SetRplFile, kRplFile},
+    };
+    for (const auto& keywords : keywordFiles) {
         try {
-            (rplsyn.*load)(FindKeywordFile(name, keywordFolders_));
+            (rplsyn.*keywords.load)(FindKeywordFile(keywords.file, keywordFolders_));
         } catch (...) {
             dialogs_.ShowError(ErrorText(std::current_exception()));
         }

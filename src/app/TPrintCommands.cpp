@@ -8,7 +8,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPageRanges>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "app/DocumentFile.h"
 #include "app/TDialogs.h"
@@ -17,8 +20,19 @@
 
 namespace orbelin {
 
+namespace {
+
+// Where Qt's CUPS print engine keeps the job options that its print dialog
+// chose; the dialog puts a page range there even when the program offers none.
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+}  // namespace
+
 TPrintCommands::TPrintCommands(TmwCustomEdit& editor, TDialogs& dialogs)
-    : editor_(editor), dialogs_(dialogs) {}
+    : TPrintCommands(editor, dialogs, &SystemDefaultPrinter) {}
+
+TPrintCommands::TPrintCommands(TmwCustomEdit& editor, TDialogs& dialogs, TSystemPrinter systemPrinter)
+    : editor_(editor), dialogs_(dialogs), systemPrinter_(std::move(systemPrinter)) {}
 
 TPrintCommands::~TPrintCommands() = default;
 
@@ -38,10 +52,38 @@ TmwPrintOptions TPrintCommands::ProgramRequest(const TmwCustomEdit& editor, cons
     return request;
 }
 
-QPrinter& TPrintCommands::Printer() {
+std::unique_ptr<QPrinter> TPrintCommands::SystemDefaultPrinter() {
+    const QPrinterInfo system = QPrinterInfo::defaultPrinter();
+    if (system.isNull()) return nullptr;
     // High resolution: columns are whole dots, so a coarse grid would show.
+    return std::make_unique<QPrinter>(system, QPrinter::HighResolution);
+}
+
+QPrinter& TPrintCommands::Printer() {
+    if (!printer_) printer_ = systemPrinter_ ? systemPrinter_() : nullptr;
+    // Without a print system: Qt's own default, a PDF output with no file yet,
+    // for Page Setup to complete.
     if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
+}
+
+QStringList TPrintCommands::WithoutPageChoices(const QStringList& cupsOptions) {
+    QStringList kept;
+    for (qsizetype i = 0; i + 1 < cupsOptions.size(); i += 2) {
+        const QString& name = cupsOptions[i];
+        if (name == QLatin1String("page-ranges") || name == QLatin1String("page-set")) continue;
+        kept << name << cupsOptions[i + 1];
+    }
+    return kept;
+}
+
+void TPrintCommands::PrintEveryPage(QPrinter& printer) {
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setPageRanges(QPageRanges());
+    if (QPrintEngine* engine = printer.printEngine()) {
+        const QVariant options = engine->property(kCupsOptions);
+        if (options.isValid()) engine->setProperty(kCupsOptions, WithoutPageChoices(options.toStringList()));
+    }
 }
 
 bool TPrintCommands::IsUsable(const QPrinter& printer) {
@@ -90,8 +132,14 @@ bool EndsLikeAPdf(const std::string& bytes) {
 }  // namespace
 
 void TPrintCommands::Print1Click(const QString& fileName, const TPrintEnvironment& environment) {
+    // A printer that appeared after the first Print is used as long as the
+    // user has chosen none.
+    if (!chosen_ && !IsUsable(Printer()) && systemPrinter_) {
+        if (std::unique_ptr<QPrinter> system = systemPrinter_()) printer_ = std::move(system);
+    }
     QPrinter& printer = Printer();
     if (!IsUsable(printer)) throw EPrinter(kNoPrinter);
+    PrintEveryPage(printer);
     const TmwPrintOptions request = ProgramRequest(editor_, fileName, copyCount_);
     if (printer.outputFormat() != QPrinter::PdfFormat) {
         PrintLines(editor_, printer, nullptr, request, environment);
@@ -126,7 +174,9 @@ void TPrintCommands::Print1Click(const QString& fileName, const TPrintEnvironmen
 
 void TPrintCommands::PageSetup1Click() {
     QPrinter& printer = Printer();
-    if (dialogs_.PrintSetup(printer)) copyCount_ = printer.copyCount();
+    if (!dialogs_.PrintSetup(printer)) return;
+    chosen_ = true;
+    copyCount_ = printer.copyCount();
 }
 
 }  // namespace orbelin

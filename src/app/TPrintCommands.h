@@ -9,13 +9,19 @@
 //
 // Before any confirmed Page Setup the current printer is the system's default
 // one. When there is none, Print fails with a printer error for the
-// application's error box and prints nothing; Page Setup still offers a file.
+// application's error box and prints nothing; Page Setup still offers a file,
+// and every later Print looks for the system's default printer again.
+//
+// The program draws every page itself: no page range, page set or selection
+// chosen in the print dialog ever reaches a job.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include "editor/PrintLines.h"
 #include "editor/PrintOptions.h"
@@ -34,7 +40,12 @@ public:
     static constexpr const char* kNoPrinter =
         "No printer is available: choose a printer, or a PDF file, in Page Setup";
 
-    TPrintCommands(TmwCustomEdit& editor, TDialogs& dialogs);
+    // The system's default printer, or nothing when the system has none.
+    using TSystemPrinter = std::function<std::unique_ptr<QPrinter>()>;
+    static std::unique_ptr<QPrinter> SystemDefaultPrinter();
+
+    TPrintCommands(TmwCustomEdit& editor, TDialogs& dialogs);  // SystemDefaultPrinter
+    TPrintCommands(TmwCustomEdit& editor, TDialogs& dialogs, TSystemPrinter systemPrinter);
     ~TPrintCommands();
     TPrintCommands(const TPrintCommands&) = delete;
     TPrintCommands& operator=(const TPrintCommands&) = delete;
@@ -63,10 +74,20 @@ public:
     // with no file, which is no printer at all.
     static bool IsUsable(const QPrinter& printer);
 
+    // Takes back whatever the print dialog chose of the pages: all pages, in
+    // the printer's own settings and in the job options it hands CUPS.
+    static void PrintEveryPage(QPrinter& printer);
+    // CUPS job options (name, value, name, value, ...) without the page range
+    // and the page set.
+    static QStringList WithoutPageChoices(const QStringList& cupsOptions);
+
 private:
     TmwCustomEdit& editor_;
     TDialogs& dialogs_;
+    TSystemPrinter systemPrinter_;
     std::unique_ptr<QPrinter> printer_;
+    // Whether Page Setup has been confirmed: the printer is then the user's.
+    bool chosen_ = false;
     int copyCount_ = 0;
 };
 

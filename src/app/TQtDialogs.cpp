@@ -6,15 +6,18 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QVBoxLayout>
 #include <QProgressDialog>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include "app/ErrorText.h"
 #include "app/GoToLine.h"
@@ -25,11 +28,33 @@ namespace orbelin {
 
 namespace {
 
+// A message box is as wide as its text and buttons need, which for a short
+// message is narrower than its caption: the window manager then cuts the
+// caption ("O..."). The box gets at least the width of its caption in a bold
+// title font, plus room for the title bar's icon and buttons.
+void FitCaption(QMessageBox& box) {
+    constexpr int kTitleBarCells = 6;  // icon, three buttons, and the margins between
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleBarHeight =
+        std::max(box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box), QFontMetrics(titleFont).height());
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarCells * titleBarHeight;
+    // The box sets its own fixed size from its layout when it is shown, so the
+    // width goes into the layout, as a row of its own.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
+    } else {
+        box.setMinimumWidth(width);
+    }
+}
+
 void Inform(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
     // A message from inside a modal dialog (the search dialog stays on top of
     // every window) must come up above that dialog, not hidden behind it.
     if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
     QMessageBox box(icon, TApplication::Title, MessageToQString(text), QMessageBox::Ok, parent);
+    FitCaption(box);
     box.exec();
 }
 
@@ -75,6 +100,18 @@ private:
     QProgressDialog dialog_;
 };
 
+// Turns a widget off again whenever something turns it on.
+class TKeepDisabled : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget != nullptr && widget->isEnabled()) widget->setEnabled(false);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<TProgress> TQtDialogs::ShowProgress(const std::string& text) {
@@ -90,6 +127,7 @@ TAnswer TQtDialogs::AskYesNoCancel(const std::string& text, const std::string& c
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
+    FitCaption(box);
     switch (box.exec()) {
         case QMessageBox::Yes:
             return TAnswer::Yes;
@@ -126,6 +164,16 @@ bool TQtDialogs::PrintSetup(QPrinter& printer) {
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    // With CUPS, Qt's dialog still offers a page range (sent to the print
+    // server) and a page set when the program asks for neither. The program
+    // prints every page, so the whole group of page choices stays disabled,
+    // whatever the dialog does with it when the printer changes.
+    TKeepDisabled keep;
+    if (auto* pageChoices = dialog.findChild<QWidget*>("gbPrintRange")) {
+        pageChoices->setEnabled(false);
+        pageChoices->installEventFilter(&keep);
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

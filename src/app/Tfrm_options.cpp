@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,8 +26,25 @@ std::string Trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
+// A field's text is selected whenever the field gets the focus other than by
+// a click (from the keyboard, or with its window), so that typing replaces
+// it. Without this a masked field, told "by Tab" as its dialog shows, moves
+// its cursor to the first blank and drops the selection.
+class TSelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn) return false;
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) return false;
+        watched->event(event);  // the field's own handling first
+        static_cast<QLineEdit*>(watched)->selectAll();
+        return true;
+    }
+};
+
 QLineEdit* MaskEdit(QWidget* parent, const char* name, int x, int y) {
     auto* edit = new QLineEdit(parent);
+    edit->installEventFilter(new TSelectOnFocus(edit));
     edit->setObjectName(name);
     // Four optional digit positions, shown as "_" while empty.
     edit->setInputMask("0000;_");
@@ -128,6 +146,9 @@ void Tfrm_options::showEvent(QShowEvent* event) {
 void Tfrm_options::FormActivate() {
     MaskEdit1->setText(QString::number(editor_.MaxUndo()));
     MaskEdit2->setText(QString::number(editor_.TabWidth()));
+    // Typing goes straight into the first field and replaces its value.
+    MaskEdit1->setFocus(Qt::OtherFocusReason);
+    MaskEdit1->selectAll();
 }
 
 void Tfrm_options::BitBtn1Click() {

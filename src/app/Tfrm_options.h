@@ -27,7 +27,8 @@ class Tfrm_options : public QDialog {
 public:
     explicit Tfrm_options(TmwCustomEdit& editor, QWidget* parent = nullptr);
 
-    // Fills the fields from the editor; runs each time the dialog is shown.
+    // Fills the fields from the editor and puts the focus in the Undo Levels
+    // field with its text selected; runs each time the dialog is shown.
     void FormActivate();
     // Applies the undo levels, then the tab width. A field that does not convert
     // throws; what was applied before it stays applied.

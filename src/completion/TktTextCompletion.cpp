@@ -135,6 +135,8 @@ void TktTextCompletion::SetItemIndex(int index) {
 
 // ---- Settings ---------------------------------------------------------------
 
+TmwEditView* TktTextCompletion::Editor() const { return editor_.data(); }
+
 void TktTextCompletion::SetEditor(TmwEditView* editor) {
     if (editor != nullptr) editor_ = editor;
 }
@@ -163,22 +165,27 @@ void TktTextCompletion::SetListHeight(int pixels) {
 
 void TktTextCompletion::ShowAtCaret() {
     closing_ = false;
-    if (editor_ == nullptr) return;
+    if (editor_.isNull()) return;
     raise();
 
+    // Caret and text area in the coordinates the list is placed in: its
+    // parent's, or the screen's for a list without one.
     const TPoint caret = editor_->Editor().CaretPixelPos();
     QWidget* viewport = editor_->viewport();
-    QPoint at(caret.x, caret.y);
-    if (QWidget* host = parentWidget())
-        at = host->isAncestorOf(viewport) ? viewport->mapTo(host, at) : host->mapFromGlobal(viewport->mapToGlobal(at));
-    else
-        at = viewport->mapToGlobal(at);
-    // The font height value is negative for fonts given in points: this puts the
-    // list just below the caret's row.
-    move(at.x(), at.y() - editor_->FontHeight() + 1);
+    const auto toPlace = [&](QPoint p) {
+        QWidget* host = parentWidget();
+        if (host == nullptr) return viewport->mapToGlobal(p);
+        return host->isAncestorOf(viewport) ? viewport->mapTo(host, p) : host->mapFromGlobal(viewport->mapToGlobal(p));
+    };
+    const QPoint at = toPlace(QPoint(caret.x, caret.y));
+    const QRect textArea(toPlace(viewport->rect().topLeft()), viewport->size());
 
     SetItemIndex(0);
     SetListHeight(itemHeight_ * (visibleLines_ + 1));
+    // The font height value is negative for fonts given in points: this puts the
+    // list just below the caret's row. The caret's pixel position is the top of
+    // its row plus 1.
+    move(PlaceAtCaret(textArea, at.x(), at.y() - 1, at.y() - editor_->FontHeight() + 1, size()));
     show();
     setFocus(Qt::OtherFocusReason);
     if (currentItem() != nullptr) scrollToItem(currentItem());
@@ -194,7 +201,21 @@ void TktTextCompletion::ShowAtCaret() {
     if (!closing_ && !QCoreApplication::closingDown()) wait.exec();
 
     hide();
-    editor_->setFocus(Qt::OtherFocusReason);
+    // The wait ran the whole program: the editor may be gone by now.
+    if (!editor_.isNull()) editor_->setFocus(Qt::OtherFocusReason);
+}
+
+QPoint TktTextCompletion::PlaceAtCaret(const QRect& textArea, int caretLeft, int rowTop, int belowTop, QSize list) {
+    QPoint place(caretLeft, belowTop);
+    const int areaBottom = textArea.top() + textArea.height();
+    if (belowTop + list.height() > areaBottom) {
+        // Above the caret's row, unless there is even less room there.
+        const int aboveTop = rowTop - list.height();
+        if (aboveTop >= textArea.top() || rowTop - textArea.top() > areaBottom - belowTop) place.setY(aboveTop);
+    }
+    const int areaRight = textArea.left() + textArea.width();
+    if (caretLeft + list.width() > areaRight) place.setX(std::max(textArea.left(), areaRight - list.width()));
+    return place;
 }
 
 void TktTextCompletion::SetClosing() {
@@ -213,7 +234,7 @@ bool TktTextCompletion::IsClosingCharacter(unsigned char c) {
 }
 
 std::string TktTextCompletion::GetCurrentWord() const {
-    if (editor_ == nullptr) return {};
+    if (editor_.isNull()) return {};
     const TmwCustomEdit& core = editor_->Editor();
     const std::string_view line = core.Line(core.CaretY());
     const std::size_t n = static_cast<std::size_t>(std::max(0, core.CaretX() - 1));
@@ -224,7 +245,7 @@ std::string TktTextCompletion::GetCurrentWord() const {
 }
 
 void TktTextCompletion::InsertSelected() {
-    if (editor_ == nullptr) return;
+    if (editor_.isNull()) return;
     TmwCustomEdit& core = editor_->Editor();
     if (core.ReadOnly()) return;
     const std::string word = GetCurrentWord();
@@ -260,7 +281,7 @@ void TktTextCompletion::ListKeyPress(QObject*, char& key) {
         InsertSelected();
         return;
     }
-    if (editor_ == nullptr) return;
+    if (editor_.isNull()) return;
     editor_->ExecuteCommand(ecChar, key);
     SelectByPrefix(GetCurrentWord());
     QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #pragma once
 // TktTextCompletion (liste): the keyword list that pops up just below an editor's
-// caret. A host creates it hidden as a child of the window that holds the editor,
+// caret (above the caret's line, and moved left, where it would not fit in the
+// editor's text area). A host creates it hidden as a child of the window that holds the editor,
 // links the editor (SetEditor), fills the entries (SetItems, LoadFromFile) and
 // calls ShowAtCaret, which returns only when the list has closed: it shows the
 // list at the caret with the first entry selected, takes the focus and runs a
@@ -16,9 +17,10 @@
 //
 // Entries are 8-bit strings (shown as Latin-1), kept sorted without regard to
 // letter case; duplicates stay. The list never edits them. The linked editor is
-// not owned: the host keeps both alive together.
+// not owned; should it be destroyed first, the list acts as with no editor.
 
 #include <QListWidget>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -74,8 +76,9 @@ public:
     void SetItemIndex(int index);
 
     // ---- Settings ---------------------------------------------------------------
-    // Not owned. Null keeps the current link.
-    TmwEditView* Editor() const { return editor_; }
+    // Not owned; an editor that is destroyed unlinks itself (nullptr then).
+    // Setting nullptr keeps the current link.
+    TmwEditView* Editor() const;
     void SetEditor(TmwEditView* editor);
     // Rows the popup shows; 0 and 1 both store 1.
     std::uint8_t VisibleLines() const { return visibleLines_; }
@@ -94,6 +97,12 @@ public:
     // Shows the list at the caret and waits until it closes (see above). Without a
     // linked editor it only clears the closing flag.
     void ShowAtCaret();
+    // Where ShowAtCaret puts a list of that size: at the caret's left edge, its
+    // top at belowTop (just below the caret's row). Where it would pass the
+    // bottom of the editor's text area it goes above the row (its bottom at
+    // rowTop), unless there is even less room there; where it would pass the
+    // right edge it moves left until it is whole (never past the left edge).
+    static QPoint PlaceAtCaret(const QRect& textArea, int caretLeft, int rowTop, int belowTop, QSize list);
     // True from a closing key or double-click until the next ShowAtCaret.
     bool Closing() const { return closing_; }
     // True between showing and hiding, also while a nested ShowAtCaret runs.
@@ -136,7 +145,7 @@ private:
     void RunGuarded(const std::function<void()>& handler);
 
     std::vector<std::string> items_;
-    TmwEditView* editor_ = nullptr;
+    QPointer<TmwEditView> editor_;
     std::uint8_t visibleLines_ = 6;
     int itemHeight_ = 16;
     bool integralHeight_ = false;

@@ -76,9 +76,7 @@ TmwCustomEdit::TEditGroup::~TEditGroup() noexcept(false) {
 
 TmwCustomEdit::TmwCustomEdit() : undo_(10), redo_(10) {}
 
-TmwCustomEdit::~TmwCustomEdit() {
-    if (highlighter_) highlighter_->RemoveHost(hostId_);
-}
+TmwCustomEdit::~TmwCustomEdit() { ReleaseHighLighter(); }
 
 // ---- Document ---------------------------------------------------------------
 
@@ -1110,12 +1108,22 @@ TPoint TmwCustomEdit::CaretPixelPos() const {
 
 void TmwCustomEdit::SetHighLighter(TmwCustomHighLighter* highlighter) {
     if (highlighter == highlighter_) return;
-    if (highlighter_) highlighter_->RemoveHost(hostId_);
+    ReleaseHighLighter();
     highlighter_ = highlighter;
-    hostId_ = 0;
-    if (highlighter_) hostId_ = highlighter_->AddHost([this](TmwCustomHighLighter&) { HighLighterChanged(); });
+    if (highlighter_) {
+        hostId_ = highlighter_->AddHost([this](TmwCustomHighLighter&) { HighLighterChanged(); });
+        // A highlighter that goes first leaves the editor without one.
+        goneId_ = highlighter_->DestroyNotice().Add([this] { SetHighLighter(nullptr); });
+    }
     ResetStates();
     Notify(TEditorChange::chHighLighter);
+}
+
+void TmwCustomEdit::ReleaseHighLighter() {
+    if (highlighter_ == nullptr) return;
+    highlighter_->RemoveHost(hostId_);
+    highlighter_->DestroyNotice().Remove(goneId_);
+    hostId_ = goneId_ = 0;
 }
 
 void TmwCustomEdit::HighLighterChanged() {

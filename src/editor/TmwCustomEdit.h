@@ -266,7 +266,8 @@ public:
 
     // ---- Highlighter ----------------------------------------------------------
     // Not owned. Registers the editor as a host (attribute changes arrive as
-    // chAttributes) and restarts every line state.
+    // chAttributes) and restarts every line state. A highlighter destroyed
+    // while the editor holds it is let go, as with SetHighLighter(nullptr).
     void SetHighLighter(TmwCustomHighLighter* highlighter);
     TmwCustomHighLighter* HighLighter() const { return highlighter_; }
     // The state in force at the start of line n (1-based), rescanning stale lines
@@ -369,6 +370,8 @@ private:
     void FlushNotifications();
     void ScrollCaretIntoView();
     void HighLighterChanged();
+    // Removes the editor's handlers from the highlighter it holds.
+    void ReleaseHighLighter();
 
     // Line states and the token walk.
     void ResetStates();
@@ -424,6 +427,7 @@ private:
 
     TmwCustomHighLighter* highlighter_ = nullptr;
     std::uint64_t hostId_ = 0;
+    std::uint64_t goneId_ = 0;
     std::string scanBuffer_;
     TLineStates states_{lines_};
     TLineTokenCache tokens_;

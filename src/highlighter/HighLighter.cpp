@@ -51,6 +51,12 @@ void TmwHighLightAttributes::Changed() {
     if (changeHandler_) changeHandler_(*this);
 }
 
+TmwCustomHighLighter::~TmwCustomHighLighter() {
+    // Before the host list goes: a host lets go of the highlighter from its
+    // handler, and may remove its change handler there.
+    destroyNotice_.Announce();
+}
+
 TmwCustomHighLighter::THostId TmwCustomHighLighter::AddHost(THostHandler handler) {
     const THostId id = nextHostId_++;
     hosts_.emplace_back(id, std::move(handler));

@@ -18,13 +18,16 @@
 //
 // A host registers a change handler; it runs whenever an attribute's colours or
 // style really change, and the host then re-measures its font and repaints. A
-// change never alters line states, so no rescan follows it.
+// change never alters line states, so no rescan follows it. A host also learns
+// when the highlighter goes (DestroyNotice), and then lets go of it: who owns
+// which need not be destroyed in a particular order.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/DestroyNotice.h"
 #include "highlighter/Colors.h"
 
 namespace orbelin {
@@ -73,7 +76,8 @@ public:
     using THostHandler = std::function<void(TmwCustomHighLighter&)>;
     using THostId = std::uint64_t;
 
-    virtual ~TmwCustomHighLighter() = default;
+    // Tells the hosts that it goes (DestroyNotice).
+    virtual ~TmwCustomHighLighter();
 
     // The class's name as the user sees it in errors ("Cannot assign a X to a Y").
     virtual const char* ClassName() const { return "TmwCustomHighLighter"; }
@@ -107,6 +111,9 @@ public:
     THostId AddHost(THostHandler handler);
     void RemoveHost(THostId id);
     void NotifyChanged();
+    // A host that keeps a pointer to the highlighter adds a handler here that
+    // lets go of it; the handler runs when the highlighter is destroyed.
+    TDestroyNotice& DestroyNotice() { return destroyNotice_; }
 
 protected:
     TmwCustomHighLighter() = default;
@@ -115,6 +122,7 @@ private:
     std::string defaultFilter_;
     std::vector<std::pair<THostId, THostHandler>> hosts_;
     THostId nextHostId_ = 1;
+    TDestroyNotice destroyNotice_;
 };
 
 }  // namespace orbelin

@@ -1,5 +1,7 @@
 #include "search/FindReplaceEditorLink.h"
 
+#include <memory>
+
 #include "editor/TmwEditView.h"
 #include "search/TmwFindReplaceDialog.h"
 
@@ -10,9 +12,14 @@ void TieEditor(TmwFindReplaceDialog& finder, TmwEditView& view) {
     // the address taken now.
     TmwCustomEdit* editor = &view.Editor();
     finder.Editor = editor;
-    const QMetaObject::Connection tie = QObject::connect(
-        &view, &QObject::destroyed, [&finder, editor] { finder.Notification(editor, opRemove); });
-    finder.AddDestroyHandler([tie] { QObject::disconnect(tie); });
+    // Each side learns when the other goes (the view through Qt, the component
+    // through its destroy notice); the first to go ends the tie on both sides.
+    const auto tie = std::make_shared<QMetaObject::Connection>();
+    const TDestroyNotice::TId untie = finder.DestroyNotice().Add([tie] { QObject::disconnect(*tie); });
+    *tie = QObject::connect(&view, &QObject::destroyed, [&finder, editor, untie] {
+        finder.Notification(editor, opRemove);
+        finder.DestroyNotice().Remove(untie);
+    });
 }
 
 }  // namespace orbelin

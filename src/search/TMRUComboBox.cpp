@@ -1,5 +1,7 @@
 #include "search/TMRUComboBox.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 
@@ -72,13 +74,23 @@ void TMRUComboBox::showPopup() {
     QComboBox::showPopup();
 }
 
+bool TMRUComboBox::FocusInOwnList() const {
+    const QWidget* focus = QApplication::focusWidget();
+    // The list popup is a window of its own.
+    const QWidget* popup = view()->window();
+    return focus != nullptr && popup != window() && popup->isVisible() && focus->window() == popup;
+}
+
 void TMRUComboBox::focusOutEvent(QFocusEvent* e) {
     QComboBox::focusOutEvent(e);
     // Only the focus moving to another control counts as leaving: not the
     // window losing activation (another program, the dialog closing) and not
-    // the box's own list opening.
+    // the box's own list opening. The list takes the focus twice when it first
+    // opens: once announced as a popup, then once more for its view, with no
+    // reason given; the focus is in the box's own list both times.
     const Qt::FocusReason reason = e->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    if (FocusInOwnList()) return;
     if (OnExit) OnExit();
     RunGuarded(guard_, [this] { SaveHistory(); });
 }

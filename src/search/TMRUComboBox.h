@@ -58,6 +58,8 @@ private:
     // entries and text, also when it failed part-way.
     void Apply(const std::function<void()>& operation);
     void ShowHistory();
+    // Whether the keyboard focus is in the box's own list popup.
+    bool FocusInOwnList() const;
 
     TMRUHistory history_;
     TGuard guard_;

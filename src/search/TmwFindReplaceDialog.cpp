@@ -13,9 +13,7 @@ TmwFindReplaceDialog::TmwFindReplaceDialog(TMessageSink& messages, std::filesyst
       settingsFolder_(std::move(settingsFolder)),
       registryStore_(std::make_unique<TRegistryStore>(settingsFolder_)) {}
 
-TmwFindReplaceDialog::~TmwFindReplaceDialog() {
-    for (const auto& handler : destroyHandlers_) handler();
-}
+TmwFindReplaceDialog::~TmwFindReplaceDialog() { destroyNotice_.Announce(); }
 
 void TmwFindReplaceDialog::Notification(const void* component, TOperation operation) {
     if (operation == opRemove && component != nullptr && component == Editor) Editor = nullptr;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/DestroyNotice.h"
 #include "search/TGuard.h"
 #include "search/TSearchForm.h"
 #include "search/TextSearchEngine.h"
@@ -61,9 +62,8 @@ public:
     void SetFindText(const std::string& text) { SearchText = text; }
     // A component going away: when it is the editor, the component lets go of it.
     void Notification(const void* component, TOperation operation);
-    // Runs when the component is destroyed: whoever sends it notifications
-    // stops here.
-    void AddDestroyHandler(std::function<void()> handler) { destroyHandlers_.push_back(std::move(handler)); }
+    // Tells whoever sends the component notifications that it goes.
+    TDestroyNotice& DestroyNotice() { return destroyNotice_; }
 
     void SetFormFactory(TFormFactory factory) { formFactory_ = std::move(factory); }
     // How the dialog runs its handlers (see TGuard).
@@ -90,7 +90,7 @@ private:
     std::unique_ptr<TRegistryStore> registryStore_;
     TFormFactory formFactory_;
     TGuard guard_;
-    std::vector<std::function<void()>> destroyHandlers_;
+    TDestroyNotice destroyNotice_;
 };
 
 }  // namespace orbelin

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "ScriptedDialogs.h"
 #include "app/TApplication.h"
@@ -80,6 +82,24 @@ TEST_F(OptionsDialogTest, ShowsTheEditorsValuesEachTime) {
     dialog.show();
     EXPECT_EQ(dialog.MaskEdit1->text(), "10");
     EXPECT_EQ(dialog.MaskEdit2->text(), "4");
+}
+
+// The dialog opens ready for typing: the focus is in Undo Levels and what is
+// typed replaces the value shown, each time it is opened.
+TEST_F(OptionsDialogTest, TypingAtOnceReplacesTheUndoLevels) {
+    for (const char* typed : {"3", "42"}) {
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, dialog.MaskEdit1) << (focused ? focused->objectName().toStdString() : "no focus");
+        QTest::keyClicks(focused, typed);
+        QTest::keyClick(focused, Qt::Key_Return);  // OK is the default button
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(editor.MaxUndo(), std::stoi(typed));
+    }
+    EXPECT_EQ(editor.TabWidth(), 8);
+    EXPECT_TRUE(errors.errors.empty());
 }
 
 TEST_F(OptionsDialogTest, OkAppliesBothAndTheEditorClampsTheTabWidth) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -7,6 +9,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -60,6 +65,65 @@ TEST(TQtDialogs, MessageBoxesHaveTheirCaptionsAndIcons) {
     EXPECT_EQ(seen[2].title, "File Not Saved Yet");
     EXPECT_EQ(seen[2].text, "Save Modified File?");
     EXPECT_EQ(seen[2].icon, QMessageBox::NoIcon);
+}
+
+// A short message must not make a box too narrow for its caption, which the
+// window manager would then cut: every box is at least as wide as its caption
+// in a bold title font plus four title-bar cells (icon and three buttons).
+TEST(TQtDialogs, MessageBoxesAreWideEnoughForTheirCaptions) {
+    TQtDialogs dialogs;
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const struct {
+        const char* kind;
+        std::function<void()> show;
+        QString caption;
+    } boxes[] = {
+        {"message", [&] { dialogs.ShowMessage("x"); }, "Orbelin"},
+        {"error", [&] { dialogs.ShowError("x"); }, "Orbelin"},
+        {"question", [&] { dialogs.AskYesNoCancel("x", "A caption well beyond the width of three buttons"); },
+         "A caption well beyond the width of three buttons"},
+    };
+    for (const auto& b : boxes) {
+        int width = 0;
+        int cell = 0;
+        WhenModal([&](QWidget* w) {
+            width = w->width();
+            cell = std::max(w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w), metrics.height());
+            w->close();
+        });
+        b.show();
+        EXPECT_GE(width, metrics.horizontalAdvance(b.caption) + 4 * cell) << b.kind;
+    }
+}
+
+// Page Setup chooses the printer and the copies only: the program prints
+// every page, so none of the dialog's page choices can be used.
+TEST(TQtDialogs, PageSetupOffersNoPageChoices) {
+    TQtDialogs dialogs;
+    QPrinter printer(QPrinter::HighResolution);
+    std::vector<std::string> enabled;
+    int found = 0;
+    WhenModal([&](QWidget* w) {
+        ASSERT_NE(qobject_cast<QPrintDialog*>(w), nullptr);
+        for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit", "printCurrentPage",
+                                 "printSelection", "pageSetCombo"}) {
+            auto* choice = w->findChild<QWidget*>(name);
+            if (choice == nullptr) continue;
+            ++found;
+            choice->setEnabled(true);  // as the dialog may do when the printer changes
+            if (choice->isEnabled()) enabled.push_back(name);
+        }
+        if (auto* group = w->findChild<QWidget*>("gbPrintRange")) {
+            group->setEnabled(true);
+            if (group->isEnabled()) enabled.push_back("gbPrintRange");
+        }
+        static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(dialogs.PrintSetup(printer));
+    EXPECT_GT(found, 0) << "Qt's print dialog has none of the page choices it used to have";
+    EXPECT_EQ(enabled, std::vector<std::string>{});
 }
 
 TEST(TQtDialogs, ClosingTheQuestionWithoutAButtonIsCancel) {

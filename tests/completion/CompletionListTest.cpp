@@ -287,6 +287,70 @@ TEST_F(CompletionListTest, OpensJustBelowTheCaret) {
     EXPECT_TRUE(onTop);
 }
 
+// Where the list would not be whole inside the editor's text area it opens
+// above the caret's line, or moves left; elsewhere it stays just below the caret.
+TEST_F(CompletionListTest, OpensWhereItIsWholeInsideTheEditor) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += std::string(120, 'x') + "\n";
+    Core().LoadFromBytes(text);
+    list->SetVisibleLines(6);
+    const int lastVisible = Core().TopLine() + editor->viewport()->height() / Core().CellHeight() - 1;
+    // A column still in view whose list would pass the right edge.
+    const int nearRight = (editor->viewport()->width() - 60) / editor->CharWidth();
+    const struct {
+        const char* where;
+        int column, line;
+        bool above, movedLeft;
+    } cases[] = {
+        {"middle", 7, 3, false, false},
+        {"last visible line", 7, lastVisible, true, false},
+        {"right edge", nearRight, 3, false, true},
+        {"bottom right corner", nearRight, lastVisible, true, true},
+    };
+    const QRect area(editor->viewport()->mapTo(&window, QPoint(0, 0)), editor->viewport()->size());
+    for (const auto& c : cases) {
+        Core().SetCaretXY(TPoint{c.column, c.line});
+        QRect shown;
+        WhileOpen(*list, [&] {
+            shown = list->geometry();
+            QTest::keyClick(list, Qt::Key_Escape);
+        });
+        const TPoint caret = Core().CaretPixelPos();
+        const QPoint at = editor->viewport()->mapTo(&window, QPoint(caret.x, caret.y));
+        const int below = at.y() - editor->FontHeight() + 1;
+        EXPECT_TRUE(area.contains(shown)) << c.where;
+        EXPECT_EQ(shown.top(), c.above ? at.y() - 1 - shown.height() : below) << c.where;
+        EXPECT_EQ(shown.left(), c.movedLeft ? area.right() + 1 - shown.width() : at.x()) << c.where;
+        EXPECT_EQ(shown.size(), QSize(121, 6 * 13 + 2 * list->frameWidth())) << c.where;
+    }
+}
+
+TEST(CompletionPlacement, WithNoRoomEitherSideTheListTakesTheRoomier) {
+    const QRect area(0, 0, 300, 100);
+    const QSize list(50, 80);
+    // Below the row: 100 - 60 = 40 pixels; above: 44.
+    EXPECT_EQ(TktTextCompletion::PlaceAtCaret(area, 10, 44, 60, list), QPoint(10, 44 - 80));
+    // Below: 100 - 50 = 50; above: 34.
+    EXPECT_EQ(TktTextCompletion::PlaceAtCaret(area, 10, 34, 50, list), QPoint(10, 50));
+    // Wider than the area: its left edge stays at the area's.
+    EXPECT_EQ(TktTextCompletion::PlaceAtCaret(area, 200, 0, 10, QSize(400, 10)), QPoint(0, 10));
+}
+
+// The wait runs the whole program, which may destroy the editor meanwhile:
+// the list then acts as with no editor instead of reaching into it.
+TEST_F(CompletionListTest, AnEditorDestroyedDuringTheWaitIsLetGo) {
+    SetLine("DU", 3);
+    WhileOpen(*list, [&] {
+        delete editor;
+        editor = nullptr;
+        EXPECT_EQ(list->Editor(), nullptr);
+        EXPECT_EQ(list->GetCurrentWord(), "");
+        TypeKeys(list, "(");
+    });
+    EXPECT_FALSE(list->Waiting());
+    EXPECT_FALSE(list->isVisible());
+}
+
 TEST_F(CompletionListTest, TabLeavesTheListOpenWhileTheEditorHasTheFocus) {
     SetLine("DU", 3);
     QApplication::setActiveWindow(&window);

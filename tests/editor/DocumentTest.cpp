@@ -641,5 +641,39 @@ TEST(Drop, NothingWhenReadOnlyOrNothingSelected) {
     EXPECT_EQ(Picture(e), "[ab|]cd");
 }
 
+// ---- The highlighter's lifetime ------------------------------------------------
+
+// A highlighter destroyed before the editor that holds it: the editor lets go
+// of it, as if it had been set to none, and goes on working without one.
+TEST(HighLighterLifetime, AnEditorOutlivesItsHighlighter) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("( a\nb )\nc");
+    unsigned changes = 0;
+    e.AddChangeHandler([&](const TEditorChange& c) { changes |= c.What; });
+    {
+        test::TCountingHighLighter h;
+        e.SetHighLighter(&h);
+        EXPECT_EQ(e.LineStartState(3), 0);
+        EXPECT_NE(e.LineStartState(2), 0);
+        changes = 0;
+    }
+    EXPECT_EQ(e.HighLighter(), nullptr);
+    EXPECT_NE(changes & TEditorChange::chHighLighter, 0u);
+    EXPECT_EQ(e.LineStartState(2), 0);
+    e.SetCaretXY({1, 1});
+    e.SetSelText("x");
+    EXPECT_EQ(e.LineText(1), "x( a");
+
+    // An editor that lets go first is not told later.
+    test::TCountingHighLighter kept;
+    {
+        TmwCustomEdit shorter;
+        shorter.SetHighLighter(&kept);
+    }
+    TmwCustomEdit other;
+    other.SetHighLighter(&kept);
+    other.SetHighLighter(nullptr);
+}
+
 }  // namespace
 }  // namespace orbelin

@@ -112,6 +112,28 @@ TEST_F(AttributesTest, HostMayLetGoWhileBeingNotified) {
     EXPECT_EQ(calls[0], 2);
 }
 
+// A host that keeps a pointer learns when the highlighter goes, once; a host
+// that let go before hears nothing, and may let go while being told.
+TEST(HighLighterDestroyNotice, HostsHearOnceWhenTheHighlighterGoes) {
+    int gone = 0, removed = 0, selfRemoving = 0;
+    {
+        TktRPLsyn dying;
+        dying.DestroyNotice().Add([&gone] { ++gone; });
+        const auto id = dying.DestroyNotice().Add([&removed] { ++removed; });
+        dying.DestroyNotice().Remove(id);
+        TDestroyNotice::TId self = 0;
+        TmwCustomHighLighter* seen = &dying;
+        self = dying.DestroyNotice().Add([&] {
+            ++selfRemoving;
+            seen->DestroyNotice().Remove(self);
+            seen->RemoveHost(0);
+        });
+    }
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(selfRemoving, 1);
+}
+
 TEST_F(AttributesTest, CopyAttributesFromAnotherInstance) {
     TktRPLsyn source;
     source.RplKeys().Add("DUP");

@@ -197,6 +197,77 @@ TEST_F(PrintToPdf, CopiesComeFromPageSetupAndCancellingChangesNothing) {
     EXPECT_EQ(Print().size(), 1u);
 }
 
+// A page range chosen in Page Setup never reaches a job: every Print prints
+// every page, with the copies of the last confirmed Page Setup, and a
+// cancelled Page Setup changes nothing.
+TEST_F(PrintToPdf, NoPageRangeEverReachesAJob) {
+    LoadNumbered(LinesPerPage() + 1);
+    dialogs.fromPage = dialogs.toPage = 1;
+    dialogs.copies = 2;
+    commands.PageSetup1Click();
+    for (const bool confirmAgain : {false, true}) {
+        dialogs.confirm = confirmAgain;
+        dialogs.fromPage = dialogs.toPage = 2;
+        dialogs.copies = confirmAgain ? 3 : 5;
+        const auto pages = Print();
+        EXPECT_EQ(pages.size(), 2u);
+        QPrinter& printer = commands.Printer();
+        EXPECT_EQ(printer.printRange(), QPrinter::AllPages);
+        EXPECT_TRUE(printer.pageRanges().isEmpty());
+        EXPECT_EQ(printer.fromPage(), 0);
+        EXPECT_EQ(printer.copyCount(), 2);
+        commands.PageSetup1Click();
+    }
+    EXPECT_EQ(Print().size(), 2u);
+    EXPECT_EQ(commands.Printer().printRange(), QPrinter::AllPages);
+    EXPECT_EQ(commands.Printer().copyCount(), 3);
+}
+
+TEST(PrintCommands, CupsJobOptionsLoseOnlyThePageChoices) {
+    const struct {
+        QStringList options, kept;
+    } cases[] = {
+        {{}, {}},
+        {{"page-ranges", "1-1"}, {}},
+        {{"page-set", "odd", "media", "A4"}, {"media", "A4"}},
+        {{"job-priority", "50", "page-ranges", "2-3", "number-up", "2"},
+         {"job-priority", "50", "number-up", "2"}},
+        {{"media", "page-ranges"}, {"media", "page-ranges"}},  // a value, not a name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TPrintCommands::WithoutPageChoices(c.options), c.kept) << c.options.join(',').toStdString();
+}
+
+// Without a printer at the first Print, a later Print finds the system's
+// default printer that has appeared since; a printer chosen in Page Setup is
+// kept from then on.
+TEST(PrintCommands, APrinterThatAppearsLaterIsFoundUntilOneIsChosen) {
+    QTemporaryDir dir;
+    TmwCustomEdit editor;
+    TPdfDialogs dialogs;
+    QString systemPdf;  // empty: the system has no printer
+    TPrintCommands commands(editor, dialogs, [&]() -> std::unique_ptr<QPrinter> {
+        if (systemPdf.isEmpty()) return nullptr;
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(systemPdf);
+        return printer;
+    });
+    const TPrintEnvironment environment{QFont("Courier New", 10)};
+    EXPECT_THROW(commands.Print1Click("a.s", environment), EPrinter);
+
+    systemPdf = dir.filePath("system.pdf");
+    commands.Print1Click("a.s", environment);
+    EXPECT_TRUE(QFile::exists(systemPdf));
+
+    dialogs.pdfFile = dir.filePath("chosen.pdf");
+    commands.PageSetup1Click();
+    systemPdf = dir.filePath("other.pdf");
+    commands.Print1Click("a.s", environment);
+    EXPECT_TRUE(QFile::exists(dialogs.pdfFile));
+    EXPECT_FALSE(QFile::exists(systemPdf));
+}
+
 TEST(PrintCommands, CopyCountZeroPrintsOneCopy) {
     QTemporaryDir dir;
     TmwCustomEdit editor;

@@ -16,11 +16,13 @@
 
 namespace orbelin {
 
-// Print setup answers with a PDF file and a number of copies, or cancels.
+// Print setup answers with a PDF file and a number of copies, or cancels. With
+// fromPage set it also picks that page range, as the print dialog would.
 class TPdfDialogs : public TDialogs {
 public:
     QString pdfFile;
     int copies = 1;
+    int fromPage = 0, toPage = 0;
     bool confirm = true;
     int printSetupCalls = 0;
 

@@ -90,6 +90,40 @@ TEST_F(MRUComboBoxTest, OpeningTheListReloadsItAndKeepsTheTypedText) {
     box.hidePopup();
 }
 
+// In a window, with the focus really moving: the list popup taking the focus
+// when it opens (the first time it takes it twice) is no leaving; the next
+// control taking it is.
+TEST_F(MRUComboBoxTest, OpeningTheListInAWindowSavesNothingUntilTheFocusMovesOn) {
+    stored.Write({"x"});
+    QWidget window;
+    auto* inWindow = new TMRUComboBox(&window);
+    inWindow->History().SettingsFolder = folder.Path();
+    inWindow->History().Key = test::kDataKey;
+    inWindow->SetGuard(recorder.Guard());
+    auto* next = new QLineEdit(&window);
+    next->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    inWindow->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(inWindow->lineEdit(), "fff");
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        inWindow->showPopup();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stored.Values(), Strings{"x"}) << "opening " << opening;
+        EXPECT_EQ(inWindow->itemText(0).toStdString(), "x") << "opening " << opening;
+        EXPECT_EQ(inWindow->Text(), "fff");
+        inWindow->hidePopup();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stored.Values(), Strings{"x"}) << "opening " << opening;
+    }
+
+    next->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(stored.Values(), (Strings{"fff", "x"}));
+    EXPECT_TRUE(recorder.errors.empty());
+}
+
 TEST_F(MRUComboBoxTest, StoreFailuresGoThroughTheGuardAndTheBoxKeepsItsEntries) {
     stored.Write({"a"});
     stored.WriteInteger("MRU_1", 1);
