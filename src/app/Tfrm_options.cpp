@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "app/TApplication.h"
+#include "common/Blanks.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/HighlighterErrors.h"
 
@@ -17,13 +18,6 @@ namespace orbelin {
 namespace {
 
 constexpr char kBlank = '_';
-
-std::string Trim(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
 
 QLineEdit* MaskEdit(QWidget* parent, const char* name, int x, int y) {
     auto* edit = new QLineEdit(parent);
@@ -51,7 +45,7 @@ std::string MaskedFieldText(const std::string& displayText) {
 }
 
 int StrToInt(const std::string& text) {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed(Trim(text, IsSpace));
     const EConvertError error("'" + trimmed + "' is not a valid integer value");
     std::size_t i = 0;
     bool negative = false;

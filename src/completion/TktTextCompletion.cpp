@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "common/CaseFold.h"
 #include "editor/SystemClipboard.h"
 #include "editor/TmwEditView.h"
 #include "highlighter/KeywordFile.h"
@@ -15,13 +16,6 @@
 namespace orbelin {
 
 namespace {
-
-unsigned char FoldCase(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    // Latin-1 capitals, except the multiplication sign that sits among them.
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    return c;
-}
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size()) return false;
@@ -309,11 +303,6 @@ void TktTextCompletion::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) RunGuarded([this] { ListDblClick(this); });
 }
 
-void TktTextCompletion::RunGuarded(const std::function<void()>& handler) {
-    if (guard_)
-        guard_(handler);
-    else
-        handler();
-}
+void TktTextCompletion::RunGuarded(const std::function<void()>& handler) { orbelin::RunGuarded(guard_, handler); }
 
 }  // namespace orbelin

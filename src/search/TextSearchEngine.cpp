@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "common/CaseFold.h"
 #include "common/MessageSink.h"
 #include "editor/TmwCustomEdit.h"
 
@@ -24,15 +25,10 @@ constexpr std::array<bool, 256> MakeWordDelimiters() {
 }
 constexpr std::array<bool, 256> WordDelimiters = MakeWordDelimiters();
 
-// Latin-1 lower case: the text is Latin-1 wherever it meets the rest of the
-// system, so the mapping does not depend on the process locale (which under
-// UTF-8 would leave every byte above 127 alone).
+// Latin-1 lower case of every byte, as a table for the search loops.
 constexpr std::array<unsigned char, 256> MakeLowerCase() {
     std::array<unsigned char, 256> m{};
-    for (int c = 0; c < 256; ++c) m[c] = static_cast<unsigned char>(c);
-    for (int c = 'A'; c <= 'Z'; ++c) m[c] = static_cast<unsigned char>(c + 32);
-    for (int c = 0xC0; c <= 0xDE; ++c)
-        if (c != 0xD7) m[c] = static_cast<unsigned char>(c + 32);
+    for (int c = 0; c < 256; ++c) m[c] = FoldCase(static_cast<unsigned char>(c));
     return m;
 }
 constexpr std::array<unsigned char, 256> LowerCase = MakeLowerCase();
@@ -50,11 +46,6 @@ constexpr std::array<unsigned char, 256> UpperCase = MakeUpperCase();
 
 char Lower(char c) { return static_cast<char>(LowerCase[static_cast<unsigned char>(c)]); }
 
-std::string FoldCase(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) c = Lower(c);
-    return folded;
-}
 
 // The index of the first (forward) or last occurrence of pattern in text,
 // comparing the text in lower case; pattern is in lower case already. Works

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "search/TGuard.h"
+#include "common/TGuard.h"
 #include "search/TSearchForm.h"
 #include "search/TextSearchEngine.h"
 #include "settings/RootKey.h"

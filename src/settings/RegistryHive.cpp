@@ -12,7 +12,7 @@ namespace {
 const char kHeader[] = "Windows Registry Editor Version 5.00";
 
 bool SameName(std::string_view a, std::string_view b) {
-    return FoldCase(a) == FoldCase(b);
+    return FoldCaseUtf8(a) == FoldCaseUtf8(b);
 }
 
 bool NeedsHexEscape(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
@@ -102,7 +102,7 @@ void WriteKey(const TRegistryKey& key, const std::string& path, bool isTop, std:
     std::vector<const TRegistryKey*> children;
     for (const auto& sub : key.Subkeys()) children.push_back(sub.get());
     std::stable_sort(children.begin(), children.end(), [](const TRegistryKey* a, const TRegistryKey* b) {
-        return FoldCase(a->Name()) < FoldCase(b->Name());
+        return FoldCaseUtf8(a->Name()) < FoldCaseUtf8(b->Name());
     });
     for (const TRegistryKey* child : children) WriteKey(*child, path + '\\' + child->Name(), false, out);
 }
