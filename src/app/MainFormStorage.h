@@ -5,6 +5,7 @@
 // belong to the find and replace dialog.
 
 #include <memory>
+#include <string>
 
 #include "settings/FormStorage.h"
 
@@ -14,6 +15,9 @@ class TktRPLsyn;
 
 constexpr const char* kSettingsKey = "Software\\Fenmarch\\Orbelin 1.0";
 constexpr const char* kSettingsSection = "Data";
+
+// The key of the program's data (search histories, recent files).
+inline std::string SettingsDataKey() { return std::string(kSettingsKey) + '\\' + kSettingsSection; }
 
 // The highlighter's attributes are stored in this order: AsmComment, AsmKey,
 // AsmTxt, RplComment, RplKey, RplTxt, StringTxt, Space.

@@ -96,7 +96,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     FindReplace = std::make_unique<TmwFindReplaceDialog>(dialogs_, settingsFolder_);
     FindReplace->Options = {opCaseSensitive, opWholeWords};
     FindReplace->Origin = orEntireScope;
-    FindReplace->Key = "Software\\Fenmarch\\Orbelin 1.0\\Data";
+    FindReplace->Key = SettingsDataKey();
     FindReplace->SetFormFactory(&TfrmSearchDlg::Create);
     FindReplace->SetGuard(Guarded);
 

@@ -55,7 +55,7 @@ class Tfrm_options;
 class TForm1 : public QMainWindow {
 public:
     static constexpr int kLeft = 110, kTop = 113, kWidth = 655, kHeight = 445;
-    static constexpr const char* kDefaultFilter = "HP48 files (*.s,*.sou,*.a,*.hp,*.h)|*.S;*.SOU;*.A;*.HP;*.H";
+    static constexpr const char* kDefaultFilter = TktRPLsyn::kDefaultFilter;
     static constexpr const char* kAsmFile = "asmkeys.tok";
     static constexpr const char* kRplFile = "rplkeys.tok";
 

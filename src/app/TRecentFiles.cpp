@@ -1,11 +1,13 @@
 #include "app/TRecentFiles.h"
 
+#include "app/MainFormStorage.h"
+
 namespace orbelin {
 
 TRecentFiles::TRecentFiles(const std::filesystem::path& settingsFolder) {
     history_.SaveTo = slRegistry;
     history_.RootKey = hkCurrentUser;
-    history_.Key = kKey;
+    history_.Key = SettingsDataKey() + "\\Recent Files";
     history_.MaxListLength = kMaxFiles;
     history_.SettingsFolder = settingsFolder;
 }

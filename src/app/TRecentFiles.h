@@ -16,7 +16,6 @@ namespace orbelin {
 class TRecentFiles {
 public:
     static constexpr int kMaxFiles = 8;
-    static constexpr const char* kKey = "Software\\Fenmarch\\Orbelin 1.0\\Data\\Recent Files";
 
     // folder: where the settings store lives (empty: the user's settings folder).
     explicit TRecentFiles(const std::filesystem::path& settingsFolder);

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 
 #include "app/TApplication.h"
+#include "common/Blanks.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/HighlighterErrors.h"
 
@@ -18,13 +19,6 @@ namespace orbelin {
 namespace {
 
 constexpr char kBlank = '_';
-
-std::string Trim(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
 
 // A field's text is selected whenever the field gets the focus other than by
 // a click (from the keyboard, or with its window), so that typing replaces
@@ -69,7 +63,7 @@ std::string MaskedFieldText(const std::string& displayText) {
 }
 
 int StrToInt(const std::string& text) {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed(Trim(text, IsSpace));
     const EConvertError error("'" + trimmed + "' is not a valid integer value");
     std::size_t i = 0;
     bool negative = false;

@@ -324,11 +324,6 @@ void TktTextCompletion::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) RunGuarded([this] { ListDblClick(this); });
 }
 
-void TktTextCompletion::RunGuarded(const std::function<void()>& handler) {
-    if (guard_)
-        guard_(handler);
-    else
-        handler();
-}
+void TktTextCompletion::RunGuarded(const std::function<void()>& handler) { orbelin::RunGuarded(guard_, handler); }
 
 }  // namespace orbelin

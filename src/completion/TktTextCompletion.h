@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "common/TGuard.h"
+
 class QEventLoop;
 
 namespace orbelin {
@@ -48,7 +50,6 @@ public:
     // (choosing with nothing selected). The program passes its Guarded(), so the
     // error reaches the standard error box without unwinding through Qt's own
     // frames. Without one, the error travels on to whoever delivered the event.
-    using TGuard = std::function<void(const std::function<void()>&)>;
 
     explicit TktTextCompletion(QWidget* parent = nullptr);
     ~TktTextCompletion() override;

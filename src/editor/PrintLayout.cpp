@@ -1,5 +1,8 @@
 #include "editor/PrintLayout.h"
 
+#include "common/AsciiCase.h"
+#include "common/Blanks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,13 +11,8 @@ namespace orbelin {
 namespace {
 
 std::string TrimmedUpper(const std::string& name) {
-    std::size_t first = 0;
-    std::size_t last = name.size();
-    while (first < last && static_cast<unsigned char>(name[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(name[last - 1]) <= ' ') --last;
-    std::string result = name.substr(first, last - first);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string result(Trim(name, IsBlankOrControl));
+    for (char& c : result) c = AsciiUpper(c);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/RegularFile.h"
+#include "common/TextLines.h"
 #include "highlighter/HighlighterErrors.h"
 
 namespace orbelin {
@@ -12,16 +13,9 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
 
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    const std::size_t n = text.size();
-    while (start < n) {
-        std::size_t end = start;
-        while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
-        lines.emplace_back(text.substr(start, end - start));
-        if (end == n) break;
-        start = end + ((text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ? 2 : 1);
-    }
+    // A file's last line break ends its last line rather than starting another.
+    std::vector<std::string> lines = SplitLines(text);
+    if (lines.back().empty()) lines.pop_back();
     return lines;
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "common/AsciiCase.h"
+
 namespace orbelin {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 constexpr std::array<unsigned char, 256> MakeFoldTable() {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 256; ++c) {
-        table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        table[c] = static_cast<unsigned char>(AsciiLower(static_cast<char>(c)));
     }
     return table;
 }

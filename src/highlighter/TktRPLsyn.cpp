@@ -48,7 +48,7 @@ TktRPLsyn::TktRPLsyn()
     for (auto& attr : attrs_) {
         attr.SetChangeHandler([this](TmwHighLightAttributes&) { NotifyChanged(); });
     }
-    SetDefaultFilter("HP48 files (*.s,*.sou,*.a,*.hp,*.h)|*.S;*.SOU;*.A;*.HP;*.H");
+    SetDefaultFilter(kDefaultFilter);
 }
 
 void TktRPLsyn::CopyAttributesFrom(const TmwCustomHighLighter* source) {

@@ -48,6 +48,9 @@ using TTokenEvent =
 
 class TktRPLsyn final : public TmwCustomHighLighter {
 public:
+    // The file filter for HP48 sources, DefaultFilter until changed.
+    static constexpr const char* kDefaultFilter = "HP48 files (*.s,*.sou,*.a,*.hp,*.h)|*.S;*.SOU;*.A;*.HP;*.H";
+
     static constexpr int kAttributeCount = 9;
 
     TktRPLsyn();

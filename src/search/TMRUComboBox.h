@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "search/TGuard.h"
+#include "common/TGuard.h"
 #include "search/TMRUHistory.h"
 #include "search/TSearchForm.h"
 

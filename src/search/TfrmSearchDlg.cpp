@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/Blanks.h"
+
 #include "common/MessageSink.h"
 #include "search/TMRUComboBox.h"
 #include "search/TRadioGroup.h"
@@ -21,13 +23,6 @@ namespace orbelin {
 namespace {
 
 enum TButtonTag { kTagOK = 0, kTagReplaceAll = 1, kTagCancel = 2 };
-
-// Blank: nothing but characters below '!' (blanks, tabs, control codes).
-bool IsBlank(const std::string& text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) > 32) return false;
-    return true;
-}
 
 QPushButton* NewButton(QWidget* parent, const char* name, int tag) {
     auto* button = new QPushButton(parent);

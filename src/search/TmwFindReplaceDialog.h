@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/DestroyNotice.h"
-#include "search/TGuard.h"
+#include "common/TGuard.h"
 #include "search/TSearchForm.h"
 #include "search/TextSearchEngine.h"
 #include "settings/RootKey.h"

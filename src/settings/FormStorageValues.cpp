@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/AsciiCase.h"
+
 namespace orbelin {
 
 namespace {
@@ -18,10 +20,7 @@ constexpr TStyleName kStyleNames[] = {
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     }
     return true;
 }

@@ -49,7 +49,7 @@ struct TIniText {
         if (!line.starts_with('[')) return std::nullopt;
         std::size_t close = line.find(']');
         if (close == std::string_view::npos) return std::nullopt;
-        return FoldCase(Trim(line.substr(1, close - 1)));
+        return FoldCaseUtf8(Trim(line.substr(1, close - 1)));
     }
 
     struct TEntry {
@@ -103,13 +103,13 @@ TIniFile::TIniFile(const std::string& fileName, const std::filesystem::path& set
 std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(const std::string& section) {
     std::vector<std::pair<std::string, std::string>> pairs;
     TIniText text(file_.Read());
-    auto sections = text.Sections(FoldCase(Latin1ToUtf8(section)));
+    auto sections = text.Sections(FoldCaseUtf8(Latin1ToUtf8(section)));
     if (sections.empty()) return pairs;
     std::vector<std::string> seen;
     for (std::size_t i = sections.front().first + 1; i < sections.front().second; ++i) {
         auto entry = TIniText::EntryOf(text.lines[i]);
         if (!entry) continue;
-        std::string folded = FoldCase(entry->name);
+        std::string folded = FoldCaseUtf8(entry->name);
         bool repeated = false;
         for (const auto& s : seen) repeated = repeated || s == folded;
         if (repeated) continue;
@@ -122,12 +122,12 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(con
 std::string TIniFile::ReadString(const std::string& section, const std::string& name,
                                  const std::string& defaultValue) {
     TIniText text(file_.Read());
-    auto sections = text.Sections(FoldCase(Latin1ToUtf8(section)));
+    auto sections = text.Sections(FoldCaseUtf8(Latin1ToUtf8(section)));
     if (sections.empty()) return defaultValue;
-    const std::string folded = FoldCase(Latin1ToUtf8(name));
+    const std::string folded = FoldCaseUtf8(Latin1ToUtf8(name));
     for (std::size_t i = sections.front().first + 1; i < sections.front().second; ++i) {
         auto entry = TIniText::EntryOf(text.lines[i]);
-        if (entry && FoldCase(entry->name) == folded) return Utf8ToLatin1(entry->value);
+        if (entry && FoldCaseUtf8(entry->name) == folded) return Utf8ToLatin1(entry->value);
     }
     return defaultValue;
 }
@@ -154,8 +154,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& name, 
     try {
         TSettingsFile::TLock lock(file_);
         TIniText text(file_.Read());
-        const std::string folded = FoldCase(nameUtf8);
-        auto sections = text.Sections(FoldCase(sectionUtf8));
+        const std::string folded = FoldCaseUtf8(nameUtf8);
+        auto sections = text.Sections(FoldCaseUtf8(sectionUtf8));
         if (sections.empty()) {
             if (!text.lines.empty() && !Trim(text.lines.back()).empty()) text.lines.emplace_back();
             text.lines.push_back('[' + sectionUtf8 + ']');
@@ -167,7 +167,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& name, 
             for (std::size_t i = first + 1; i < end && !done; ++i) {
                 auto entry = TIniText::EntryOf(text.lines[i]);
                 if (!Trim(text.lines[i]).empty()) insertAt = i + 1;
-                if (!entry || FoldCase(entry->name) != folded) continue;
+                if (!entry || FoldCaseUtf8(entry->name) != folded) continue;
                 if (entry->value == valueUtf8) return;  // already there
                 text.lines[i] = std::string(entry->name) + '=' + ValueText(valueUtf8);
                 done = true;
@@ -186,7 +186,7 @@ void TIniFile::EraseSection(const std::string& section) {
     try {
         TSettingsFile::TLock lock(file_);
         TIniText text(file_.Read());
-        auto sections = text.Sections(FoldCase(Latin1ToUtf8(section)));
+        auto sections = text.Sections(FoldCaseUtf8(Latin1ToUtf8(section)));
         if (sections.empty()) return;
         for (auto it = sections.rbegin(); it != sections.rend(); ++it)
             text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(it->first),
@@ -206,7 +206,7 @@ void TIniFile::WriteSection(const std::string& section,
         TSettingsFile::TLock lock(file_);
         const std::optional<std::string> before = file_.Read();
         TIniText text(before);
-        auto sections = text.Sections(FoldCase(sectionUtf8));
+        auto sections = text.Sections(FoldCaseUtf8(sectionUtf8));
         if (sections.empty() && values.empty()) return;
         const std::size_t insertAt = sections.empty() ? text.lines.size() : sections.front().first;
         // A section that stood before others keeps the blank line that parted them.

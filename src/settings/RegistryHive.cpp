@@ -12,7 +12,7 @@ namespace {
 const char kHeader[] = "Windows Registry Editor Version 5.00";
 
 bool SameName(std::string_view a, std::string_view b) {
-    return FoldCase(a) == FoldCase(b);
+    return FoldCaseUtf8(a) == FoldCaseUtf8(b);
 }
 
 bool NeedsHexEscape(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
@@ -101,7 +101,7 @@ void WriteKey(const TRegistryKey& key, const std::string& path, bool isTop, std:
     }
     std::vector<std::pair<std::string, const TRegistryKey*>> children;
     children.reserve(key.Subkeys().size());
-    for (const auto& sub : key.Subkeys()) children.emplace_back(FoldCase(sub->Name()), sub.get());
+    for (const auto& sub : key.Subkeys()) children.emplace_back(FoldCaseUtf8(sub->Name()), sub.get());
     std::stable_sort(children.begin(), children.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [folded, child] : children) WriteKey(*child, path + '\\' + child->Name(), false, out);
@@ -110,12 +110,12 @@ void WriteKey(const TRegistryKey& key, const std::string& path, bool isTop, std:
 }  // namespace
 
 const TRegistryValue* TRegistryKey::FindValue(std::string_view name) const {
-    auto it = valueIndex_.find(FoldCase(name));
+    auto it = valueIndex_.find(FoldCaseUtf8(name));
     return it == valueIndex_.end() ? nullptr : &values_[it->second].second;
 }
 
 bool TRegistryKey::SetValue(std::string name, TRegistryValue value) {
-    auto [it, added] = valueIndex_.try_emplace(FoldCase(name), values_.size());
+    auto [it, added] = valueIndex_.try_emplace(FoldCaseUtf8(name), values_.size());
     if (added) {
         values_.emplace_back(std::move(name), std::move(value));
         return true;
@@ -127,7 +127,7 @@ bool TRegistryKey::SetValue(std::string name, TRegistryValue value) {
 }
 
 bool TRegistryKey::DeleteValue(std::string_view name) {
-    auto it = valueIndex_.find(FoldCase(name));
+    auto it = valueIndex_.find(FoldCaseUtf8(name));
     if (it == valueIndex_.end()) return false;
     const std::size_t at = it->second;
     valueIndex_.erase(it);
@@ -138,7 +138,7 @@ bool TRegistryKey::DeleteValue(std::string_view name) {
 }
 
 TRegistryKey* TRegistryKey::FindSubkey(std::string_view name) {
-    auto it = subkeyIndex_.find(FoldCase(name));
+    auto it = subkeyIndex_.find(FoldCaseUtf8(name));
     return it == subkeyIndex_.end() ? nullptr : subkeys_[it->second].get();
 }
 
@@ -147,7 +147,7 @@ const TRegistryKey* TRegistryKey::FindSubkey(std::string_view name) const {
 }
 
 TRegistryKey& TRegistryKey::Subkey(const std::string& name, bool* created) {
-    auto [it, added] = subkeyIndex_.try_emplace(FoldCase(name), subkeys_.size());
+    auto [it, added] = subkeyIndex_.try_emplace(FoldCaseUtf8(name), subkeys_.size());
     if (!added) return *subkeys_[it->second];
     if (created) *created = true;
     subkeys_.push_back(std::make_unique<TRegistryKey>(name));

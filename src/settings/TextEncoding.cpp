@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/CaseFold.h"
+
 namespace orbelin {
 
 namespace {
@@ -55,11 +57,7 @@ bool DecodeOne(std::string_view s, std::size_t& pos, std::uint32_t& cp) {
     return true;
 }
 
-std::uint32_t FoldCodePoint(std::uint32_t cp) {
-    if (cp >= 'A' && cp <= 'Z') return cp + 32;
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 32;
-    return cp;
-}
+std::uint32_t FoldCodePoint(std::uint32_t cp) { return cp <= 0xFF ? FoldCase(static_cast<unsigned char>(cp)) : cp; }
 
 }  // namespace
 
@@ -98,7 +96,7 @@ std::string FileTextToUtf8(std::string_view bytes) {
     return IsValidUtf8(bytes) ? std::string(bytes) : Latin1ToUtf8(bytes);
 }
 
-std::string FoldCase(std::string_view utf8) {
+std::string FoldCaseUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t pos = 0;

@@ -20,7 +20,8 @@ bool IsValidUtf8(std::string_view bytes);
 std::string FileTextToUtf8(std::string_view bytes);
 
 // A form of a UTF-8 name in which names that differ only in letter case are
-// equal (A-Z and the Latin-1 capitals), for case-insensitive lookups.
-std::string FoldCase(std::string_view utf8);
+// equal (A-Z and the Latin-1 capitals, as FoldCase in common/CaseFold.h), for
+// case-insensitive lookups.
+std::string FoldCaseUtf8(std::string_view utf8);
 
 }  // namespace orbelin

@@ -253,9 +253,6 @@ TEST_F(FindReplaceDialogTest, TheDialogIsAFixedModalTopMostWindowWithItsControls
 
     EXPECT_TRUE(d.btnOK->isDefault());
     EXPECT_FALSE(d.btnCancel->isDefault());
-    EXPECT_EQ(d.btnOK->property("Tag").toInt(), 0);
-    EXPECT_EQ(d.btnReplaceAll->property("Tag").toInt(), 1);
-    EXPECT_EQ(d.btnCancel->property("Tag").toInt(), 2);
 
     // Tab order: the buttons, the options, the three groups, the pages and their boxes.
     std::vector<QWidget*> expected = {d.btnOK, d.btnReplaceAll, d.btnCancel, d.chCaseSensitive, d.chWholeWords,

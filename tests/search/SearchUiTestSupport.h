@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "search/TGuard.h"
+#include "common/TGuard.h"
 #include "search/TMRUHistory.h"
 #include "settings/Registry.h"
 #include "settings/RegistryStore.h"

@@ -210,6 +210,8 @@ struct TPlacementCase {
     TWindowShowState state;
 };
 
+void PrintTo(const TPlacementCase& c, std::ostream* os) { *os << c.what; }
+
 class FormStoragePlacement : public FormStorageTest, public ::testing::WithParamInterface<TPlacementCase> {};
 
 TEST_P(FormStoragePlacement, IsRestoredByTheRules) {

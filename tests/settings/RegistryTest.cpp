@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
+#include <string>
 
 #include "FileSizeLimit.h"
 #include "SmallTmpfs.h"
@@ -255,6 +257,13 @@ struct TDamage {
     const char* text;
     int line;
 };
+
+// The damaged text on one line (line breaks shown as \n), and the line reported.
+void PrintTo(const TDamage& d, std::ostream* os) {
+    *os << "line " << d.line << ": \"";
+    for (const char* p = d.text; *p != '\0'; ++p) *os << (*p == '\n' ? std::string("\\n") : std::string(1, *p));
+    *os << '"';
+}
 
 class DamagedRegistryFile : public RegistryTest, public ::testing::WithParamInterface<TDamage> {};
 

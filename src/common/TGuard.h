@@ -1,5 +1,5 @@
 #pragma once
-// How a widget of the search layer runs a handler that may fail. The program
+// How a widget (search, completion) runs a handler that may fail. The program
 // passes its own Guarded(), which hands the error to the standard error box and
 // goes on; tests record the error instead. Without a guard, the handler runs
 // plainly and its error travels on to the caller.
