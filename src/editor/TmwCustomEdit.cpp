@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "common/Blanks.h"
 #include "highlighter/HighLighter.h"
 
 namespace orbelin {
@@ -13,8 +14,6 @@ namespace {
 
 // The caret may go this far right on any line, further on longer lines.
 constexpr int kMinScrollColumns = 1024;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The text with each CR LF and each lone CR made a '\n'.
 std::string NormalizeBreaks(std::string_view text) {
@@ -41,12 +40,12 @@ TPoint EndOfInsertion(TPoint from, std::string_view text) {
 
 int LeadingBlanks(std::string_view line) {
     int n = 0;
-    while (n < static_cast<int>(line.size()) && IsBlank(line[static_cast<std::size_t>(n)])) ++n;
+    while (n < static_cast<int>(line.size()) && IsSpaceOrTab(line[static_cast<std::size_t>(n)])) ++n;
     return n;
 }
 
 bool HasNonBlank(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return !IsBlank(c); });
+    return std::any_of(text.begin(), text.end(), [](char c) { return !IsSpaceOrTab(c); });
 }
 
 }  // namespace

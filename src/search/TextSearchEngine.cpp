@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "common/Blanks.h"
 #include "common/CaseFold.h"
 #include "common/MessageSink.h"
 #include "editor/TmwCustomEdit.h"
@@ -86,10 +87,6 @@ std::size_t FindIgnoringCase(std::string_view text, std::string_view pattern, bo
             b = next(b + 1, upper);
     }
     return std::string_view::npos;
-}
-
-bool IsBlank(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 33; });
 }
 
 int Length(std::string_view line) { return static_cast<int>(line.size()); }
