@@ -1,6 +1,6 @@
 #include "app/ErrorText.h"
 
-#include <QStringDecoder>
+#include "editor/QtText.h"
 
 namespace orbelin {
 
@@ -10,11 +10,6 @@ std::string ErrorBoxText(const std::string& text) {
     return text;
 }
 
-QString MessageToQString(const std::string& text) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    if (!utf8.hasError()) return decoded;
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString MessageToQString(const std::string& text) { return Utf8OrLatin1(text); }
 
 }  // namespace orbelin

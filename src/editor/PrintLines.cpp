@@ -14,8 +14,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRawFont>
-#include <QUtf8StringView>
 
+#include "editor/QtText.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/HighLighter.h"
 
@@ -57,14 +57,6 @@ QColor PaperColor(TColor color) {
     };
     const TColor index = color & ~kSystemColorFlag;
     return index < kLightDesktop.size() ? QColor::fromRgb(kLightDesktop[index]) : QColor(Qt::black);
-}
-
-// Header and footer texts are not document text: file names and the locale's
-// date come as UTF-8; anything that is not valid UTF-8 is taken as Latin-1.
-QString HeaderText(const std::string& text) {
-    if (QUtf8StringView(text.data(), qsizetype(text.size())).isValidUtf8())
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 // The locale's long time format names the time zone, which a page header has
@@ -270,7 +262,7 @@ private:
     void PrintHeaderFooter(const std::vector<THeaderFooterLine>& lines, int& y) {
         const QFontMetrics fm = painter_.fontMetrics();
         for (const THeaderFooterLine& line : lines) {
-            const QString text = HeaderText(ExpandPrintMacros(line.Text, macros_));
+            const QString text = Utf8OrLatin1(ExpandPrintMacros(line.Text, macros_));
             const int x = AlignedX(line.Alignment, fm.horizontalAdvance(text), metrics_.Margins.Left,
                                    right_);
             painter_.setClipRect(QRect(0, y, right_, metrics_.LineHeight));
@@ -389,9 +381,9 @@ void PrintLines(TmwCustomEdit& editor, QPagedPaintDevice& device, const QFont* f
 
     if (auto* printer = dynamic_cast<QPrinter*>(&device)) {
         printer->setCopyCount(std::max(options.CopyCount, 1));
-        printer->setDocName(HeaderText(options.JobTitle));
+        printer->setDocName(Utf8OrLatin1(options.JobTitle));
     } else if (auto* writer = dynamic_cast<QPdfWriter*>(&device)) {
-        writer->setTitle(HeaderText(options.JobTitle));
+        writer->setTitle(Utf8OrLatin1(options.JobTitle));
     }
     TPrintJob job(editor, device, PrinterFont(font ? *font : environment.EditorFont), options,
                   environment, span);
