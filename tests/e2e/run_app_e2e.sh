@@ -26,25 +26,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 xsession_require_tools
 xsession_workdir orbelin-app-e2e
 
-# Waits up to $1 seconds for a visible window whose title matches $2.
-wait_window() {
-  timeout "$1" xdotool search --sync --onlyvisible --name "$2" 2>/dev/null | head -n 1
-}
-
-# Waits up to $1 seconds until no visible window's title matches $2.
-wait_no_window() {
-  local tries=$(($1 * 10))
-  for _ in $(seq 1 "$tries"); do
-    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # Presses key $2 in the message box $1 once it has been mapped and has the focus.
 answer() {
-  timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$1"
-  sleep 0.5
+  activate "$1"
   xdotool key --delay 30 "$2"
 }
 
@@ -108,8 +92,7 @@ SAVED="$WORK/run/prog.s"
 
 # In a sanitizer build, the desktop bus library's own allocations that it
 # keeps until exit are not the program's leaks.
-printf 'leak:libdbus-1.so\n' >"$WORK/lsan.supp"
-export LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+xsession_ignore_bus_leaks
 
 # Settings of this run stay in the test's folder.
 export XDG_CONFIG_HOME="$WORK/config"

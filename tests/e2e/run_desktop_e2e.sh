@@ -12,13 +12,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 xsession_require_tools
 xsession_workdir orbelin-desktop-e2e
 
-wait_window() {
-  timeout "$1" xdotool search --sync --onlyvisible --name "$2" 2>/dev/null | head -n 1
-}
-activate() {
-  timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$1"
-  sleep 0.5
-}
 wait_exit() {
   for _ in $(seq 1 100); do
     kill -0 "$1" 2>/dev/null || return 0
@@ -34,8 +27,7 @@ mkdir -p "$WORK/run"
 cp "$(dirname "${BASH_SOURCE[0]}")/../../data/"*.tok "$WORK/run/"
 printf 'one\r\ntwo\r\nthree\r\nfour\r\n' >"$WORK/run/prog.s"
 FILE="$WORK/run/prog.s"
-printf 'leak:libdbus-1.so\n' >"$WORK/lsan.supp"
-export LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+xsession_ignore_bus_leaks
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_DATA_DIRS="$WORK/nowhere"
 
 (cd "$WORK/run" && exec "$APP_BIN" prog.s) >"$WORK/app1.log" 2>&1 &

@@ -14,24 +14,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 xsession_require_tools
 xsession_workdir orbelin-structure-e2e
 
-wait_window() {
-  timeout "$1" xdotool search --sync --onlyvisible --name "$2" 2>/dev/null | head -n 1
-}
-
-wait_no_window() {
-  local tries=$(($1 * 10))
-  for _ in $(seq 1 "$tries"); do
-    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-activate() {
-  timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$1"
-  sleep 0.5
-}
-
 xsession_start_x
 xsession_start_wm
 
@@ -39,8 +21,7 @@ mkdir -p "$WORK/run"
 printf 'DUP\r\nDROP\r\n' >"$WORK/run/rplkeys.tok"
 printf 'GOSUB\r\n' >"$WORK/run/asmkeys.tok"
 SAVED="$WORK/run/prog.s"
-printf 'leak:libdbus-1.so\n' >"$WORK/lsan.supp"
-export LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+xsession_ignore_bus_leaks
 export XDG_CONFIG_HOME="$WORK/config"
 (cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app.log" 2>&1 &
 APP_PID=$!

@@ -45,6 +45,34 @@ xsession_workdir() {
   trap xsession_cleanup EXIT
 }
 
+# Waits up to $1 seconds for a visible window whose title matches $2.
+wait_window() {
+  timeout "$1" xdotool search --sync --onlyvisible --name "$2" 2>/dev/null | head -n 1
+}
+
+# Waits up to $1 seconds until no visible window's title matches $2.
+wait_no_window() {
+  local tries=$(($1 * 10))
+  for _ in $(seq 1 "$tries"); do
+    xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Gives window $1 the focus (some window managers refuse activation).
+activate() {
+  timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$1"
+  sleep 0.5
+}
+
+# The session bus library's exit-time allocations are not ours: sanitizer
+# builds of the program must not fail on them.
+xsession_ignore_bus_leaks() {
+  printf 'leak:libdbus-1.so\n' >"$WORK/lsan.supp"
+  export LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+}
+
 # Reports a failure with the tail of every log in the work folder and ends the
 # test. ORBELIN_E2E_FAILSHOT names a PNG file for a picture of the screen.
 fail() {

@@ -55,8 +55,7 @@ appstreamcli validate --no-net "$PREFIX/share/metainfo/$ID.metainfo.xml" >"$WORK
 # message box about a keyword file (nor the completion list's error box).
 xsession_start_x
 xsession_start_wm
-printf 'leak:libdbus-1.so\n' >"$WORK/lsan.supp"
-export LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+xsession_ignore_bus_leaks
 (cd "$WORK/empty" && exec "$PREFIX/bin/orbelin") >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 PIDS+=($APP_PID)
