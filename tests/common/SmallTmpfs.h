@@ -18,8 +18,9 @@ namespace orbelin::testing {
 
 class TSmallTmpfs {
 public:
-    // options as for mount -o, e.g. "size=64k" or "size=64k,nr_inodes=4".
-    explicit TSmallTmpfs(const std::string& options = "size=64k") {
+    // options as for mount -o, e.g. "size=64k" or "size=64k,nr_inodes=4";
+    // flags as for mount(2), e.g. MS_RDONLY for a place nobody may write in.
+    explicit TSmallTmpfs(const std::string& options = "size=64k", unsigned long flags = 0) {
         if (::geteuid() != 0) {
             why_ = "mounting a small tmpfs needs root";
             return;
@@ -30,7 +31,7 @@ public:
             return;
         }
         path_ = pattern;
-        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, (options + ",mode=0755").c_str()) != 0) {
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", flags, (options + ",mode=0755").c_str()) != 0) {
             why_ = std::string("mount -t tmpfs failed: ") + std::strerror(errno);
             ::rmdir(path_.c_str());
             return;

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "FileSizeLimit.h"
+#include "SmallTmpfs.h"
 #include "TempFolder.h"
 #include "highlighter/TktRPLsyn.h"
 #include "settings/FormStorageValues.h"
@@ -388,14 +389,11 @@ TEST_F(FormStorageTest, AfterADamagedFileWasSetAsideTheCloseWritesAFreshFile) {
 }
 
 // A settings folder nobody may write in (a read-only file system, so that it
-// holds for root too): the close reports the Part's text, the file and why.
+// holds for root too): the close reports the store's own text, the file and why.
 TEST(FormStorageReadOnly, TheCloseNamesTheFileAndTheReason) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
-    TTempFolder folder;
-    const std::filesystem::path settings = folder.Path() / "orbelin";
-    std::filesystem::create_directories(settings);
-    if (::mount("tmpfs", settings.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    testing::TSmallTmpfs disk("size=64k", MS_RDONLY);
+    if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+    const std::filesystem::path& settings = disk.Path();
     std::string message;
     {
         TRegistryStore store(settings);
@@ -409,7 +407,6 @@ TEST(FormStorageReadOnly, TheCloseNamesTheFileAndTheReason) {
         EXPECT_EQ(message, "Failed to set data for 'Flags'. Cannot write the settings file '" +
                                store.FilePath(hkCurrentUser).string() + "': Read-only file system");
     }
-    ::umount(settings.c_str());
 }
 
 }  // namespace

@@ -452,14 +452,11 @@ TEST_F(RegistryTest, AHeldLockIsWaitedForOncePerBatchAndNamed) {
 }
 
 // A folder nobody may write in (a read-only file system, so that it holds for
-// root too): the Part's text, then the file and the system's reason.
+// root too): the store's own text, then the file and the system's reason.
 TEST(RegistryReadOnly, AReadOnlyFolderIsNamedWithTheReason) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
-    TTempFolder folder;
-    const std::filesystem::path settings = folder.Path() / "orbelin";
-    std::filesystem::create_directories(settings);
-    if (::mount("tmpfs", settings.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    testing::TSmallTmpfs disk("size=64k", MS_RDONLY);
+    if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+    const std::filesystem::path& settings = disk.Path();
     {
         TRegistryStore store(settings);
         TRegistry reg(store);
@@ -469,7 +466,6 @@ TEST(RegistryReadOnly, AReadOnlyFolderIsNamedWithTheReason) {
                   "Cannot write the settings file '" + store.FilePath(hkCurrentUser).string() +
                       "': Read-only file system");
     }
-    ::umount(settings.c_str());
 }
 
 }  // namespace
