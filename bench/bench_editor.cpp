@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingReporter.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/TktRPLsyn.h"
 #include "structure/DelimiterMarks.h"
@@ -401,19 +402,6 @@ void ReportUndoMemory() {
     std::printf("%d empty lines: loaded text %.1f MB, peak while undoing Select All + Delete %.1f MB (%.2f x, goal <= 2)\n",
                 e->LineCount(), loaded / 1024.0, peak / 1024.0, static_cast<double>(peak) / static_cast<double>(loaded));
 }
-
-// Keeps the time per iteration of every run, for the summary.
-class TRecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
-                                                 run.cpu_accumulated_time / static_cast<double>(run.iterations)};
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, std::pair<double, double>> seconds;  // real, CPU
-};
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "RecordingReporter.h"
 #include "settings/Registry.h"
 #include "settings/RegistryStore.h"
 #include "settings/SettingsFile.h"
@@ -68,8 +69,6 @@ struct TFilledStore {
     TRegistryStore store;
     TRegistry reg;
 };
-
-std::map<std::string, double> g_seconds;
 
 void BM_ReadOneValue(benchmark::State& state) {
     TFilledStore s;
@@ -140,26 +139,16 @@ void BM_ReadAndSplitLargeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndSplitLargeFile)->Arg(kLargeValues)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's real time per iteration for the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                g_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 }  // namespace orbelin
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    orbelin::TRatioReporter reporter;
+    orbelin::TRecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto& s = orbelin::g_seconds;
+    std::map<std::string, double> s;  // real time per iteration
+    for (const auto& [name, times] : reporter.seconds) s[name] = times.first;
     if (s.count("BM_CloseWriteBatched") && s.count("BM_CloseWriteOneByOne") && s["BM_CloseWriteBatched"] > 0)
         std::printf("close write: one by one / batched = %.1f\n",
                     s["BM_CloseWriteOneByOne"] / s["BM_CloseWriteBatched"]);

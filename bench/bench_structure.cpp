@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "RecordingReporter.h"
 #include "editor/TmwCustomEdit.h"
 #include "structure/Definitions.h"
 #include "structure/EditorTokenSource.h"
@@ -151,18 +152,6 @@ void BM_PartnerAtOpener(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PartnerAtOpener)->Unit(benchmark::kMillisecond);
-
-class TRecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
-                                                 run.cpu_accumulated_time / static_cast<double>(run.iterations)};
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, std::pair<double, double>> seconds;  // real, CPU
-};
 
 }  // namespace
 

@@ -1,0 +1,26 @@
+#pragma once
+// A console reporter that also keeps each benchmark's time per iteration, so a
+// benchmark program can print ratios of two runs measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orbelin {
+
+class TRecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
+                                                 run.cpu_accumulated_time / static_cast<double>(run.iterations)};
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, std::pair<double, double>> seconds;  // real, CPU
+};
+
+}  // namespace orbelin
