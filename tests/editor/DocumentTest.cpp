@@ -446,6 +446,15 @@ struct TWordCase {
     int x;
     const char* word;
 };
+void PrintTo(const TWordCase& c, std::ostream* os) {
+    *os << '"';
+    for (const char* p = c.line; *p; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b >= 0x20 && b < 0x7F) *os << *p;
+        else *os << "\\x" << std::hex << int(b) << std::dec;
+    }
+    *os << "\" at " << c.x;
+}
 class WordAtTest : public ::testing::TestWithParam<TWordCase> {};
 
 TEST_P(WordAtTest, SelectsRunOfWordCharacters) {

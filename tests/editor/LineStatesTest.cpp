@@ -89,6 +89,8 @@ struct TReplaceCase {
     std::vector<int> scanned;
 };
 
+void PrintTo(const TReplaceCase& c, std::ostream* os) { *os << c.name; }
+
 class LineStatesReplace : public ::testing::TestWithParam<TReplaceCase> {};
 
 TEST_P(LineStatesReplace, RescanStopsAtTheFirstUnchangedState) {

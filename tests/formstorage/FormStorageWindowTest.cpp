@@ -203,6 +203,8 @@ struct TStateCase {
     const char* flags;
 };
 
+void PrintTo(const TStateCase& c, std::ostream* os) { *os << c.what; }
+
 class FormStorageWindowStates : public FormStorageWindowTest, public ::testing::WithParamInterface<TStateCase> {};
 
 TEST_P(FormStorageWindowStates, SurviveARestart) {

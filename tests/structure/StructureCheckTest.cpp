@@ -15,6 +15,15 @@ struct TCheckCase {
     TRangeState baseRange = rsRPL;
 };
 
+void PrintTo(const TCheckCase& c, std::ostream* os) { *os << c.what; }
+
+// A case's words as a test name: letters and digits, '_' for the rest.
+std::string TestName(const char* what) {
+    std::string name;
+    for (const char* p = what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
 class CheckStructureTest : public ::testing::TestWithParam<TCheckCase> {};
 
 TEST_P(CheckStructureTest, ReportsTheFirstProblemOrTheCounts) {
@@ -77,11 +86,7 @@ const TCheckCase kCheckCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckStructureTest, ::testing::ValuesIn(kCheckCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return TestName(info.param.what); });
 
 struct TPartnerCase {
     const char* what;
@@ -91,6 +96,8 @@ struct TPartnerCase {
     TDelimiterPlace at, partner;
     int maxLines = kPartnerSearchLines;
 };
+
+void PrintTo(const TPartnerCase& c, std::ostream* os) { *os << c.what; }
 
 class FindPartnerTest : public ::testing::TestWithParam<TPartnerCase> {};
 
@@ -134,11 +141,7 @@ const TPartnerCase kPartnerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindPartnerTest, ::testing::ValuesIn(kPartnerCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return TestName(info.param.what); });
 
 // The walk must see the mode words where the highlighter meets them: the one
 // that opens a block in RPL mode, the one that ends it in assembler mode.
