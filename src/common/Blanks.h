@@ -20,11 +20,16 @@ constexpr bool IsBlank(std::string_view text) {
     return true;
 }
 
+// text without the trailing characters for which isBlank holds.
+constexpr std::string_view TrimEnd(std::string_view text, bool (*isBlank)(char)) {
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 // text without the leading and trailing characters for which isBlank holds.
 constexpr std::string_view Trim(std::string_view text, bool (*isBlank)(char)) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
+    return TrimEnd(text, isBlank);
 }
 
 }  // namespace orbelin

@@ -3,6 +3,8 @@
 #include <exception>
 #include <optional>
 
+#include "common/Blanks.h"
+#include "common/TextLines.h"
 #include "settings/SettingsErrors.h"
 #include "settings/TextEncoding.h"
 
@@ -10,11 +12,8 @@ namespace orbelin {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
+// Names, values and section headers are padded with blanks and tabs.
+std::string_view Trim(std::string_view s) { return orbelin::Trim(s, IsSpaceOrTab); }
 
 // The file's lines in UTF-8, and how it ends its lines, so that a rewrite keeps it.
 struct TIniText {
@@ -23,18 +22,12 @@ struct TIniText {
 
     explicit TIniText(const std::optional<std::string>& bytes) {
         if (!bytes) return;
-        std::string text = FileTextToUtf8(*bytes);
-        for (std::size_t start = 0; start < text.size();) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-                if (lines.empty()) crlf = true;
-            }
-            lines.push_back(std::move(line));
-            start = end + 1;
-        }
+        const std::string text = FileTextToUtf8(*bytes);
+        const std::string_view firstLine = std::string_view(text).substr(0, text.find('\n'));
+        crlf = !firstLine.empty() && firstLine.back() == '\r';
+        std::vector<std::string_view> pieces = SplitLfLines(text);
+        if (pieces.back().empty()) pieces.pop_back();  // after the last line break
+        lines.assign(pieces.begin(), pieces.end());
     }
 
     std::string Bytes() const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/Blanks.h"
+#include "common/TextLines.h"
 #include "settings/TextEncoding.h"
 
 namespace orbelin {
@@ -42,16 +44,9 @@ int HexDigit(char c) {
     return -1;
 }
 
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Trim(std::string_view s) {
-    s = TrimRight(s);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    return s;
-}
+// Lines are padded with blanks and tabs.
+std::string_view TrimRight(std::string_view s) { return TrimEnd(s, IsSpaceOrTab); }
+std::string_view Trim(std::string_view s) { return orbelin::Trim(s, IsSpaceOrTab); }
 
 // Reads a quoted text starting at s[pos] == '"'; leaves pos after the closing quote.
 std::string Unquote(std::string_view s, std::size_t& pos, int line) {
@@ -183,15 +178,7 @@ std::string TRegistryHive::ToText() const {
 
 TRegistryHive TRegistryHive::FromText(std::string_view text, TRootKey root) {
     TRegistryHive hive(root);
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
+    const std::vector<std::string_view> lines = SplitLfLines(text);
 
     bool headerSeen = false;
     TRegistryKey* current = nullptr;

@@ -1,0 +1,54 @@
+// The shared text helpers: the two line splitters, whose rules differ on
+// purpose (a document breaks at CR too, a settings file only at LF), and trimming.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Blanks.h"
+#include "common/TextLines.h"
+
+namespace orbelin {
+namespace {
+
+using TPieces = std::vector<std::string>;
+
+TPieces LfPieces(std::string_view text) {
+    const std::vector<std::string_view> views = SplitLfLines(text);
+    return TPieces(views.begin(), views.end());
+}
+
+TEST(TextLines, DocumentsBreakAtEveryLineBreakSettingsFilesAtLfOnly) {
+    struct TCase {
+        const char* text;
+        TPieces document;
+        TPieces settings;
+    };
+    const TCase cases[] = {
+        {"", {""}, {""}},
+        {"a", {"a"}, {"a"}},
+        {"a\r\nb", {"a", "b"}, {"a", "b"}},
+        {"a\nb\n", {"a", "b", ""}, {"a", "b", ""}},
+        {"a\rb", {"a", "b"}, {"a\rb"}},           // a lone CR inside a line
+        {"a\r", {"a", ""}, {"a"}},                // a CR that ends the text ends its line
+        {"a\r\r\nb", {"a", "", "b"}, {"a\r", "b"}},
+        {"\n\n", {"", "", ""}, {"", "", ""}},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(SplitLines(c.text), c.document) << testing::PrintToString(std::string(c.text));
+        EXPECT_EQ(LfPieces(c.text), c.settings) << testing::PrintToString(std::string(c.text));
+    }
+}
+
+TEST(Blanks, TrimmingTakesOnlyTheBlanksAsked) {
+    EXPECT_EQ(Trim(" \t a b \t ", IsSpaceOrTab), "a b");
+    EXPECT_EQ(TrimEnd(" a\t ", IsSpaceOrTab), " a");
+    EXPECT_EQ(Trim("\x01 a\x01", IsSpaceOrTab), "\x01 a\x01");
+    EXPECT_EQ(Trim("\x01 a\x01", IsBlankOrControl), "a");
+    EXPECT_EQ(Trim(" \t ", IsSpaceOrTab), "");
+    EXPECT_TRUE(IsBlank(" \t\x01"));
+    EXPECT_FALSE(IsBlank(" x "));
+}
+
+}  // namespace
+}  // namespace orbelin
