@@ -22,6 +22,13 @@
 namespace orbelin {
 namespace {
 
+// A job's environment with every default but the editor's font.
+TPrintEnvironment CourierEnvironment() {
+    TPrintEnvironment environment;
+    environment.EditorFont = QFont("Courier New", 10);
+    return environment;
+}
+
 class PrintToPdf : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -253,7 +260,7 @@ TEST(PrintCommands, APrinterThatAppearsLaterIsFoundUntilOneIsChosen) {
         printer->setOutputFileName(systemPdf);
         return printer;
     });
-    const TPrintEnvironment environment{QFont("Courier New", 10)};
+    const TPrintEnvironment environment = CourierEnvironment();
     EXPECT_THROW(commands.Print1Click("a.s", environment), EPrinter);
 
     systemPdf = dir.filePath("system.pdf");
@@ -277,7 +284,7 @@ TEST(PrintCommands, CopyCountZeroPrintsOneCopy) {
     printer.setCopyCount(4);
     const TmwPrintOptions request = TPrintCommands::ProgramRequest(editor, "a.s", 0);
     EXPECT_EQ(request.CopyCount, 0);
-    PrintLines(editor, printer, nullptr, request, TPrintEnvironment{QFont("Courier New", 10)});
+    PrintLines(editor, printer, nullptr, request, CourierEnvironment());
     EXPECT_EQ(printer.copyCount(), 1);
 }
 
@@ -314,7 +321,7 @@ TEST(PrintCommands, WithoutAnyPrinterPrintFailsAndPageSetupStillOffersAFile) {
     dialogs.pdfFile = dir.filePath("late.pdf");
     TPrintCommands commands(editor, dialogs);
     try {
-        commands.Print1Click("a.s", TPrintEnvironment{QFont("Courier New", 10)});
+        commands.Print1Click("a.s", CourierEnvironment());
         ADD_FAILURE() << "printed without a printer";
     } catch (const EPrinter& e) {
         EXPECT_STREQ(e.what(), TPrintCommands::kNoPrinter);
@@ -323,7 +330,7 @@ TEST(PrintCommands, WithoutAnyPrinterPrintFailsAndPageSetupStillOffersAFile) {
     EXPECT_FALSE(QFile::exists(dialogs.pdfFile));
 
     commands.PageSetup1Click();
-    commands.Print1Click("a.s", TPrintEnvironment{QFont("Courier New", 10)});
+    commands.Print1Click("a.s", CourierEnvironment());
     EXPECT_TRUE(QFile::exists(dialogs.pdfFile));
 }
 
@@ -333,7 +340,7 @@ TEST(PrintCommands, AnUnwritableFileIsAPrinterError) {
     dialogs.pdfFile = "/nonexistent-folder/out.pdf";
     TPrintCommands commands(editor, dialogs);
     commands.PageSetup1Click();
-    EXPECT_THROW(commands.Print1Click("a.s", TPrintEnvironment{QFont("Courier New", 10)}), EPrinter);
+    EXPECT_THROW(commands.Print1Click("a.s", CourierEnvironment()), EPrinter);
 }
 
 // A print into a PDF file on a disk with no room left: the error names the file
