@@ -1,12 +1,17 @@
 #pragma once
-// The token sources over real text. Each scans with a TktRPLsyn of its own: the
-// editor's highlighter may be in the middle of a line when we are asked, and the
-// structure needs no keyword lists (a keyword and a plain word count alike).
+// The token sources over real text. Each scans with a TktRPLsyn of its own,
+// straight through, token by token: the structure reads whole documents (a
+// check, the definitions list, a partner thousands of lines away), where a
+// scan of its own costs less than the editor's token walk, which keeps tokens
+// for the screen, hands them out after each line and lets its visitors use the
+// editor. The structure needs no keyword lists either (a keyword and a plain
+// word count alike).
 //
-// TEditorTokenSource takes the start state of the first line of a walk from the
-// editor (LineStartState, which the editor keeps anyway) and carries the state on
-// from line to line itself, as the editor would derive it. Lines are scanned as
-// stored, so token positions are character columns (tabs are blanks either way).
+// The line states stay the editor's: TEditorTokenSource takes the start state
+// of the first line of a walk from the editor (LineStartState, which the editor
+// keeps anyway) and carries the state on from line to line itself, as the
+// editor would derive it. Lines are scanned as stored, so token positions are
+// character columns (tabs are blanks either way).
 
 #include <string>
 #include <vector>

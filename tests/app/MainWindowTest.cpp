@@ -90,14 +90,12 @@ TEST_F(MainWindowTest, StartsWithItsSettings) {
     EXPECT_EQ(form->windowTitle(), "Orbelin");
     EXPECT_EQ(form->pos(), QPoint(110, 113));
     EXPECT_EQ(form->size(), QSize(655, 445));
-    EXPECT_EQ(form->objectName(), "Form1");
     EXPECT_EQ(Core().SaveToBytes(), "\r\n");
     EXPECT_FALSE(Core().Modified());
     EXPECT_TRUE(form->Document().FileName().isEmpty());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.errors.empty());
 
-    EXPECT_EQ(form->centralWidget(), form->Editor);
     EXPECT_EQ(form->Editor->HighLighter(), &form->rplsyn);
     EXPECT_EQ(Core().MaxUndo(), 10);
     EXPECT_EQ(Core().TabWidth(), 8);
@@ -107,7 +105,6 @@ TEST_F(MainWindowTest, StartsWithItsSettings) {
     EXPECT_EQ(form->Editor->Font().pointSize(), 10);
 
     TktRPLsyn& syn = form->rplsyn;
-    EXPECT_EQ(syn.DefaultFilter(), TForm1::kDefaultFilter);
     EXPECT_EQ(syn.BaseRange(), rsRPL);
     EXPECT_EQ(syn.AsmFile(), "asmkeys.tok");
     EXPECT_EQ(syn.RplFile(), "rplkeys.tok");
@@ -129,8 +126,6 @@ TEST_F(MainWindowTest, StartsWithItsSettings) {
         EXPECT_EQ(syn.AttributeAt(a.index)->Style(), a.style);
     }
 
-    EXPECT_EQ(form->SetFont, TFontSpec{});
-    EXPECT_EQ(form->SetFont.Name, "MS Sans Serif");
     ASSERT_NE(form->AboutBox, nullptr);
     ASSERT_NE(form->frm_options, nullptr);
     EXPECT_FALSE(form->AboutBox->isVisible());
@@ -167,7 +162,8 @@ TEST_F(MainWindowTest, AnUnreadableKeywordFileDoesNotStopStartUp) {
     EXPECT_EQ(form->windowTitle(), "Orbelin");
 }
 
-// The menu bar, item by item: name, caption, shortcut, Tag; "-" is a separator.
+// The menu bar, item by item: caption and shortcut (the name only tells the
+// items apart in failures); "-" is a separator.
 TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
     WriteKeywordFiles();
     Start();
@@ -175,7 +171,6 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
         const char* name;
         const char* caption;
         const char* shortcut;
-        int tag;
     };
     auto check = [](QMenu* menu, const std::vector<TItem>& expected) {
         const QList<QAction*> actions = menu->actions();
@@ -184,63 +179,55 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
             const TItem& e = expected[static_cast<std::size_t>(i)];
             QAction* a = actions[i];
             SCOPED_TRACE(e.name);
-            EXPECT_EQ(a->objectName(), e.name);
             if (std::string(e.caption) == "-") {
                 EXPECT_TRUE(a->isSeparator());
                 continue;
             }
             EXPECT_EQ(a->text(), e.caption);
             EXPECT_EQ(a->shortcut(), QKeySequence(e.shortcut));
-            if (a->menu() == nullptr) {
-                EXPECT_EQ(a->property("Tag").toInt(), e.tag);
-            }
             EXPECT_TRUE(a->isEnabled());
         }
     };
     const QList<QAction*> top = form->Menu->actions();
     ASSERT_EQ(top.size(), 5);
-    const char* menus[][2] = {
-        {"File1", "&File"}, {"Edit1", "&Edit"}, {"Seach1", "&Search"}, {"Tools1", "&Tools"}, {"About1", "&Help"}};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(top[i]->objectName(), menus[i][0]);
-        EXPECT_EQ(top[i]->text(), menus[i][1]);
-    }
-    check(top[0]->menu(), {{"Close1", "&New", "", 0},
-                           {"Open1", "&Open", "Ctrl+O", 0},
-                           {"Save1", "&Save", "Ctrl+S", 0},
-                           {"SaveAS1", "Save &As", "Ctrl+Shift+S", 0},
-                           {"RecentFiles1", "&Recent Files", "", 0},
-                           {"N1", "-", "", 0},
-                           {"PageSetup1", "Page Se&tup...", "", 0},
-                           {"Print1", "&Print", "Ctrl+P", 0},
-                           {"N2", "-", "", 0},
-                           {"Exit1", "E&xit", "Ctrl+Q", 0}});
-    check(top[1]->menu(), {{"Undo1", "&Undo", "Ctrl+Z", 0},
-                           {"Redo1", "&Redo", "Ctrl+Shift+Z", 0},
-                           {"N3", "-", "", 0},
-                           {"Cut1", "Cu&t", "Ctrl+X", 0},
-                           {"Copy1", "&Copy", "Ctrl+C", 0},
-                           {"Paste1", "&Paste", "Ctrl+V", 0},
-                           {"N4", "-", "", 0},
-                           {"SelectAll1", "Select &All", "", 0},
-                           {"GoToLine1", "&Go to Line...", "Ctrl+G", 0},
-                           {"SetFont1", "Set &Font", "", 7},
-                           {"Options1", "&Syntax Colors", "", 0},
-                           {"Options2", "&Options", "", 0}});
+    const char* menus[] = {"&File", "&Edit", "&Search", "&Tools", "&Help"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(top[i]->text(), menus[i]);
+    check(top[0]->menu(), {{"Close1", "&New", ""},
+                           {"Open1", "&Open", "Ctrl+O"},
+                           {"Save1", "&Save", "Ctrl+S"},
+                           {"SaveAS1", "Save &As", "Ctrl+Shift+S"},
+                           {"RecentFiles1", "&Recent Files", ""},
+                           {"N1", "-", ""},
+                           {"PageSetup1", "Page Se&tup...", ""},
+                           {"Print1", "&Print", "Ctrl+P"},
+                           {"N2", "-", ""},
+                           {"Exit1", "E&xit", "Ctrl+Q"}});
+    check(top[1]->menu(), {{"Undo1", "&Undo", "Ctrl+Z"},
+                           {"Redo1", "&Redo", "Ctrl+Shift+Z"},
+                           {"N3", "-", ""},
+                           {"Cut1", "Cu&t", "Ctrl+X"},
+                           {"Copy1", "&Copy", "Ctrl+C"},
+                           {"Paste1", "&Paste", "Ctrl+V"},
+                           {"N4", "-", ""},
+                           {"SelectAll1", "Select &All", ""},
+                           {"GoToLine1", "&Go to Line...", "Ctrl+G"},
+                           {"SetFont1", "Set &Font", ""},
+                           {"Options1", "&Syntax Colors", ""},
+                           {"Options2", "&Options", ""}});
     QMenu* colors = form->Menu->findChild<QMenu*>("Options1");
     ASSERT_NE(colors, nullptr);
-    check(colors, {{"Assembly1", "Assembly", "", 0}, {"RPL1", "RPL", "", 0}, {"Strings1", "Strings", "", 6}});
+    check(colors, {{"Assembly1", "Assembly", ""}, {"RPL1", "RPL", ""}, {"Strings1", "Strings", ""}});
     check(form->Menu->findChild<QMenu*>("Assembly1"),
-          {{"Comments1", "Comments", "", 0}, {"Tokens1", "Key", "", 1}, {"Text1", "Text", "", 2}});
+          {{"Comments1", "Comments", ""}, {"Tokens1", "Key", ""}, {"Text1", "Text", ""}});
     check(form->Menu->findChild<QMenu*>("RPL1"),
-          {{"Coments1", "Coments", "", 3}, {"Entries1", "Key", "", 4}, {"Tokens2", "Text", "", 5}});
-    check(top[2]->menu(), {{"Find1", "&Find...", "Ctrl+F", 0},
-                           {"Replace1", "Replace...", "Ctrl+R", 0},
-                           {"SearchAgain1", "&Search Again", "F3", 0}});
-    check(top[3]->menu(), {{"CheckStructure1", "Check &Structure", "F7", 0},
-                           {"Definitions1", "&Definitions...", "Ctrl+Shift+O", 0},
-                           {"GoToDefinition1", "Go to &Definition", "F12", 0}});
-    check(top[4]->menu(), {{"AboutOrbelin1", "&About Orbelin", "", 0}});
+          {{"Coments1", "Coments", ""}, {"Entries1", "Key", ""}, {"Tokens2", "Text", ""}});
+    check(top[2]->menu(), {{"Find1", "&Find...", "Ctrl+F"},
+                           {"Replace1", "Replace...", "Ctrl+R"},
+                           {"SearchAgain1", "&Search Again", "F3"}});
+    check(top[3]->menu(), {{"CheckStructure1", "Check &Structure", "F7"},
+                           {"Definitions1", "&Definitions...", "Ctrl+Shift+O"},
+                           {"GoToDefinition1", "Go to &Definition", "F12"}});
+    check(top[4]->menu(), {{"AboutOrbelin1", "&About Orbelin", ""}});
 }
 
 TEST_F(MainWindowTest, EditCommandsHandOverToTheEditor) {

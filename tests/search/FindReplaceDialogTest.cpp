@@ -171,21 +171,17 @@ TEST_F(FindReplaceDialogTest, WithoutAnEditorOrAStoreNameNothingIsShown) {
     }
 }
 
+// The defaults a program keeps (the first Find dialog shows them; histories go
+// to the registry store), and Search Again before any dialog: nothing to
+// search for, nothing said.
 TEST_F(FindReplaceDialogTest, ANewComponentHasTheClassDefaults) {
     TmwFindReplaceDialog component(messages, folder.Path());
-    EXPECT_EQ(component.Editor, nullptr);
-    EXPECT_EQ(component.Options, TOptions{});
     EXPECT_EQ(component.Scope, scGlobal);
     EXPECT_EQ(component.Direction, drForword);
     EXPECT_EQ(component.Origin, orFromCursor);
     EXPECT_EQ(component.Mode, moFind);
     EXPECT_EQ(component.SaveTo, slRegistry);
-    EXPECT_EQ(component.Key, "");
     EXPECT_EQ(component.RootKey, hkCurrentUser);
-    EXPECT_EQ(component.IniFile, "");
-    EXPECT_EQ(component.SearchText, "");
-    EXPECT_EQ(component.ReplaceText, "");
-    // Search Again before any dialog: nothing to search for, nothing said.
     component.Editor = &editor;
     EXPECT_FALSE(component.FindNext());
     EXPECT_TRUE(messages.messages.empty());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FileSizeLimit.h"
 #include "SearchUiTestSupport.h"
 #include "search/TMRUHistory.h"
@@ -70,9 +72,16 @@ TEST(MRUHistoryTest, OnlyNamesOfSpacesCountAsNotSetAndSectionsAreUpperCased) {
     EXPECT_EQ(history.IniSection(), "");
     history.SetIniSection("find_Find 2\xE4z");
     EXPECT_EQ(history.IniSection(), "FIND_FIND 2\xE4Z");  // a to z only
-    EXPECT_EQ(history.SaveTo, slRegistry);
-    EXPECT_EQ(history.RootKey, hkCurrentUser);
-    EXPECT_EQ(history.MaxListLength, 10);
+}
+
+// A list left at its defaults holds the ten texts used last.
+TEST(MRUHistoryTest, ByDefaultTheTenNewestAreKept) {
+    TMRUHistory history;
+    for (const std::string& text : Numbered("t", 11)) history.AddToHistory(text);
+    Strings newest = Numbered("t", 11);
+    newest.erase(newest.begin());
+    std::reverse(newest.begin(), newest.end());
+    EXPECT_EQ(history.Items, newest);
 }
 
 // ---- Registry store -----------------------------------------------------------

@@ -407,16 +407,6 @@ TEST_F(SearchEngine, ReplaceAllNotifiesOnce) {
     EXPECT_EQ(3, changes[0].LastLine);
 }
 
-TEST_F(SearchEngine, ReplacementsCanBeUndone) {
-    Given("|ab\nxab ab\nab");
-    engine.SearchText = "ab";
-    engine.ReplaceText = "c";
-    ASSERT_TRUE(engine.ReplaceAll());
-    EXPECT_EQ("c\nxc c\nc", Text(ed));
-    while (ed.CanUndo()) ed.Undo();
-    EXPECT_EQ("ab\nxab ab\nab", Text(ed));
-}
-
 TEST_F(SearchEngine, ReplaceAllIsOneUndoStepAndReplaceNextOneEach) {
     // More replacements than the default ten undo levels.
     std::string text;
