@@ -145,16 +145,22 @@ void BM_ReplaceLoop(benchmark::State& state) {
     }
 }
 
+// Each iteration replaces every kWordA by kWordB in the whole text, the next
+// one back again; holdsA says which word the text holds.
+void ReplaceBackAndForth(benchmark::State& state, TTextSearchEngine& engine, bool& holdsA) {
+    for (auto _ : state) {
+        engine.SearchText = holdsA ? kWordA : kWordB;
+        engine.ReplaceText = holdsA ? kWordB : kWordA;
+        engine.Origin = orEntireScope;
+        if (!engine.ReplaceAll()) state.SkipWithError("ReplaceAll found nothing");
+        holdsA = !holdsA;
+    }
+}
+
 void BM_ReplaceAll(benchmark::State& state) {
     TDocument& doc = Document();
     doc.engine.Options = {opCaseSensitive, opWholeWords};
-    for (auto _ : state) {
-        doc.engine.SearchText = doc.editorHoldsA ? kWordA : kWordB;
-        doc.engine.ReplaceText = doc.editorHoldsA ? kWordB : kWordA;
-        doc.engine.Origin = orEntireScope;
-        if (!doc.engine.ReplaceAll()) state.SkipWithError("ReplaceAll found nothing");
-        doc.editorHoldsA = !doc.editorHoldsA;
-    }
+    ReplaceBackAndForth(state, doc.engine, doc.editorHoldsA);
     // Spot check: the first and the last occurrence were replaced.
     const char* const now = doc.editorHoldsA ? kWordA : kWordB;
     const int last = kLines - kEvery + kEvery / 2 + 1;
@@ -187,13 +193,7 @@ struct TShapedDocument {
 };
 
 void ReplaceAllShaped(benchmark::State& state, TShapedDocument& doc) {
-    for (auto _ : state) {
-        doc.engine.SearchText = doc.holdsA ? kWordA : kWordB;
-        doc.engine.ReplaceText = doc.holdsA ? kWordB : kWordA;
-        doc.engine.Origin = orEntireScope;
-        if (!doc.engine.ReplaceAll()) state.SkipWithError("ReplaceAll found nothing");
-        doc.holdsA = !doc.holdsA;
-    }
+    ReplaceBackAndForth(state, doc.engine, doc.holdsA);
     const std::string_view last = doc.editor.Line(doc.editor.LineCount());
     if (last.find(doc.holdsA ? kWordA : kWordB) == std::string_view::npos)
         state.SkipWithError("ReplaceAll left the document wrong");

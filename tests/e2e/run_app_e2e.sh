@@ -42,13 +42,10 @@ run_full_disk_case() {
   cp "$FULL/doc.s" "$WORK/expected3"
   cat /dev/zero >"$FULL/filler" 2>/dev/null
 
-  (cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app.log" 2>&1 &
-  APP_PID=$!
-  PIDS+=($APP_PID)
+  start_app "$WORK/app.log"
   WIN=$(wait_window 30 '^Orbelin$')
   [ -n "$WIN" ] || fail "the main window did not appear"
-  timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$WIN"
-  sleep 0.5
+  activate "$WIN"
   xdotool key --delay 80 alt+f o
   DLG=$(wait_window 15 '^Open File$')
   [ -n "$DLG" ] || fail "the Open dialog did not appear"
@@ -56,7 +53,7 @@ run_full_disk_case() {
   xdotool type --delay 20 "$FULL/doc.s"
   xdotool key --delay 30 Return
   [ -n "$(wait_window 10 "^$FULL/doc.s\$")" ] || fail "the file on the full disk did not open"
-  timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
+  activate "$WIN"
   xdotool type --delay 30 'Z'
   sleep 0.3
   xdotool key --delay 80 alt+f s
@@ -67,16 +64,12 @@ run_full_disk_case() {
   answer "$ERR" Return
   wait_no_window 10 '^Orbelin$' || fail "the error box did not close"
   # Still modified: closing asks, and No ends the program without writing.
-  timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
+  activate "$WIN"
   xdotool key --delay 30 alt+F4
   ASK=$(wait_window 15 '^File Not Saved Yet$')
   [ -n "$ASK" ] || fail "after the failed save, closing asked nothing"
   answer "$ASK" n
-  for _ in $(seq 1 100); do
-    kill -0 "$APP_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end after No"
+  wait_exit "$APP_PID" || fail "the program did not end after No"
   cmp -s "$FULL/doc.s" "$WORK/expected3" || fail "the file on the full disk changed"
   echo "PASS"
 }
@@ -102,14 +95,11 @@ if [ -n "$FULL_DISK_ONLY" ]; then
   exit 0
 fi
 
-(cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-PIDS+=($APP_PID)
+start_app "$WORK/app.log"
 
 WIN=$(wait_window 30 '^Orbelin$')
 [ -n "$WIN" ] || fail "the main window did not appear"
-timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$WIN"
-sleep 0.5
+activate "$WIN"
 
 # Two lines; Enter indents the second like the first.
 xdotool type --delay 30 '  :: DUP'
@@ -138,7 +128,7 @@ if [ -n "$SHOT" ] && command -v xwd >/dev/null 2>&1 && command -v convert >/dev/
 fi
 
 # An unsaved change, then the window's close key: Cancel keeps the window.
-timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
+activate "$WIN"
 xdotool type --delay 30 'X'
 sleep 0.3
 xdotool key --delay 30 alt+F4
@@ -151,16 +141,12 @@ kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after Cancel"
 [ -n "$(xdotool search --onlyvisible --name "^$SAVED\$" 2>/dev/null)" ] || fail "the window closed after Cancel"
 
 # Again, and Yes: saved and closed.
-timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
+activate "$WIN"
 xdotool key --delay 30 alt+F4
 ASK=$(wait_window 15 '^File Not Saved Yet$')
 [ -n "$ASK" ] || fail "the second close asked nothing"
 answer "$ASK" y
-for _ in $(seq 1 100); do
-  kill -0 "$APP_PID" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end after Yes"
+wait_exit "$APP_PID" || fail "the program did not end after Yes"
 wait "$APP_PID"
 STATUS=$?
 [ "$STATUS" -eq 0 ] || fail "the program ended with status $STATUS"

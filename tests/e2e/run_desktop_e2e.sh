@@ -12,14 +12,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 xsession_require_tools
 xsession_workdir orbelin-desktop-e2e
 
-wait_exit() {
-  for _ in $(seq 1 100); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 xsession_start_x
 xsession_start_wm
 
@@ -30,9 +22,7 @@ FILE="$WORK/run/prog.s"
 xsession_ignore_bus_leaks
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_DATA_DIRS="$WORK/nowhere"
 
-(cd "$WORK/run" && exec "$APP_BIN" prog.s) >"$WORK/app1.log" 2>&1 &
-APP_PID=$!
-PIDS+=($APP_PID)
+start_app "$WORK/app1.log" prog.s
 WIN=$(wait_window 30 "^$FILE\$")
 [ -n "$WIN" ] || fail "orbelin prog.s did not show the file's path as caption"
 activate "$WIN"
@@ -57,9 +47,7 @@ xdotool key --delay 50 ctrl+q
 wait_exit "$APP_PID" || fail "Ctrl+Q did not end the program"
 
 # A restart without a file; the recent list reopens it.
-(cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app2.log" 2>&1 &
-APP_PID=$!
-PIDS+=($APP_PID)
+start_app "$WORK/app2.log"
 WIN=$(wait_window 30 '^Orbelin$')
 [ -n "$WIN" ] || fail "the second start showed no window"
 activate "$WIN"

@@ -31,8 +31,7 @@ PIDS+=($HOST_PID)
 
 WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Orbelin editor test host$' | head -n 1)
 [ -n "$WIN" ] || fail "the host window did not appear"
-timeout 10 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$WIN"
-sleep 0.5
+activate "$WIN"
 
 # Typing: plain text, Enter with auto-indent, Tab to the next stop, Backspace,
 # a Latin-1 letter outside ASCII, a binding (Home) and undo of one keystroke.
@@ -52,10 +51,7 @@ sleep 0.5
 
 # The host saves its text and quits on SIGUSR1.
 kill -USR1 "$HOST_PID"
-for _ in $(seq 1 100); do
-  kill -0 "$HOST_PID" 2>/dev/null || break
-  sleep 0.1
-done
+wait_exit "$HOST_PID"
 [ -f "$OUT" ] || fail "the host wrote no text"
 
 printf "  :: DUP\\r\\n  SWAP  X${ACCENT_BYTE};\\r\\n" >"$WORK/expected"

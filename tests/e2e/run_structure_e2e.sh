@@ -23,9 +23,7 @@ printf 'GOSUB\r\n' >"$WORK/run/asmkeys.tok"
 SAVED="$WORK/run/prog.s"
 xsession_ignore_bus_leaks
 export XDG_CONFIG_HOME="$WORK/config"
-(cd "$WORK/run" && exec "$APP_BIN") >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-PIDS+=($APP_PID)
+start_app "$WORK/app.log"
 
 WIN=$(wait_window 30 '^Orbelin$')
 [ -n "$WIN" ] || fail "the main window did not appear"

@@ -60,6 +60,25 @@ wait_no_window() {
   return 1
 }
 
+# Starts the program $APP_BIN in $WORK/run with arguments $2..., its output
+# going to $1; sets APP_PID.
+start_app() {
+  local log=$1
+  shift
+  (cd "$WORK/run" && exec "$APP_BIN" "$@") >"$log" 2>&1 &
+  APP_PID=$!
+  PIDS+=($APP_PID)
+}
+
+# Waits up to 10 seconds for process $1 to end; fails when it is still running.
+wait_exit() {
+  for _ in $(seq 1 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Gives window $1 the focus (some window managers refuse activation).
 activate() {
   timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$1"
