@@ -11,8 +11,10 @@
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "app/TQtDialogs.h"
+#include "common/ProgramSignals.h"
 
 int main(int argc, char** argv) {
+    orbelin::SetProgramSignals();
     // Read before the application object, which needs a display.
     const orbelin::TCommandLine commandLine =
         orbelin::TCommandLine::Parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));

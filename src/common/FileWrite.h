@@ -11,7 +11,12 @@
 // file can be created), the file is written in place instead: its old bytes
 // are kept first (in "<name>~save" beside it, or only in memory when nothing
 // can be created there), the new ones written, synced and read back, and on
-// any failure the old bytes go back. Symbolic links are followed: the file a
+// any failure the old bytes go back. Names of any length get both: the
+// temporary and the copy's names are cut to fit the folder's limit (and kept
+// apart by a digest), and a copy left by an earlier, interrupted save is
+// replaced by a fresh one. Temporaries that killed saves left beside a file
+// go when the file is next saved. Only regular files are written: a pipe, a
+// device or a socket is refused at once, never opened. Symbolic links are followed: the file a
 // link names is the one written, and the link stays.
 //
 // Plain POSIX, no Qt, so that every layer writes its files the same way.
@@ -20,6 +25,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +39,8 @@ public:
         Write,  // writing began and stopped part-way (full disk, size limit, I/O error)
     };
     EFileWriteFailure(TStage stage, int error, const std::filesystem::path& file);
+    // With a reason in words where the system has no error number for it.
+    EFileWriteFailure(TStage stage, int error, const std::filesystem::path& file, std::string reason);
     TStage Stage() const { return stage_; }
     int Error() const { return error_; }
     // The system's explanation, e.g. "No space left on device".
@@ -41,6 +49,14 @@ public:
 private:
     TStage stage_;
     int error_;
+    std::string reason_;
+};
+
+// What a file was: given back to a file made anew in its place.
+struct TFileIdentity {
+    mode_t mode = 0600;
+    uid_t owner = 0;
+    gid_t group = 0;
 };
 
 struct TFileWriteOptions {
@@ -49,6 +65,10 @@ struct TFileWriteOptions {
     // For tests of interrupted writes: runs when the new text is safely in the
     // file beside the target, just before it takes the target's name.
     std::function<void()> beforeRename;
+    // A file that is not there now but was (deleted or moved by another
+    // program): the new one gets this mode, and the owner and group where the
+    // writer may give them, instead of newFileMode.
+    std::optional<TFileIdentity> recreate;
 };
 
 // The file that writing to `path` really changes: symbolic links followed, also
