@@ -244,6 +244,17 @@ TEST_F(RegistryTest, AHandWrittenFileIsReadAndItsOtherValuesKept) {
     EXPECT_NE(file.find("\"Path\"=hex(2):25,00,48,00,\\\n  4f,00,00,00\n"), std::string::npos) << file;
 }
 
+// A continuation backslash on the file's last line has nothing to continue:
+// it is dropped, so that a value written after it stays a value of its own.
+TEST_F(RegistryTest, AContinuationAtTheEndOfTheFileDoesNotTakeInTheNextValue) {
+    WriteBytes(UserFile(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\S]\n\"Z\"=hex(2):41,\\");
+    ASSERT_TRUE(reg.OpenKey("S", false));
+    reg.WriteString("Later", "y");
+    EXPECT_EQ(reg.ReadString("Later"), "y");
+    const std::string file = ReadBytes(UserFile());
+    EXPECT_NE(file.find("\"Z\"=hex(2):41,\n\"Later\"=\"y\"\n"), std::string::npos) << file;
+}
+
 TEST_F(RegistryTest, AnEightBitFileIsReadAsLatin1AndWrittenBackAsUtf8) {
     WriteBytes(UserFile(),
                "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\S]\n\"V\"=\"caf\xE9\"\n");
