@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/FileWrite.h"
+#include "common/RegularFile.h"
 #include "settings/SettingsErrors.h"
 
 namespace orbelin {
@@ -46,26 +47,21 @@ void SyncFolder(const std::filesystem::path& folder) {
 TSettingsFile::TSettingsFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::optional<std::string> TSettingsFile::Read() const {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw ESettingsFileUnreadable(path_, ErrnoText(errno));
+    // The rules of documents: only a regular file, opened without blocking,
+    // never more than memory allows. A FIFO or /dev/zero in the file's place
+    // is reported, not waited on or read for ever.
+    TRegularFileReadOptions options;
+    // The text, its parsed keys and the text written back from them.
+    options.memoryPerByte = 4;
+    options.stopAtNul = false;
+    TRegularFileRead read = ReadRegularFile(path_.string(), options);
+    switch (read.status) {
+        case TRegularFileRead::TStatus::Read: return std::move(read.bytes);
+        case TRegularFileRead::TStatus::Missing: return std::nullopt;
+        case TRegularFileRead::TStatus::Failed:
+        case TRegularFileRead::TStatus::Cancelled: break;
     }
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            throw ESettingsFileUnreadable(path_, ErrnoText(err));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    throw ESettingsFileUnreadable(path_, read.reason);
 }
 
 std::optional<TSettingsFile::TStamp> TSettingsFile::Stamp() const {
