@@ -1,5 +1,7 @@
 #include "app/TForm1.h"
 
+#include <exception>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -314,8 +316,23 @@ void TForm1::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    // A failed write is reported; the window still closes.
-    Guarded([this] { FormStorage1->FormCloseQuery(true); });
+    // A failed write is reported, once for all the settings written here
+    // (the same file and reason would follow each other); the window still
+    // closes.
+    Guarded([this] {
+        std::exception_ptr failure;
+        try {
+            FormStorage1->FormCloseQuery(true);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            recentFiles_->Flush();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (failure) std::rethrow_exception(failure);
+    });
     Guarded([this] { FormClose(); });
     e->accept();
 }

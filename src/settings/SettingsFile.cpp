@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <thread>
 
 #include "common/FileWrite.h"
@@ -33,6 +34,15 @@ std::filesystem::path Sibling(const std::filesystem::path& path, const std::stri
     std::filesystem::path p = path;
     p += suffix;
     return p;
+}
+
+// When a wait for each lock file last ran out in this process. The lock is
+// the process's, not one object's: every store of the program that writes the
+// same file (the window's settings, the search histories, the recent files)
+// shares one wait per batch.
+std::optional<std::chrono::steady_clock::time_point>& LockRefusedAt(const std::filesystem::path& lockPath) {
+    static std::map<std::filesystem::path, std::optional<std::chrono::steady_clock::time_point>> refused;
+    return refused[lockPath];
 }
 
 void SyncFolder(const std::filesystem::path& folder) {
@@ -86,21 +96,24 @@ TSettingsFile::TLock::TLock(const TSettingsFile& file) {
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) throw ESettingsWriteError(file.path_, ErrnoText(errno));
     const auto start = std::chrono::steady_clock::now();
-    const bool waitedInThisBatch = file.lockRefusedAt_ && start - *file.lockRefusedAt_ < kBatchWindow;
+    std::optional<std::chrono::steady_clock::time_point>& refusedAt = LockRefusedAt(lockPath);
+    const bool waitedInThisBatch = refusedAt && start - *refusedAt < kBatchWindow;
     const auto deadline = start + (waitedInThisBatch ? std::chrono::milliseconds(0) : file.lockWait_);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         if (err == EINTR) continue;
         if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd_);
-            if (err == EWOULDBLOCK && !waitedInThisBatch) file.lockRefusedAt_ = std::chrono::steady_clock::now();
+            // A try without waiting (at start-up) leaves the one wait for later.
+            if (err == EWOULDBLOCK && !waitedInThisBatch && file.lockWait_.count() > 0)
+                refusedAt = std::chrono::steady_clock::now();
             throw ESettingsWriteError(file.path_, err == EWOULDBLOCK
                                                       ? "another program keeps it locked (" + lockPath.string() + ")"
                                                       : ErrnoText(err));
         }
         std::this_thread::sleep_for(kLockPoll);
     }
-    file.lockRefusedAt_.reset();
+    refusedAt.reset();
 }
 
 TSettingsFile::TLock::~TLock() {

@@ -1,3 +1,11 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,6 +38,7 @@
 #include "editor/Keystrokes.h"
 #include "editor/TmwEditView.h"
 #include "search/TmwFindReplaceDialog.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsFolder.h"
 
 namespace orbelin {
@@ -513,6 +522,56 @@ TEST_F(MainWindowTest, RecentFilesReopenFiles) {
     ASSERT_GE(files.size(), 2u);
     EXPECT_EQ(files[1], dir.filePath("b.s").toStdString());
     EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+// Another program holding the settings lock: the window shows and the file
+// named on the command line opens without waiting for it (nothing needs
+// writing yet, or it waits for later); closing waits for it once in all and
+// says once that the settings could not be written.
+TEST_F(MainWindowTest, AHeldSettingsLockCostsOneWaitAtCloseAndNoneAtStart) {
+    WriteKeywordFiles();
+    const std::filesystem::path settings = DefaultSettingsFolder();
+    std::filesystem::remove(settings / "HKEY_CURRENT_USER.reg");
+    std::filesystem::create_directories(settings);
+    const std::filesystem::path lockPath = settings / "HKEY_CURRENT_USER.reg.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();  // another program
+    if (holder == 0) {
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        ::flock(fd, LOCK_EX);
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(Put(dir.filePath("cmd.s"), "DUP\r\n"));
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    Start();
+    form->show();
+    form->StartWith(dir.filePath("cmd.s"));
+    const auto shown = Clock::now();
+    EXPECT_LT(shown - start, TSettingsFile::kDefaultLockWait / 2);
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(form->windowTitle(), dir.filePath("cmd.s"));
+    form->FillRecentFiles();
+    EXPECT_EQ(form->RecentFiles1->actions()[0]->text(), "&1 " + dir.filePath("cmd.s"));
+
+    form->close();
+    const auto closed = Clock::now();
+    EXPECT_GE(closed - shown, TSettingsFile::kDefaultLockWait);
+    EXPECT_LT(closed - shown, TSettingsFile::kDefaultLockWait * 3 / 2);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_NE(dialogs.errors[0].find("another program keeps it locked"), std::string::npos) << dialogs.errors[0];
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    form.reset();
 }
 
 // A file dropped from a file manager opens as Open would, once the drop is over.

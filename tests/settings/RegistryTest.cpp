@@ -502,6 +502,14 @@ TEST_F(RegistryTest, AHeldLockIsWaitedForOncePerBatchAndNamed) {
         if (taken) break;
         ::usleep(1000);
     }
+    // A try without waiting (as at start-up) fails at once and leaves the
+    // one wait for later.
+    {
+        TRegistryStore::TNoWait noWait(store);
+        const auto tried = std::chrono::steady_clock::now();
+        EXPECT_THROW(reg.WriteString("Early", "1"), ERegistryException);
+        EXPECT_LT(std::chrono::steady_clock::now() - tried, kWait);
+    }
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(MessageOf([&] { reg.WriteString("Flags", "0"); }),
               "Failed to set data for 'Flags'. Cannot write the settings file '" + UserFile().string() +
@@ -509,6 +517,13 @@ TEST_F(RegistryTest, AHeldLockIsWaitedForOncePerBatchAndNamed) {
     const auto afterFirst = std::chrono::steady_clock::now();
     EXPECT_GE(afterFirst - start, kWait);
     for (int i = 0; i < 24; ++i) EXPECT_THROW(reg.WriteString("rplsyn_Value" + std::to_string(i), "1"), ERegistryException);
+    // Another store of the same program writing the same file (the search
+    // histories, the recent files) does not wait again either.
+    TRegistryStore other(folder.Path());
+    other.SetLockWait(kWait);
+    TRegistry otherReg(other);
+    ASSERT_TRUE(otherReg.OpenKey(kDataKey, false));
+    EXPECT_THROW(otherReg.WriteString("MRU_0", "x"), ERegistryException);
     EXPECT_LT(std::chrono::steady_clock::now() - afterFirst, kWait);
 
     ::kill(holder, SIGKILL);
