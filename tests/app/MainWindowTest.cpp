@@ -574,6 +574,31 @@ TEST_F(MainWindowTest, AHeldSettingsLockCostsOneWaitAtCloseAndNoneAtStart) {
     form.reset();
 }
 
+// A settings folder that cannot exist (XDG_CONFIG_HOME names a file): start-up
+// reads nothing and says nothing; the close that cannot write says so once,
+// with the file and the reason.
+TEST_F(MainWindowTest, ASettingsFolderThatCannotExistIsReportedOnceAtClose) {
+    WriteKeywordFiles();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(Put(dir.filePath("not-a-folder"), "x"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("not-a-folder")));
+    Start();
+    qputenv("XDG_CONFIG_HOME", saved);
+    form->show();
+    EXPECT_TRUE(dialogs.errors.empty());
+    ASSERT_TRUE(Put(dir.filePath("a.s"), "DUP\r\n"));
+    dialogs.openNames = {dir.filePath("a.s")};
+    Trigger("Open1");
+    EXPECT_TRUE(dialogs.errors.empty());
+    form->close();
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    const std::string file = (dir.filePath("not-a-folder") + "/orbelin/HKEY_CURRENT_USER.reg").toStdString();
+    EXPECT_NE(dialogs.errors[0].find(file), std::string::npos) << dialogs.errors[0];
+    EXPECT_NE(dialogs.errors[0].find("Not a directory"), std::string::npos) << dialogs.errors[0];
+    form.reset();
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
 // A file dropped from a file manager opens as Open would, once the drop is over.
 TEST_F(MainWindowTest, DroppedFileOpens) {
     WriteKeywordFiles();
