@@ -20,6 +20,7 @@
 #include "app/TDocument.h"
 #include "app/TFormWindowAdapter.h"
 #include "app/TPrintCommands.h"
+#include "app/FileNames.h"
 #include "app/TRecentFiles.h"
 #include "app/Tfrm_options.h"
 #include "completion/TktTextCompletion.h"
@@ -116,7 +117,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     document_->SetOnFileUsed([this](const QString& fileName) {
         // The file was opened or saved all the same: a failed write of the
         // list is reported and stops nothing.
-        Guarded([&] { recentFiles_->Add(QFile::encodeName(fileName).toStdString()); });
+        Guarded([&] { recentFiles_->Add(FileNameBytes(fileName)); });
     });
     setAcceptDrops(true);
     SetupStructure();
@@ -458,8 +459,8 @@ void TForm1::FillRecentFiles() {
     RecentFiles1->clear();
     const std::vector<std::string> files = recentFiles_->Files();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const QString fileName = QFile::decodeName(QByteArray::fromStdString(files[i]));
-        QString caption = fileName;
+        const QString fileName = FileNameFromBytes(files[i]);
+        QString caption = DisplayFileName(fileName);
         caption.replace('&', "&&");
         QAction* item = RecentFiles1->addAction(QString("&%1 %2").arg(i + 1).arg(caption));
         item->setObjectName(QString("RecentFile%1").arg(i));
@@ -479,7 +480,10 @@ void TForm1::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
     // The question about unsaved changes must not block the file manager's
     // drag: it comes once the drop is over.
-    const QString fileName = urls.first().toLocalFile();
+    // The path's bytes as the URL carries them (percent-encoded), not decoded
+    // as UTF-8, which would lose those of a name that is not.
+    const QString fileName = FileNameFromBytes(
+        QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1()).toStdString());
     QTimer::singleShot(0, this, [this, fileName] { Guarded([&] { OpenFile(fileName); }); });
 }
 

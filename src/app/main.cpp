@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include <QFile>
-
 #include "app/CommandLine.h"
+#include "app/FileNames.h"
 #include "app/ProgramIcon.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
@@ -33,7 +32,7 @@ int main(int argc, char** argv) {
         dialogs.SetParent(&Form1);
         Form1.show();
         if (!commandLine.FileName.empty()) {
-            const QString fileName = QFile::decodeName(QByteArray::fromStdString(commandLine.FileName));
+            const QString fileName = orbelin::FileNameFromBytes(commandLine.FileName);
             orbelin::Guarded([&] { Form1.StartWith(fileName); });
         }
         result = app.exec();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -616,6 +617,22 @@ TEST_F(MainWindowTest, DroppedFileOpens) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form->windowTitle(), dir.filePath("d.s"));
     EXPECT_EQ(Core().SaveToBytes(), "SWAP\r\n");
+
+    // A name that is not UTF-8 comes percent-encoded, byte for byte.
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xE9.s";
+    {
+        std::ofstream(odd.toStdString(), std::ios::binary) << "DROP\r\n";
+    }
+    QMimeData oddData;
+    oddData.setUrls({QUrl::fromEncoded("file://" + odd.toPercentEncoding("/"))});
+    QDragEnterEvent oddEnter(at, Qt::CopyAction, &oddData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &oddEnter);
+    QDropEvent oddDrop(at, Qt::CopyAction, &oddData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &oddDrop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->windowTitle(), dir.path() + "/caf\\xE9.s");
+    EXPECT_EQ(Core().SaveToBytes(), "DROP\r\n");
+    std::filesystem::remove(odd.toStdString());  // a name the toolkit cannot remove
 
     QMimeData text;
     text.setText("not a file");
