@@ -147,12 +147,15 @@ for WORD in alphaA betaB; do
   wait_no_window 10 '^Orbelin$' || fail "the message about $WORD did not close"
   wait_no_window 10 '^Find$' || fail "the Find dialog stayed open"
 done
-grep -a 'MRU_' "$STORE" | tr -d '\r' >"$WORK/history"
+# The histories' key alone (Recent Files has a list of its own below it).
+tr -d '\r' <"$STORE" | awk '/^\[/ { inData = /\\Orbelin 1\.0\\Data\]$/; next } inData && /^"MRU_/' >"$WORK/history"
 printf '"MRU_0"="betaB"\n"MRU_1"="alphaA"\n' >"$WORK/expected-history"
 cmp -s "$WORK/history" "$WORK/expected-history" || { cat "$STORE"; fail "the store does not hold both searches, newest first, once each"; }
 
-# An unsaved change, then the window's close key: Cancel keeps the window.
+# An unsaved change at the end of the text, then the window's close key:
+# Cancel keeps the window.
 activate "$WIN"
+xdotool key --delay 30 ctrl+End
 xdotool type --delay 30 'X'
 sleep 0.3
 xdotool key --delay 30 alt+F4
