@@ -5,19 +5,19 @@
 // it, gives it the target's owner, group, extended attributes (ACLs included)
 // and every mode bit, renames it over the target and syncs the folder. A
 // failure at any step, or a process killed at any moment, leaves the old file
-// as it was (at worst a hidden ".<name>.<random>" file stays behind after a
-// kill). Where a new file could not be the same file as the old one (hard
-// links, an owner or attributes that cannot be given to it, a folder where no
-// file can be created), the file is written in place instead: its old bytes
-// are kept first (in "<name>~save" beside it, or only in memory when nothing
-// can be created there), the new ones written, synced and read back, and on
-// any failure the old bytes go back. Names of any length get both: the
-// temporary and the copy's names are cut to fit the folder's limit (and kept
-// apart by a digest), and a copy left by an earlier, interrupted save is
-// replaced by a fresh one. Temporaries that killed saves left beside a file
-// go when the file is next saved. Only regular files are written: a pipe, a
-// device or a socket is refused at once, never opened. Symbolic links are followed: the file a
-// link names is the one written, and the link stays.
+// as it was (at worst a hidden ".<name>.<pid>-<random>" file stays behind
+// after a kill; the next save of that file removes it). Where a new file
+// could not be the same file as the old one (hard links, an owner or
+// attributes that cannot be given to it, a folder where no file can be
+// created), the file is written in place instead: a fresh copy of its old
+// bytes is kept first (in "<name>~save" beside it, renamed over any older
+// copy, or only in memory when nothing can be created there), the new ones
+// written, synced and read back, and on any failure the old bytes go back.
+// Names of any legal length get the same care: the temporary's and the
+// copy's names are cut to fit the folder's limit (the copy's kept apart by a
+// digest of the whole name). Only regular files are written: a pipe, a device
+// or a socket is refused at once, never opened. Symbolic links are followed:
+// the file a link names is the one written, and the link stays.
 //
 // Plain POSIX, no Qt, so that every layer writes its files the same way.
 
