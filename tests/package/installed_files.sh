@@ -17,5 +17,6 @@ installed_files() {
     share/man/man1/orbelin.1.gz \
     share/man/man1/orbelin-tokens.1.gz \
     share/doc/orbelin/copyright \
-    share/doc/orbelin/changelog.gz
+    share/doc/orbelin/changelog.gz \
+    share/lintian/overrides/orbelin
 }
