@@ -325,6 +325,27 @@ TEST_F(CompletionListTest, OpensWhereItIsWholeInsideTheEditor) {
     }
 }
 
+// An editor too low for the list on either side of the caret: the list takes
+// the roomier side, shortened to whole rows, inside the editor's text area with
+// its selected first row showing.
+TEST_F(CompletionListTest, InATinyEditorTheListShortensInsideIt) {
+    Core().LoadFromBytes("a\nb\nc\nDU\n");
+    editor->setGeometry(0, 30, 150, 60);
+    const QRect area(editor->viewport()->mapTo(&window, QPoint(0, 0)), editor->viewport()->size());
+    for (const int line : {1, 2, 3, 4}) {
+        Core().SetCaretXY(TPoint{3, line});
+        Core().EnsureCursorPosVisible();
+        QRect shown;
+        WhileOpen(*list, [&] {
+            shown = list->geometry();
+            QTest::keyClick(list, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(area.contains(shown)) << line << ": " << shown.y() << "+" << shown.height();
+        EXPECT_GE(shown.height(), 13 + 2 * list->frameWidth()) << line;
+        EXPECT_LT(shown.height(), 6 * 13 + 2 * list->frameWidth()) << line;
+    }
+}
+
 // Rows of 10 pixels in a frame of 2: a list of 8 rows is 82 pixels high.
 TEST(CompletionPlacement, TheListShowsWholeOrWithItsSelectedRowInsideTheArea) {
     const QRect area(0, 20, 300, 100);  // rows 20 to 119
