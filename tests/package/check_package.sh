@@ -45,12 +45,15 @@ for doc in usr/share/man/man1/orbelin.1.gz usr/share/man/man1/orbelin-tokens.1.g
   gzip -t "$WORK/root/$doc" 2>/dev/null || fail "$doc is no gzip file"
 done
 
-# One licence: GPL 3 or later, in the LICENSE file, the copyright file and the metainfo.
+# One licence: GPL 3 or later, in the LICENSE file, the copyright file, the metainfo
+# and the about box's credit text.
 SOURCE=$(realpath "$HERE/../..")
 grep -q '^                       Version 3, 29 June 2007$' "$SOURCE/LICENSE" || fail "LICENSE is not the GPL version 3"
 grep -qx 'License: GPL-3+' "$WORK/root/usr/share/doc/orbelin/copyright" || fail "the copyright file names another licence"
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$WORK/root/usr/share/metainfo/$ID.metainfo.xml" ||
   fail "the metainfo names another licence"
+grep -aq 'General Public License, version 3 or (at your option) any later version' "$WORK/root/usr/bin/orbelin" ||
+  fail "the about box's credit text does not name the GPL version 3 or later"
 
 # lintian: no errors. Its warnings and notes are printed for the record.
 lintian --no-tag-display-limit "$DEB" >"$WORK/lintian.log" 2>&1
