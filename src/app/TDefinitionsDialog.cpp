@@ -1,6 +1,7 @@
 #include "app/TDefinitionsDialog.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
