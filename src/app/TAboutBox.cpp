@@ -10,7 +10,7 @@
 
 #include "app/DialogWindow.h"
 #include "app/TApplication.h"
-#include "editor/EditColors.h"
+#include "editview/EditColors.h"
 
 namespace orbelin {
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/DialogWindow.h"
-#include "editor/EditColors.h"
+#include "editview/EditColors.h"
 
 namespace orbelin {
 

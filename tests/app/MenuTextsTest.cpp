@@ -20,7 +20,7 @@
 #include "ScriptedDialogs.h"
 #include "app/CommandLine.h"
 #include "app/TForm1.h"
-#include "editor/Keystrokes.h"
+#include "editview/Keystrokes.h"
 
 namespace orbelin {
 namespace {
