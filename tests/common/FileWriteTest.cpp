@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <set>
 
@@ -338,6 +339,8 @@ struct TKillCase {
     bool hardLinked;
     std::size_t nameLength;
 };
+
+void PrintTo(const TKillCase& c, std::ostream* os) { *os << c.label; }
 
 // A writer killed at random moments of saving a large file, repeated: the file
 // is always the old one or the new one, whole. Written in place (a hard link),
