@@ -1,10 +1,11 @@
 #include "app/TDocument.h"
 
+#include <filesystem>
 #include <utility>
 
-#include <QFileInfo>
 
 #include "app/DocumentFile.h"
+#include "app/FileNames.h"
 #include "app/TDialogs.h"
 #include "editor/TmwCustomEdit.h"
 
@@ -34,20 +35,36 @@ void TDocument::New() {
     if (!AskToSave()) return;
     editor_.Clear();
     fileName_.clear();
+    loadedAs_.reset();
     setCaption_(kNewCaption);
 }
 
 std::string TDocument::NulWarning(const QString& fileName) {
-    return "File " + fileName.toStdString() +
+    return "File " + DisplayFileNameUtf8(fileName) +
            " contains a NUL byte; the text after it was not loaded.";
 }
 
-std::string TDocument::ReadingText(const QString& fileName) { return "Reading " + fileName.toStdString() + "..."; }
+std::string TDocument::ReadingText(const QString& fileName) {
+    return "Reading " + DisplayFileNameUtf8(fileName) + "...";
+}
+
+std::string TDocument::UnrepresentableText(const QString& fileName) {
+    return "The file dialog cannot show the real name of this file, which is not UTF-8 (" +
+           DisplayFileNameUtf8(fileName) +
+           "); open it from the command line, from Recent Files or by dropping it on the window";
+}
+
+void TDocument::CheckDialogName(const QString& fileName) {
+    std::error_code ec;
+    if (MayBeMisrepresented(fileName) && !std::filesystem::exists(FileNameBytes(fileName), ec))
+        throw EUnrepresentableName(UnrepresentableText(fileName));
+}
 
 void TDocument::Open() {
     if (!AskToSave()) return;
     const auto chosen = dialogs_.OpenFileName(kOpenTitle, fileName_);
     if (!chosen) return;
+    CheckDialogName(*chosen);
     Load(*chosen);
 }
 
@@ -57,15 +74,25 @@ void TDocument::OpenFile(const QString& fileName) {
 }
 
 void TDocument::StartWith(const QString& fileName) {
-    const QFileInfo file(fileName);
-    if (file.exists()) {
-        Load(file.absoluteFilePath());
+    const QString absolute = AbsoluteFileName(fileName);
+    std::error_code ec;
+    if (std::filesystem::exists(FileNameBytes(absolute), ec)) {
+        Load(absolute);
         return;
     }
     editor_.Clear();
-    fileName_ = file.absoluteFilePath();
+    fileName_ = absolute;
+    loadedAs_.reset();
     editor_.SetModified(false);
     UpdateCaption();
+}
+
+QString TDocument::AbsoluteFileName(const QString& fileName) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(FileNameBytes(fileName), ec);
+    if (ec) return fileName;
+    // Only "." and ".." spelled out go; links are left for the system to follow.
+    return FileNameFromBytes(absolute.lexically_normal().string());
 }
 
 void TDocument::Load(const QString& fileName) {
@@ -82,6 +109,7 @@ void TDocument::Load(const QString& fileName) {
     const bool cutAtNul = text->cutAtNul;
     editor_.LoadFromOwnedBytes(std::move(text->bytes));
     fileName_ = fileName;
+    loadedAs_ = FileIdentity(fileName);
     editor_.SetModified(false);
     UpdateCaption();
     FileUsed();
@@ -95,7 +123,9 @@ void TDocument::Load(const QString& fileName) {
 
 bool TDocument::Save() {
     if (fileName_.isEmpty()) return SaveAs();
-    WriteTo(fileName_);
+    // A file another program deleted or moved meanwhile comes back as it was.
+    WriteDocumentFile(fileName_, editor_.SaveToBytes(), loadedAs_);
+    loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
     FileUsed();
     return true;
@@ -104,9 +134,11 @@ bool TDocument::Save() {
 bool TDocument::SaveAs() {
     const auto chosen = dialogs_.SaveFileName(kSaveTitle, saveDialogFileName_, true);
     if (!chosen) return false;
+    CheckDialogName(*chosen);
     saveDialogFileName_ = *chosen;
     WriteTo(*chosen);
     fileName_ = *chosen;
+    loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
     UpdateCaption();
     FileUsed();
@@ -119,10 +151,10 @@ bool TDocument::CloseQuery() {
     return canClose;
 }
 
-void TDocument::UpdateCaption() { setCaption_(fileName_); }
+void TDocument::UpdateCaption() { setCaption_(DisplayFileName(fileName_)); }
 
 void TDocument::FileUsed() {
-    if (onFileUsed_) onFileUsed_(QFileInfo(fileName_).absoluteFilePath());
+    if (onFileUsed_) onFileUsed_(AbsoluteFileName(fileName_));
 }
 
 void TDocument::WriteTo(const QString& fileName) { WriteDocumentFile(fileName, editor_.SaveToBytes()); }

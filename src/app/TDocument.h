@@ -12,10 +12,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include <QString>
+
+#include "common/FileWrite.h"
 
 namespace orbelin {
 
@@ -72,6 +76,15 @@ public:
     static std::string NulWarning(const QString& fileName);
     // Shown in the progress box while a long file is read.
     static std::string ReadingText(const QString& fileName);
+    // The error for a name the file dialog gave that stands for no file:
+    // the dialog cannot show names that are not UTF-8.
+    static std::string UnrepresentableText(const QString& fileName);
+    class EUnrepresentableName : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    // The name made absolute against the current folder, its bytes kept.
+    static QString AbsoluteFileName(const QString& fileName);
 
     // Files of at least this size are read with a progress box, whose Cancel
     // leaves the document as it was.
@@ -83,6 +96,9 @@ private:
     void Load(const QString& fileName);
     void WriteTo(const QString& fileName);
     void FileUsed();
+    // Throws EUnrepresentableName for a dialog's name that may stand for a
+    // file the dialog could not show and that names no file.
+    static void CheckDialogName(const QString& fileName);
 
     TmwCustomEdit& editor_;
     TDialogs& dialogs_;
@@ -90,6 +106,9 @@ private:
     TFileUsed onFileUsed_;
     QString fileName_;
     QString saveDialogFileName_;
+    // The file's mode and owner when it was last read or written: given back
+    // to it should another program delete it before the next save.
+    std::optional<TFileIdentity> loadedAs_;
 };
 
 }  // namespace orbelin
