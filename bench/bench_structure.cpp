@@ -21,6 +21,7 @@
 
 #include "RecordingReporter.h"
 #include "editor/TmwCustomEdit.h"
+#include "highlighter/TktRPLsyn.h"
 #include "structure/Definitions.h"
 #include "structure/EditorTokenSource.h"
 #include "structure/StructureCheck.h"
@@ -85,10 +86,13 @@ std::string MakeDocument() {
     return doc;
 }
 
+// The editor with a highlighter of its own, as the program's has: the structure
+// reads the editor's tokens.
 TmwCustomEdit& Editor() {
     static TmwCustomEdit* editor = [] {
-        auto* e = new TmwCustomEdit;  // lives until the program ends
+        auto* e = new TmwCustomEdit;  // lives until the program ends, with its highlighter
         e->LoadFromOwnedBytes(MakeDocument());
+        e->SetHighLighter(new TktRPLsyn);
         return e;
     }();
     return *editor;
@@ -143,8 +147,10 @@ void BM_PartnerAtOpener(benchmark::State& state) {
     std::string text = "::\r\n";
     for (int i = 0; i < kPartnerSearchLines; ++i) text += "  DUP SWAP { ONE } :: DROP ; ( ; ) \"}\" OVER ROT\r\n";
     text += ";\r\n";
+    TktRPLsyn syn;
     TmwCustomEdit e;
     e.LoadFromBytes(text);
+    e.SetHighLighter(&syn);
     TEditorTokenSource source(e);
     for (auto _ : state) {
         const TPartner p = FindPartner(source, 1, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // Splitting a text into lines: a document's (any of the three line breaks) or
-// a settings file's (LF, with or without a CR before it).
+// a settings file's (LF, with or without a CR before it). Whatever reads a
+// document's line breaks finds them with FindLineBreak.
 
 #include <string>
 #include <string_view>
@@ -8,24 +9,33 @@
 
 namespace orbelin {
 
+// The first line break at or after byte `from` of text: CR LF, a lone CR or a
+// lone LF. At is where it starts, Next where the next line starts; both are
+// text.size() when no break follows.
+struct TLineBreak {
+    std::size_t At;
+    std::size_t Next;
+};
+
+inline TLineBreak FindLineBreak(std::string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') return {i, i + 1};
+        if (c == '\r') return {i, i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1};
+    }
+    return {text.size(), text.size()};
+}
+
 // Splits text at CR LF, lone CR and lone LF; always at least one piece (the
 // text after the last break, empty when the text ends with a break).
 inline std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> pieces;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
-        }
-        pieces.emplace_back(text.substr(start, i - start));
-        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        start = i;
+    for (std::size_t start = 0;;) {
+        const TLineBreak br = FindLineBreak(text, start);
+        pieces.emplace_back(text.substr(start, br.At - start));
+        if (br.At == text.size()) return pieces;
+        start = br.Next;
     }
-    pieces.emplace_back(text.substr(start));
-    return pieces;
 }
 
 // Splits text at LF and drops the CR that ends a line (before an LF, or at the

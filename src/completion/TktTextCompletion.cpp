@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "common/CaseFold.h"
+#include "common/Words.h"
 #include "editview/SystemClipboard.h"
 #include "editview/TmwEditView.h"
 #include "highlighter/KeywordFile.h"
@@ -246,7 +247,7 @@ void TktTextCompletion::SetClosing() {
 // ---- Words and choosing -----------------------------------------------------
 
 bool TktTextCompletion::IsClosingCharacter(unsigned char c) {
-    if (c <= 32) return true;
+    if (!IsWordByte(static_cast<char>(c))) return true;
     switch (c) {
         case '(': case ')': case '.': case ':': case '<': case '=': case '>': case '[': case ']': return true;
         default: return false;

@@ -90,7 +90,11 @@ void TLineHighlighting::ScanTokens(TLineTokenCache::TEntry& entry, int index, in
     highlighter_->StartLine(scanBuffer_, index);
     const std::string_view text = scanBuffer_;
     TColumnWalk columns(tabs_, text);
+    // StartLine has scanned the first token already: the state before a token
+    // is the state after the one before it.
+    int before = startState;
     while (!highlighter_->AtLineEnd()) {
+        const int after = highlighter_->LineState();
         const int start = highlighter_->CurrentTokenStart();
         const int length = highlighter_->CurrentTokenLength();
         if (length > 0) {
@@ -98,15 +102,17 @@ void TLineHighlighting::ScanTokens(TLineTokenCache::TEntry& entry, int index, in
             const int endColumn = columns.ColumnAt(start + length);
             if (endColumn > keepFrom && startColumn < keepTo)
                 entry.Tokens.push_back({start, length, startColumn, endColumn, highlighter_->CurrentTokenKind(),
-                                        highlighter_->CurrentTokenAttribute()});
+                                        before, highlighter_->CurrentTokenAttribute()});
         }
+        before = after;
         highlighter_->Advance();
     }
     entry.EndState = highlighter_->LineState();
     entry.ToColumn = columns.ColumnAt(static_cast<int>(text.size())) <= keepTo ? INT_MAX : keepTo;
 }
 
-void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit) {
+void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit,
+                                   TTokenKeeping keeping) {
     if (n < 1 || n > lines_.Count() || fromColumn >= toColumn) return;
     const std::string_view text = lines_.Text(n - 1);
     if (!highlighter_) {
@@ -114,6 +120,7 @@ void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TL
         TLineToken token;
         token.Text = text;
         token.EndColumn = tabs_.CharToDisplayColumn(n, static_cast<int>(text.size()) + 1) - 1;
+        token.State = 0;
         if (token.EndColumn > fromColumn && token.Column < toColumn) visit(token);
         return;
     }
@@ -124,7 +131,12 @@ void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TL
     TLineTokenCache::TEntry own;
     TLineTokenCache::TEntry* entry = walkDepth_ == 0 ? tokens_.Find(index, startState, fromColumn, toColumn) : nullptr;
     if (!entry) {
-        entry = walkDepth_ == 0 ? &tokens_.Claim(index) : &own;
+        if (walkDepth_ > 0)
+            entry = &own;
+        else if (keeping == TTokenKeeping::Pass)
+            entry = &passing_;
+        else
+            entry = &tokens_.Claim(index);
         ScanTokens(*entry, index, startState, fromColumn, toColumn);
     }
     states_.LineScanned(index, entry->EndState);
@@ -151,9 +163,11 @@ void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TL
         token.EndColumn = t.EndColumn;
         token.Kind = t.Kind;
         token.Attribute = t.Attribute;
+        token.State = t.State;
         if (!visit(token)) break;
     }
-    if (entry != &own && entry->Tokens.size() > TLineTokenCache::kKeptTokens) tokens_.Drop(*entry);
+    if (entry == &passing_ || (entry != &own && entry->Tokens.size() > TLineTokenCache::kKeptTokens))
+        tokens_.Drop(*entry);
 }
 
 }  // namespace orbelin

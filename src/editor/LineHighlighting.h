@@ -8,11 +8,15 @@
 // The walk works in the manner of a highlighter's "state in, tokens and state
 // out": WalkTokens restores line n's start state (deriving it first when
 // needed), scans the line as stored (tabs included) and hands each token to
-// visit, in line order, with its display columns; the state the line ends in
+// visit, in line order, with its display columns and the highlighter's state
+// where it begins (what tells a mode word apart); the state the line ends in
 // is kept as the next line's start state, so a following walk or
 // LineStartState(n + 1) does not scan line n again. A line whose text and start
 // state have not changed since it was last walked is not scanned again: its
-// tokens come from the cache.
+// tokens come from the cache. A walk that passes (TTokenKeeping::Pass) takes
+// the tokens from the cache when they are there but keeps none it scans, so
+// that reading many lines (a search through the whole document) leaves the
+// screen's tokens where they are.
 //
 // Only tokens reaching into display columns [fromColumn, toColumn) (0-based)
 // are handed out; visit returns false to have no more. Tokens are never empty;
@@ -44,6 +48,7 @@ public:
     // Told TEditorChange::chAttributes when the highlighter's attributes change,
     // chHighLighter when the highlighter goes while linked (and is let go).
     using TNotice = std::function<void(unsigned what)>;
+    enum class TTokenKeeping { Keep, Pass };
 
     TLineHighlighting(TLineStore& lines, const TTabColumns& tabs, TNotice notice);
     ~TLineHighlighting() override;
@@ -62,7 +67,8 @@ public:
     // The state in force at the start of line n (1-based, clamped), rescanning
     // stale lines as needed. 0 without a highlighter.
     int LineStartState(int n);
-    void WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit);
+    void WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit,
+                    TTokenKeeping keeping = TTokenKeeping::Keep);
 
     void LinesReplaced(int first, int oldCount, int newCount) override;
 
@@ -80,6 +86,7 @@ private:
     std::string scanBuffer_;
     TLineStates states_{lines_};
     TLineTokenCache tokens_;
+    TLineTokenCache::TEntry passing_;  // the tokens of a walk that passes
     int walkDepth_ = 0;  // walks whose visitor is running
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/TextLines.h"
+
 namespace orbelin {
 
 TLineStore::TLineStore() { Clear(); }
@@ -28,19 +30,11 @@ void TLineStore::Load(std::string&& bytes) {
     refs_.shrink_to_fit();
     refs_.reserve(static_cast<std::size_t>(std::count(base_.begin(), base_.end(), '\n')) + 1);
 
-    const char* data = base_.data();
     const std::size_t size = base_.size();
     std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < size) {
-        const char c = data[i];
-        if (c != '\n' && c != '\r') {
-            ++i;
-            continue;
-        }
-        refs_.push_back(TLineRef{start, static_cast<std::uint32_t>(i - start), 0});
-        i += (c == '\r' && i + 1 < size && data[i + 1] == '\n') ? 2 : 1;
-        start = i;
+    for (TLineBreak br = FindLineBreak(base_, 0); br.At < size; br = FindLineBreak(base_, start)) {
+        refs_.push_back(TLineRef{start, static_cast<std::uint32_t>(br.At - start), 0});
+        start = br.Next;
     }
     // A last line without a break; an empty text is one empty line.
     if (start < size || refs_.empty())

@@ -30,6 +30,7 @@ struct TLineToken {
     int EndColumn = 0;      // display column just after its last byte
     int Kind = kNoKind;     // the highlighter's CurrentTokenKind()
     TmwHighLightAttributes* Attribute = nullptr;  // its CurrentTokenAttribute(), or none
+    int State = 0;          // the highlighter's LineState() where the token begins
 
     int Length() const { return static_cast<int>(Text.size()); }
     bool HasTabs() const { return EndColumn - Column != Length(); }
@@ -46,6 +47,7 @@ public:
         int Column;
         int EndColumn;
         int Kind;
+        int State;
         TmwHighLightAttributes* Attribute;
     };
     struct TEntry {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "common/TextLines.h"
 #include "highlighter/HighLighter.h"
 
 namespace orbelin {
@@ -17,15 +18,13 @@ constexpr int kMinScrollColumns = 1024;
 std::string NormalizeBreaks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out.push_back(text[i]);
-            continue;
-        }
+    for (std::size_t start = 0;;) {
+        const TLineBreak br = FindLineBreak(text, start);
+        out.append(text.substr(start, br.At - start));
+        if (br.At == text.size()) return out;
         out.push_back('\n');
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = br.Next;
     }
-    return out;
 }
 
 // Where text inserted at from ends (lines of text separated by '\n' or CR LF).
@@ -318,24 +317,17 @@ void TmwCustomEdit::MoveCaret(TPoint p, bool extendSelection) {
 
 void TmwCustomEdit::SelectWordAt(TPoint p) {
     p = ClampToText(p);
-    const std::string_view line = Line(p.y);
-    auto word = [&](int i) { return IsWordAt(line, i); };
-    int start = p.x - 1;
-    const int length = static_cast<int>(line.size());
-    if (!(start < length && word(start))) {
-        if (start > 0 && word(start - 1))
-            --start;
-        else {
-            MoveCaret(p, false);
-            return;
-        }
+    const TWordSpan word = WordAround(Line(p.y), static_cast<std::size_t>(p.x - 1),
+                                      [this](char c) { return WordCharacters(static_cast<unsigned char>(c)); });
+    if (word.Empty()) {
+        MoveCaret(p, false);
+        return;
     }
-    int end = start;
-    while (start > 0 && word(start - 1)) --start;
-    while (end < length && word(end)) ++end;
+    const TPoint start{static_cast<int>(word.Start) + 1, p.y};
+    const TPoint end{static_cast<int>(word.End) + 1, p.y};
     TEditGroup group(*this);
-    SetSelection(TPoint{start + 1, p.y}, TPoint{end + 1, p.y});
-    SetCaretXY(TPoint{end + 1, p.y});
+    SetSelection(start, end);
+    SetCaretXY(end);
 }
 
 namespace {

@@ -79,6 +79,7 @@
 #include "editor/Point.h"
 #include "editor/TabColumns.h"
 #include "editor/UndoList.h"
+#include "common/Words.h"
 
 namespace orbelin {
 
@@ -191,7 +192,7 @@ public:
     // lies inside the selection, or when a move would leave the text where it is.
     // target is clamped to the text.
     void DropSelection(TPoint target, bool copy);
-    static bool IsWordCharacter(unsigned char c) { return c >= 33; }
+    static bool IsWordCharacter(unsigned char c) { return IsWordByte(static_cast<char>(c)); }
     // The highlighter's word characters when one is set, else codes 33 to 255.
     bool WordCharacters(unsigned char c) const;
 
@@ -245,8 +246,10 @@ public:
     // Hands the tokens of line n reaching into display columns [fromColumn,
     // toColumn) (0-based) to visit, in line order, as TLineHighlighting says.
     using TTokenVisitor = TLineTokenVisitor;
-    void WalkTokens(int n, int fromColumn, int toColumn, const TTokenVisitor& visit) {
-        highlighting_.WalkTokens(n, fromColumn, toColumn, visit);
+    using TTokenKeeping = TLineHighlighting::TTokenKeeping;
+    void WalkTokens(int n, int fromColumn, int toColumn, const TTokenVisitor& visit,
+                    TTokenKeeping keeping = TTokenKeeping::Keep) {
+        highlighting_.WalkTokens(n, fromColumn, toColumn, visit, keeping);
     }
     void WalkTokens(int n, const TTokenVisitor& visit) { highlighting_.WalkTokens(n, 0, INT_MAX, visit); }
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "common/DestroyNotice.h"
+#include "common/Words.h"
 #include "highlighter/Colors.h"
 
 namespace orbelin {
@@ -82,8 +83,9 @@ public:
     // The class's name as the user sees it in errors ("Cannot assign a X to a Y").
     virtual const char* ClassName() const { return "TmwCustomHighLighter"; }
 
-    // Characters that make up a word for double-click selection: codes 33 to 255.
-    virtual bool IsWordCharacter(unsigned char c) const { return c >= 33; }
+    // Characters that make up a word for double-click selection: word bytes
+    // (codes 33 to 255).
+    virtual bool IsWordCharacter(unsigned char c) const { return IsWordByte(static_cast<char>(c)); }
     virtual std::string SyntaxName() const = 0;
     virtual int AttributeCount() const = 0;
     // nullptr for an index outside 0 .. AttributeCount() - 1.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/Words.h"
 #include "highlighter/HighlighterErrors.h"
 #include "highlighter/KeywordFile.h"
 
@@ -13,7 +14,6 @@ namespace {
 // Blanks are codes 1 to 32; 0 never occurs inside a line (StartLine cuts there),
 // so a 0 is the stop mark after the last byte.
 inline bool IsBlank(unsigned char c) { return static_cast<unsigned char>(c - 1) < 32; }
-inline bool IsWordChar(unsigned char c) { return c > 32; }
 
 inline bool IsWord(const char* word, std::size_t length, const char* literal, std::size_t literalLength) {
     return length == literalLength && std::memcmp(word, literal, length) == 0;
@@ -87,11 +87,15 @@ int TktRPLsyn::LineState() const {
     return curRange_;
 }
 
-void TktRPLsyn::RestoreState(int state) {
+TRangeState TktRPLsyn::RangeOfState(int state) {
     const int range = state & 0xFF;
+    return IsValidRange(range) ? static_cast<TRangeState>(range) : rsRPL;
+}
+
+void TktRPLsyn::RestoreState(int state) {
     // Only states this component handed out come back; anything else starts
     // plain RPL rather than an undefined range.
-    curRange_ = IsValidRange(range) ? static_cast<TRangeState>(range) : rsRPL;
+    curRange_ = RangeOfState(state);
     outerRange_ = (curRange_ == rsComRpl && ((state >> 8) & 0xFF) == rsASM) ? rsASM : rsRPL;
 }
 
@@ -220,7 +224,7 @@ TtkTokenKind TktRPLsyn::ScanString() {
 TtkTokenKind TktRPLsyn::ScanWord() {
     const char* p = lineBuf_.c_str();
     std::size_t pos = scanPos_;
-    while (IsWordChar(static_cast<unsigned char>(p[pos]))) ++pos;
+    while (IsWordByte(p[pos])) ++pos;
     const std::size_t start = scanPos_;
     scanPos_ = pos;
     return ClassifyWord(p + start, pos - start);

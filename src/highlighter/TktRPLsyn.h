@@ -85,6 +85,9 @@ public:
 
     TtkTokenKind TokenKind() const { return tokKind_; }
     TRangeState CurRange() const { return curRange_; }
+    // The range a LineState() value stands for (rsRPL for a value this class
+    // never hands out).
+    static TRangeState RangeOfState(int state);
     // The language that resumes when the current comment closes.
     TRangeState OuterRange() const { return outerRange_; }
     int LineIndex() const { return lineIndex_; }

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QRawFont>
 
+#include "editview/EditColors.h"
 #include "editview/QtText.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/HighLighter.h"
@@ -22,42 +23,6 @@
 namespace orbelin {
 
 namespace {
-
-// Paper is white whatever the desktop's theme, so system colours print as they
-// look on a light desktop: a dark theme's white window text would vanish.
-QColor PaperColor(TColor color) {
-    if (!IsSystemColor(color))
-        return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-    static constexpr std::array<QRgb, 25> kLightDesktop = {
-        0xFFC8C8C8,  // clScrollBar
-        0xFF000000,  // clBackground
-        0xFF99B4D1,  // clActiveCaption
-        0xFFBFCDDB,  // clInactiveCaption
-        0xFFF0F0F0,  // clMenu
-        0xFFFFFFFF,  // clWindow
-        0xFF646464,  // clWindowFrame
-        0xFF000000,  // clMenuText
-        0xFF000000,  // clWindowText
-        0xFF000000,  // clCaptionText
-        0xFFB4B4B4,  // clActiveBorder
-        0xFFF4F7FC,  // clInactiveBorder
-        0xFFABABAB,  // clAppWorkSpace
-        0xFF3399FF,  // clHighlight
-        0xFFFFFFFF,  // clHighlightText
-        0xFFF0F0F0,  // clBtnFace
-        0xFFA0A0A0,  // clBtnShadow
-        0xFF6D6D6D,  // clGrayText
-        0xFF000000,  // clBtnText
-        0xFF434E54,  // clInactiveCaptionText
-        0xFFFFFFFF,  // clBtnHighlight
-        0xFF696969,  // cl3DDkShadow
-        0xFFE3E3E3,  // cl3DLight
-        0xFF000000,  // clInfoText
-        0xFFFFFFE1,  // clInfoBk
-    };
-    const TColor index = color & ~kSystemColorFlag;
-    return index < kLightDesktop.size() ? QColor::fromRgb(kLightDesktop[index]) : QColor(Qt::black);
-}
 
 // The locale's long time format names the time zone, which a page header has
 // no use for; what remains is hours, minutes and seconds.
@@ -293,16 +258,16 @@ private:
         painter_.setClipping(false);
     }
 
-    TCellStyle BaseStyle() const { return TCellStyle{0, PaperColor(environment_.FontColor), {}}; }
+    TCellStyle BaseStyle() const { return TCellStyle{0, ToPaperColor(environment_.FontColor), {}}; }
 
     TCellStyle TokenStyle(const TmwHighLightAttributes* attribute) const {
         TCellStyle cell = BaseStyle();
         if (!attribute) return cell;
         cell.Style = attribute->Style();
         if (options_.SuppressColours) return cell;
-        cell.Foreground = PaperColor(attribute->Foreground());
+        cell.Foreground = ToPaperColor(attribute->Foreground());
         if (attribute->Background() != environment_.EditorBackground)
-            cell.Background = PaperColor(attribute->Background());
+            cell.Background = ToPaperColor(attribute->Background());
         return cell;
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/CaseFold.h"
+#include "common/Words.h"
 
 namespace orbelin {
 
@@ -16,11 +17,7 @@ bool IsComment(TtkTokenKind kind) { return kind == tkRplComment || kind == tkAsm
 
 bool IsRplWord(const TSourceToken& t) { return t.Range == rsRPL && !IsComment(t.Kind) && t.Kind != tkStringTxt; }
 
-std::string Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-    return std::string(text);
-}
+std::string Trimmed(std::string_view text) { return std::string(Trim(text, IsBlankOrControl)); }
 
 class TDefinitionCollector final : public TTokenVisitor {
 public:
@@ -89,14 +86,9 @@ const TDefinition* FindDefinition(const std::vector<TDefinition>& definitions, s
 }
 
 std::string_view WordAt(std::string_view text, int column) {
-    auto isWord = [&](int i) { return i >= 0 && i < static_cast<int>(text.size()) && static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) > 32; };
-    int i = column - 1;
-    if (!isWord(i)) --i;
-    if (!isWord(i)) return {};
-    int from = i, to = i + 1;
-    while (isWord(from - 1)) --from;
-    while (isWord(to)) ++to;
-    return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    if (column < 1) return {};
+    const TWordSpan word = WordAround(text, static_cast<std::size_t>(column - 1), IsWordByte);
+    return text.substr(word.Start, word.End - word.Start);
 }
 
 }  // namespace orbelin

@@ -1,51 +1,23 @@
 #pragma once
-// The token sources over real text. Each scans with a TktRPLsyn of its own,
-// straight through, token by token: the structure reads whole documents (a
-// check, the definitions list, a partner thousands of lines away), where a
-// scan of its own costs less than the editor's token walk, which keeps tokens
-// for the screen, hands them out after each line and lets its visitors use the
-// editor. The structure needs no keyword lists either (a keyword and a plain
-// word count alike).
+// The token sources over real text. Both read the tokens of the editor's one
+// token walk, with the state the highlighter was in where each token began: the
+// structure sees exactly what the editor paints. The walk leaves the editor's
+// token cache alone (a check of the whole document, or a partner search
+// thousands of lines away, keeps the screen's tokens where they are), and
+// carries the line start states on as painting would. Lines are scanned as
+// stored, so token positions are character columns.
 //
-// The line states stay the editor's: TEditorTokenSource takes the start state
-// of the first line of a walk from the editor (LineStartState, which the editor
-// keeps anyway) and carries the state on from line to line itself, as the
-// editor would derive it. Lines are scanned as stored, so token positions are
-// character columns (tabs are blanks either way).
+// The editor's highlighter must be a TktRPLsyn (the program's always is): the
+// range of a token is read from its state as TktRPLsyn encodes it. With any
+// other highlighter, or none, a walk hands out nothing.
 
 #include <string>
 #include <vector>
 
+#include "editor/TmwCustomEdit.h"
 #include "structure/TokenSource.h"
 
 namespace orbelin {
-
-class TmwCustomEdit;
-
-// Scans lines with the state of each carried on from the line above; the first
-// line of a walk starts in the state the walk is given.
-class TLineScanner {
-public:
-    TLineScanner() = default;
-    // Walks lines [first, last] given by lineText(n); state is the start state of
-    // line first.
-    template <typename TLineText>
-    bool Walk(int first, int last, int state, TLineText&& lineText, TTokenVisitor& visitor) {
-        syn_.RestoreState(state);
-        for (int n = first; n <= last; ++n) {
-            buffer_.assign(lineText(n));
-            if (!WalkLine(n, visitor)) return false;
-        }
-        return true;
-    }
-    TktRPLsyn& Highlighter() { return syn_; }
-
-private:
-    bool WalkLine(int line, TTokenVisitor& visitor);
-
-    TktRPLsyn syn_;
-    std::string buffer_;
-};
 
 // The editor's lines. The editor must outlive the source.
 class TEditorTokenSource final : public TTokenSource {
@@ -57,21 +29,22 @@ public:
 
 private:
     TmwCustomEdit& editor_;
-    TLineScanner scanner_;
 };
 
-// Lines held in memory, starting in base range rsRPL (unless set); for tests and tools.
+// Lines held in memory (no line breaks inside them), starting in base range
+// rsRPL (unless set); for tests and tools. They live in an editor of their own
+// with a TktRPLsyn of its own.
 class TLinesTokenSource final : public TTokenSource {
 public:
-    explicit TLinesTokenSource(std::vector<std::string> lines, TRangeState baseRange = rsRPL);
-    int LineCount() override { return static_cast<int>(lines_.size()); }
-    std::string_view Line(int n) override;
-    bool Walk(int first, int last, TTokenVisitor& visitor) override;
+    explicit TLinesTokenSource(const std::vector<std::string>& lines, TRangeState baseRange = rsRPL);
+    int LineCount() override { return source_.LineCount(); }
+    std::string_view Line(int n) override { return source_.Line(n); }
+    bool Walk(int first, int last, TTokenVisitor& visitor) override { return source_.Walk(first, last, visitor); }
 
 private:
-    std::vector<std::string> lines_;
-    std::vector<int> startStates_;  // of every line, and of the line after the last
-    TLineScanner scanner_;
+    TktRPLsyn syn_;
+    TmwCustomEdit editor_;  // goes first, letting go of syn_
+    TEditorTokenSource source_{editor_};
 };
 
 }  // namespace orbelin

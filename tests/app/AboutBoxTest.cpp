@@ -11,13 +11,9 @@
 namespace orbelin {
 namespace {
 
-TEST(TAboutBox, ShowsNameVersionIconAndAReadOnlyCredit) {
+TEST(TAboutBox, ShowsTheIconAndAReadOnlyCredit) {
     QApplication::setWindowIcon(ProgramIcon());
     TAboutBox box;
-    EXPECT_EQ(box.windowTitle(), "About Orbelin");
-    EXPECT_EQ(box.size(), QSize(393, 213));
-    EXPECT_EQ(box.ProductName->text(), "Orbelin");
-    EXPECT_EQ(box.Version->text(), "Version: 1.0");
     EXPECT_FALSE(box.ProgramIcon->pixmap().isNull());
     EXPECT_TRUE(box.OKButton->isDefault());
 

@@ -21,7 +21,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
-#include "ScriptedDialogs.h"
+#include "MainWindowFixture.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "editview/TmwEditView.h"
@@ -49,29 +49,24 @@ std::string Suffix() {
     return "(" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ")";
 }
 
-class FormStorageWindowTest : public ::testing::Test {
+class FormStorageWindowTest : public TMainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(config.isValid() && work.isValid());
+        ASSERT_TRUE(config.isValid());
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        savedDir_ = QDir::currentPath();
-        QDir::setCurrent(work.path());
-        std::ofstream("rplkeys.tok") << "DUP\nSWAP\n";
-        std::ofstream("asmkeys.tok") << "GOSUB\n";
-        App()->SetDialogs(&dialogs);
+        TMainWindowFixture::SetUp();
+        WriteKeywordFiles();
     }
     void TearDown() override {
-        form.reset();
-        App()->SetDialogs(nullptr);
-        QDir::setCurrent(savedDir_);
-        qunsetenv("XDG_CONFIG_HOME");
+        TMainWindowFixture::TearDown();
+        // Back to the run's own settings folder, never the user's.
+        qputenv("XDG_CONFIG_HOME", savedConfig_);
     }
-
-    static TApplication* App() { return dynamic_cast<TApplication*>(QCoreApplication::instance()); }
 
     // One run of the program: the window is created and shown.
     void Start() {
-        form = std::make_unique<TForm1>(dialogs);
+        TMainWindowFixture::Start();
         form->show();
         QApplication::processEvents();
     }
@@ -79,11 +74,6 @@ protected:
     void Exit() {
         Trigger("Exit1");
         form.reset();
-    }
-    void Trigger(const char* item) {
-        QAction* action = form->MenuItem(item);
-        ASSERT_NE(action, nullptr) << item;
-        action->trigger();
     }
 
     // Values as a person or an earlier run left them.
@@ -99,13 +89,10 @@ protected:
     std::filesystem::path File() const { return store.FilePath(hkCurrentUser); }
 
     QTemporaryDir config;
-    QTemporaryDir work;
     TRegistryStore store{std::filesystem::path(QFile::encodeName(config.path()).toStdString()) / "orbelin"};
-    TScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
 
 private:
-    QString savedDir_;
+    QByteArray savedConfig_;
 };
 
 TEST_F(FormStorageWindowTest, FirstRunOpensAsDefinedAndClosingWritesEveryValueOnce) {

@@ -25,8 +25,7 @@
 #include <QUrl>
 #include <QTreeWidget>
 
-#include "ScriptedDialogs.h"
-#include "TestFiles.h"
+#include "MainWindowFixture.h"
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
 #include "app/TDefinitionsDialog.h"
@@ -45,8 +44,6 @@
 namespace orbelin {
 namespace {
 
-TApplication* App() { return dynamic_cast<TApplication*>(QCoreApplication::instance()); }
-
 // Runs check on the modal dialog that the next command opens, then closes it.
 void OnNextModal(std::function<void(QDialog*)> check) {
     QTimer::singleShot(0, [check] {
@@ -57,42 +54,7 @@ void OnNextModal(std::function<void(QDialog*)> check) {
     });
 }
 
-// The program as it starts, in a folder of its own that holds the keyword files
-// (unless a test says otherwise); messages and dialogs are scripted.
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        savedDir_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        App()->SetDialogs(&dialogs);
-    }
-    void TearDown() override {
-        form.reset();
-        App()->SetDialogs(nullptr);
-        QDir::setCurrent(savedDir_);
-    }
-    void WriteKeywordFiles() {
-        ASSERT_TRUE(Put(dir.filePath("rplkeys.tok"), "DUP\r\nSWAP\r\nDROP\r\n"));
-        ASSERT_TRUE(Put(dir.filePath("asmkeys.tok"), "GOSUB\nLCHEX\n"));
-    }
-    void Start() { form = std::make_unique<TForm1>(dialogs); }
-    TmwCustomEdit& Core() { return form->EditorCore(); }
-    void Trigger(const char* item) {
-        QAction* action = form->MenuItem(item);
-        ASSERT_NE(action, nullptr) << item;
-        action->trigger();
-    }
-    void Type(const std::string& text) {
-        for (char c : text) form->Editor->ExecuteCommand(ecChar, c);
-    }
-
-    QTemporaryDir dir;
-    TScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-
-private:
-    QString savedDir_;
-};
+class MainWindowTest : public TMainWindowFixture {};
 
 TEST_F(MainWindowTest, StartsWithItsSettings) {
     WriteKeywordFiles();

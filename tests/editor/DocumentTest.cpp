@@ -660,7 +660,7 @@ TEST(HighLighterLifetime, AnEditorOutlivesItsHighlighter) {
     unsigned changes = 0;
     e.AddChangeHandler([&](const TEditorChange& c) { changes |= c.What; });
     {
-        test::TCountingHighLighter h;
+        test::TTestHighLighter h;
         e.SetHighLighter(&h);
         EXPECT_EQ(e.LineStartState(3), 0);
         EXPECT_NE(e.LineStartState(2), 0);
@@ -674,7 +674,7 @@ TEST(HighLighterLifetime, AnEditorOutlivesItsHighlighter) {
     EXPECT_EQ(e.LineText(1), "x( a");
 
     // An editor that lets go first is not told later.
-    test::TCountingHighLighter kept;
+    test::TTestHighLighter kept;
     {
         TmwCustomEdit shorter;
         shorter.SetHighLighter(&kept);

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the editor core tests: a compact picture of a document with its
-// caret and selection, and a small highlighter whose scans can be counted.
+// caret and selection, and the line states a scan from the top gives.
 //
 // Picture notation: lines joined by '\n'; '|' is the caret, '[' and ']' the
 // selection's begin and end (shown only when something is selected), '~' a
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/TmwCustomEdit.h"
+#include "TestHighLighter.h"
 #include "highlighter/HighLighter.h"
 
 namespace orbelin::test {
@@ -73,74 +74,6 @@ inline std::vector<std::string> AllLines(const TmwCustomEdit& e) {
     for (int y = 1; y <= e.LineCount(); ++y) lines.push_back(e.LineText(y));
     return lines;
 }
-
-// A two-state scanner that is easy to reason about: a blank-separated word "("
-// opens a comment (state 1) that the word ")" closes; "CODE" switches to
-// assembler (state 2) and "RPL" back. Every token is a word or a blank run.
-// It counts the lines it is given.
-class TCountingHighLighter : public TmwCustomHighLighter {
-public:
-    TCountingHighLighter() : attr_("text") {
-        attr_.SetChangeHandler([this](TmwHighLightAttributes&) { NotifyChanged(); });
-    }
-    std::string SyntaxName() const override { return "counting"; }
-    int AttributeCount() const override { return 1; }
-    TmwHighLightAttributes* AttributeAt(int index) override { return index == 0 ? &attr_ : nullptr; }
-    bool AtLineEnd() const override { return ended_; }
-    // Inside a comment the state carries the language to return to, so a line's
-    // start state alone decides its tokens.
-    int LineState() const override { return state_ == 1 ? state_ | (outer_ << 8) : state_; }
-    std::string CurrentTokenText() const override { return line_.substr(start_, pos_ - start_); }
-    TmwHighLightAttributes* CurrentTokenAttribute() override { return &attr_; }
-    int CurrentTokenKind() const override { return 0; }
-    int CurrentTokenStart() const override { return static_cast<int>(start_); }
-    int CurrentTokenLength() const override { return static_cast<int>(pos_ - start_); }
-    void Advance() override {
-        start_ = pos_;
-        if (pos_ >= line_.size()) {
-            ended_ = true;
-            return;
-        }
-        const bool blank = line_[pos_] == ' ';
-        while (pos_ < line_.size() && (line_[pos_] == ' ') == blank) ++pos_;
-        if (blank) return;
-        const std::string word = line_.substr(start_, pos_ - start_);
-        if (state_ != 1 && word == "(")
-            outer_ = state_, state_ = 1;
-        else if (state_ == 1 && word == ")")
-            state_ = outer_;
-        else if (state_ == 0 && word == "CODE")
-            state_ = 2;
-        else if (state_ == 2 && word == "RPL")
-            state_ = 0;
-    }
-    void StartLine(const std::string& text, int lineIndex) override {
-        ++linesScanned;
-        scannedIndexes.push_back(lineIndex);
-        line_ = text;
-        pos_ = start_ = 0;
-        ended_ = false;
-        Advance();
-    }
-    void RestoreState(int state) override {
-        state_ = state & 0xFF;
-        outer_ = state >> 8;
-    }
-    void ResetState() override { state_ = 0, outer_ = 0; }
-
-    TmwHighLightAttributes& Attr() { return attr_; }
-
-    int linesScanned = 0;
-    std::vector<int> scannedIndexes;
-
-private:
-    TmwHighLightAttributes attr_;
-    std::string line_;
-    std::size_t pos_ = 0, start_ = 0;
-    bool ended_ = true;
-    int state_ = 0;
-    int outer_ = 0;
-};
 
 // The start state of every line, scanned from the top with no shortcuts.
 inline std::vector<int> ReferenceStates(TmwCustomHighLighter& h, const std::vector<std::string>& lines) {

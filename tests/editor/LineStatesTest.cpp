@@ -186,7 +186,7 @@ TEST(LineStates, RandomReplacementsMatchAFullScan) {
 
 using test::AllLines;
 using test::ReferenceStates;
-using test::TCountingHighLighter;
+using test::TTestHighLighter;
 
 std::vector<int> EditorStates(TmwCustomEdit& e) {
     std::vector<int> states;
@@ -206,7 +206,7 @@ protected:
         h.linesScanned = 0;
         h.scannedIndexes.clear();
     }
-    TCountingHighLighter h;
+    TTestHighLighter h;
     TmwCustomEdit e;
 };
 
@@ -312,7 +312,7 @@ TEST_F(LineStatesTest, RandomEditsMatchFullScan) {
     std::mt19937 rng(12345);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const char* pieces[] = {"( ", ") ", "CODE ", "RPL ", "x ", "\n", "\r\n", "( \n) ", "CODE\n\nRPL\n", "y"};
-    TCountingHighLighter reference;
+    TTestHighLighter reference;
     for (int round = 0; round < 30; ++round) {
         std::string text;
         for (int i = 0; i < 40; ++i) text += std::string(pieces[pick(10)]) + (pick(3) == 0 ? "\n" : "");
@@ -355,7 +355,7 @@ TEST_F(LineStatesTest, AttributeChangeNotifiesWithoutRescan) {
     unsigned what = 0;
     e.AddChangeHandler([&](const TEditorChange& c) { what |= c.What; });
     EXPECT_FALSE(e.AnyAttributeBold());
-    h.Attr().SetStyle(fsBold);
+    h.Attr(TTestHighLighter::kText).SetStyle(fsBold);
     EXPECT_TRUE(what & TEditorChange::chAttributes);
     EXPECT_TRUE(e.AnyAttributeBold());
     EXPECT_EQ(h.linesScanned, 0);
@@ -366,14 +366,23 @@ TEST_F(LineStatesTest, LettingGoOfHighlighterStopsItsNotices) {
     int notices = 0;
     e.AddChangeHandler([&](const TEditorChange& c) { notices += (c.What & TEditorChange::chAttributes) ? 1 : 0; });
     e.SetHighLighter(nullptr);
-    h.Attr().SetStyle(fsItalic);
+    h.Attr(TTestHighLighter::kText).SetStyle(fsItalic);
     EXPECT_EQ(notices, 0);
     EXPECT_EQ(e.LineStartState(1), 0);
+    // An editor that goes lets go of its highlighter as well: the highlighter
+    // goes on notifying the hosts it still has, and only them.
+    int otherNotices = 0;
     {
         TmwCustomEdit other;
         other.SetHighLighter(&h);
+        other.AddChangeHandler([&](const TEditorChange& c) { otherNotices += (c.What & TEditorChange::chAttributes) ? 1 : 0; });
+        h.Attr(TTestHighLighter::kText).SetStyle(fsUnderline);
+        EXPECT_EQ(otherNotices, 1);
     }
-    h.Attr().SetStyle(fsBold);  // the destroyed editor is no longer a host
+    e.SetHighLighter(&h);
+    h.Attr(TTestHighLighter::kText).SetStyle(fsBold);
+    EXPECT_EQ(otherNotices, 1);
+    EXPECT_EQ(notices, 1);
 }
 
 TEST(RplLineStates, FollowLanguagesAndCommentsOfRealHighlighter) {

@@ -11,7 +11,7 @@
 namespace orbelin {
 namespace {
 
-using test::TCountingHighLighter;
+using test::TTestHighLighter;
 
 struct TSeen {
     std::string text;
@@ -81,7 +81,7 @@ protected:
     void WalkAll() {
         for (int n = 1; n <= e.LineCount(); ++n) Walk(e, n);
     }
-    TCountingHighLighter h;
+    TTestHighLighter h;
     TmwCustomEdit e;
 };
 
@@ -139,7 +139,7 @@ TEST_F(TokenWalkScans, AnAttributeChangeForgetsTheKeptTokens) {
     Load("a\nb");
     WalkAll();
     Forget();
-    h.Attr().SetStyle(fsBold);
+    h.Attr(TTestHighLighter::kText).SetStyle(fsBold);
     WalkAll();
     EXPECT_EQ(h.scannedIndexes, (std::vector<int>{0, 1}));
 }
@@ -150,14 +150,14 @@ TEST_F(TokenWalkScans, OfALongLineOnlyTheColumnsAroundThoseAskedForAreKept) {
     Load("a\n" + line + "\nb");
     const std::vector<TSeen> middle = Walk(e, 2, 50000, 50100);
     ASSERT_EQ(middle.size(), 100u);
-    EXPECT_EQ(middle.front(), (TSeen{"w", 50000, 50000, 50001, 0}));
+    EXPECT_EQ(middle.front(), (TSeen{"w", 50000, 50000, 50001, TTestHighLighter::kText}));
     EXPECT_EQ(e.LineStartState(3), 0);
     EXPECT_EQ(h.scannedIndexes, (std::vector<int>{0, 1}));
     // A little further sideways: still kept. Far away: scanned again.
     Forget();
     EXPECT_EQ(Walk(e, 2, 50200, 50300).size(), 100u);
     EXPECT_TRUE(h.scannedIndexes.empty());
-    EXPECT_EQ(Walk(e, 2, 99990, 100000).back(), (TSeen{" ", 99999, 99999, 100000, 0}));
+    EXPECT_EQ(Walk(e, 2, 99990, 100000).back(), (TSeen{" ", 99999, 99999, 100000, TTestHighLighter::kBlank}));
     EXPECT_EQ(h.scannedIndexes, (std::vector<int>{1}));
     Forget();
     EXPECT_EQ(Walk(e, 2, 99000, INT_MAX).size(), 1000u);
@@ -183,6 +183,50 @@ TEST_F(TokenWalkScans, AVisitorMayUseTheEditorAndItsHighlighter) {
     EXPECT_EQ(nested, alone);
     EXPECT_EQ(statesSeen, std::vector<int>(alone.size(), 0));
     EXPECT_EQ(Walk(e, 3), alone);
+}
+
+TEST(TokenWalk, EachTokenCarriesTheStateItBegins) {
+    TktRPLsyn rpl;
+    TmwCustomEdit e;
+    e.LoadFromBytes(":: CODE A=0 ENDCODE ( a\r\nb ) DUP");
+    e.SetHighLighter(&rpl);
+    std::vector<std::pair<std::string, int>> seen;
+    for (int n = 1; n <= 2; ++n)
+        e.WalkTokens(n, [&](const TLineToken& t) {
+            if (t.Text.front() != ' ') seen.emplace_back(std::string(t.Text), TktRPLsyn::RangeOfState(t.State));
+            return true;
+        });
+    // The mode words are told apart by the range they are met in.
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{
+                        {"::", rsRPL}, {"CODE", rsRPL}, {"A=0", rsASM}, {"ENDCODE", rsASM},
+                        {"( a", rsRPL}, {"b )", rsComRpl}, {"DUP", rsRPL}}));
+}
+
+TEST_F(TokenWalkScans, AWalkThatPassesLeavesTheKeptTokensAlone) {
+    std::string text;
+    for (int i = 0; i < 3 * TLineTokenCache::kEntries; ++i) text += "w ( x\ny ) z\n";
+    Load(text);
+    for (int n = 1; n <= 3; ++n) Walk(e, n);
+    Forget();
+    auto pass = [&](int n) {
+        std::vector<std::string> texts;
+        e.WalkTokens(n, 0, INT_MAX, [&](const TLineToken& t) {
+            texts.emplace_back(t.Text);
+            return true;
+        }, TmwCustomEdit::TTokenKeeping::Pass);
+        return texts;
+    };
+    // A search through the whole document, as the structure does it.
+    for (int n = 1; n <= e.LineCount(); ++n) pass(n);
+    EXPECT_EQ(static_cast<int>(h.scannedIndexes.size()), e.LineCount() - 3) << "the kept lines come from the cache";
+    Forget();
+    for (int n = 1; n <= 3; ++n) Walk(e, n);
+    EXPECT_TRUE(h.scannedIndexes.empty()) << "the screen's tokens are still kept";
+    EXPECT_EQ(pass(e.LineCount() - 1), (std::vector<std::string>{"w", " ", "(", " ", "x"}));
+    EXPECT_EQ(pass(e.LineCount() - 1), (std::vector<std::string>{"w", " ", "(", " ", "x"}));
+    EXPECT_EQ(h.scannedIndexes.size(), 2u) << "a line walked in passing is not kept";
+    EXPECT_EQ(e.LineStartState(e.LineCount()), 1) << "the states are carried on all the same";
+    EXPECT_EQ(h.scannedIndexes.size(), 2u);
 }
 
 }  // namespace

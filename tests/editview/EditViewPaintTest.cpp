@@ -36,12 +36,12 @@ bool Shows(const std::set<QRgb>& colors, QRgb target) {
 class EditViewPaint : public ::testing::Test {
 protected:
     void SetUp() override {
-        hl.Attr(TWordHighLighter::kKey).SetForeground(kKeyFg);
-        hl.Attr(TWordHighLighter::kKey).SetBackground(kKeyBg);
-        hl.Attr(TWordHighLighter::kText).SetForeground(kTextFg);
-        hl.Attr(TWordHighLighter::kText).SetBackground(kTextBg);
-        hl.Attr(TWordHighLighter::kBlank).SetBackground(kBlankBg);
-        hl.Attr(TWordHighLighter::kEol).SetBackground(kEolBg);
+        hl.Attr(TTestHighLighter::kKey).SetForeground(kKeyFg);
+        hl.Attr(TTestHighLighter::kKey).SetBackground(kKeyBg);
+        hl.Attr(TTestHighLighter::kText).SetForeground(kTextFg);
+        hl.Attr(TTestHighLighter::kText).SetBackground(kTextBg);
+        hl.Attr(TTestHighLighter::kBlank).SetBackground(kBlankBg);
+        hl.Attr(TTestHighLighter::kEol).SetBackground(kEolBg);
         view.resize(500, 300);
         view.show();
         view.SetHighLighter(&hl);
@@ -58,7 +58,7 @@ protected:
     }
     QRgb Rgb(TColor c) const { return Q(c, view).rgb() & 0xFFFFFF; }
 
-    TWordHighLighter hl;
+    TTestHighLighter hl;
     TmwEditView view;
 };
 
@@ -93,7 +93,7 @@ TEST_F(EditViewPaint, AttributeChangesRepaintWithoutRescanningLineStates) {
     Paint(view);
     const int visible = view.Editor().LinesInWindow();
     hl.linesScanned = 0;
-    hl.Attr(TWordHighLighter::kKey).SetBackground(kTextBg);
+    hl.Attr(TTestHighLighter::kKey).SetBackground(kTextBg);
     const QImage image = Paint(view);
     EXPECT_TRUE(CellColors(image, 1, 1, 4).count(Rgb(kTextBg)));
     EXPECT_LE(hl.linesScanned, visible + 1) << "only the painted lines are scanned";
@@ -154,10 +154,10 @@ TEST_F(EditViewPaint, BoldAttributesAreMeasuredIntoTheCell) {
         GTEST_SKIP() << "no fixed-pitch face here whose bold is taller than its regular";
     view.SetFont(face);
     EXPECT_EQ(view.LineHeight(), regularHeight);
-    hl.Attr(TWordHighLighter::kKey).SetStyle(fsBold | fsItalic);
+    hl.Attr(TTestHighLighter::kKey).SetStyle(fsBold | fsItalic);
     EXPECT_EQ(view.LineHeight(), boldHeight);
     EXPECT_EQ(view.CaretRect().height(), boldHeight) << "the caret is as high as a line of bold text";
-    hl.Attr(TWordHighLighter::kKey).SetStyle(fsItalic);
+    hl.Attr(TTestHighLighter::kKey).SetStyle(fsItalic);
     EXPECT_EQ(view.LineHeight(), regularHeight);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// Helpers for the editor view's widget tests: a highlighter whose tokens are easy
-// to predict, key and mouse events sent straight to the widget, and the widget
-// painted into an image.
+// Helpers for the editor view's widget tests: key and mouse events sent
+// straight to the widget, and the widget painted into an image.
 
 #include <QApplication>
 #include <QImage>
@@ -11,67 +10,11 @@
 #include <string>
 
 #include "editview/TmwEditView.h"
+#include "TestHighLighter.h"
 #include "highlighter/HighLighter.h"
 
 namespace orbelin::test {
 
-// Tokens are runs of blanks (spaces and tabs, as for the RPL highlighter) and runs
-// of non-blanks. A word starting with an
-// upper-case letter is a "key" (attribute 0), any other word "text" (1), blanks
-// "blank" (2); the end of the line is "eol" (3). Every line starts in state 0.
-// It counts the lines it is given.
-class TWordHighLighter : public TmwCustomHighLighter {
-public:
-    enum { kKey, kText, kBlank, kEol, kCount };
-
-    TWordHighLighter() : attrs_{TmwHighLightAttributes("key"), TmwHighLightAttributes("text"),
-                                TmwHighLightAttributes("blank"), TmwHighLightAttributes("eol")} {
-        for (auto& a : attrs_) a.SetChangeHandler([this](TmwHighLightAttributes&) { NotifyChanged(); });
-    }
-    std::string SyntaxName() const override { return "words"; }
-    int AttributeCount() const override { return kCount; }
-    TmwHighLightAttributes* AttributeAt(int i) override { return i >= 0 && i < kCount ? &attrs_[i] : nullptr; }
-    bool AtLineEnd() const override { return ended_; }
-    int LineState() const override { return 0; }
-    std::string CurrentTokenText() const override { return line_.substr(start_, pos_ - start_); }
-    TmwHighLightAttributes* CurrentTokenAttribute() override { return &attrs_[kind_]; }
-    int CurrentTokenKind() const override { return kind_; }
-    int CurrentTokenStart() const override { return int(start_); }
-    int CurrentTokenLength() const override { return int(pos_ - start_); }
-    void Advance() override {
-        start_ = pos_;
-        if (pos_ >= line_.size()) {
-            kind_ = kEol;
-            ended_ = true;
-            return;
-        }
-        const bool blank = IsBlank(line_[pos_]);
-        while (pos_ < line_.size() && IsBlank(line_[pos_]) == blank) ++pos_;
-        const char first = line_[start_];
-        kind_ = blank ? kBlank : (first >= 'A' && first <= 'Z') ? kKey : kText;
-    }
-    void StartLine(const std::string& text, int) override {
-        ++linesScanned;
-        line_ = text;
-        pos_ = start_ = 0;
-        ended_ = false;
-        Advance();
-    }
-    void RestoreState(int) override {}
-    void ResetState() override {}
-
-    TmwHighLightAttributes& Attr(int i) { return attrs_[i]; }
-    int linesScanned = 0;
-
-private:
-    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-    TmwHighLightAttributes attrs_[kCount];
-    std::string line_;
-    std::size_t pos_ = 0, start_ = 0;
-    int kind_ = kEol;
-    bool ended_ = true;
-};
 
 inline void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {},
                     quint32 scanCode = 0) {

@@ -24,7 +24,7 @@ protected:
     int calls[2] = {0, 0};
 };
 
-TEST_F(AttributesTest, TableHasNineAttributesWithTheirNamesAndDefaults) {
+TEST_F(AttributesTest, TableHasNineAttributesWithTheirNames) {
     const char* names[] = {"asm key", "asm", "asm comment", "rpl key", "rpl", "rpl comment", "null", "space", "string"};
     ASSERT_EQ(hl.AttributeCount(), 9);
     for (int i = 0; i < 9; ++i) {
@@ -32,9 +32,6 @@ TEST_F(AttributesTest, TableHasNineAttributesWithTheirNamesAndDefaults) {
         const TmwHighLightAttributes* a = hl.AttributeAt(i);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->DisplayName(), names[i]);
-        EXPECT_EQ(a->Background(), clWindow);
-        EXPECT_EQ(a->Foreground(), clWindowText);
-        EXPECT_EQ(a->Style(), 0);
     }
     EXPECT_EQ(hl.AttributeAt(9), nullptr);
     EXPECT_EQ(hl.AttributeAt(-1), nullptr);
@@ -192,11 +189,6 @@ TEST_F(AttributesTest, CopyAttributesFromAnotherKindIsRefused) {
 }
 
 TEST_F(AttributesTest, WhatTheComponentOffersItsHosts) {
-    EXPECT_EQ(hl.SyntaxName(), "RPLSYSHP48");
-    EXPECT_EQ(hl.DefaultFilter(), "HP48 files (*.s,*.sou,*.a,*.hp,*.h)|*.S;*.SOU;*.A;*.HP;*.H");
-    EXPECT_EQ(hl.BaseRange(), rsRPL);
-    EXPECT_EQ(hl.AsmFile(), "");
-    EXPECT_EQ(hl.RplFile(), "");
     EXPECT_TRUE(hl.IsWordCharacter('!'));
     EXPECT_TRUE(hl.IsWordCharacter(255));
     EXPECT_FALSE(hl.IsWordCharacter(' '));

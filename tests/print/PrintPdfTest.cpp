@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "PrintTestSupport.h"
+#include "TestHighLighter.h"
 #include "SmallTmpfs.h"
 #include "TempFolder.h"
 #include "app/TPrintCommands.h"
@@ -412,7 +413,7 @@ protected:
     }
     void TearDown() override { editor.SetHighLighter(nullptr); }
 
-    TLoggingHighLighter highlighter;
+    test::TTestHighLighter highlighter;
 };
 
 TEST_F(PrintHighlighted, OneRestoreThenEveryPrintedLineInTurnAsStored) {
@@ -432,12 +433,13 @@ TEST_F(PrintHighlighted, OneRestoreThenEveryPrintedLineInTurnAsStored) {
 }
 
 TEST_F(PrintHighlighted, TokenColoursAndTheEditorBackgroundRule) {
-    highlighter.key.SetForeground(clRed);
-    highlighter.key.SetBackground(clYellow);
-    highlighter.key.SetStyle(fsBold);
-    highlighter.text.SetForeground(clBlue);
+    using test::TTestHighLighter;
+    highlighter.Attr(TTestHighLighter::kKey).SetForeground(clRed);
+    highlighter.Attr(TTestHighLighter::kKey).SetBackground(clYellow);
+    highlighter.Attr(TTestHighLighter::kKey).SetStyle(fsBold);
+    highlighter.Attr(TTestHighLighter::kText).SetForeground(clBlue);
     environment.EditorBackground = clAqua;
-    highlighter.text.SetBackground(clAqua);  // the editor's background: the page shows
+    highlighter.Attr(TTestHighLighter::kText).SetBackground(clAqua);  // the editor's background: the page shows
     std::string text;
     for (int i = 0; i < 40; ++i) text += "KEYWORDS text text text KEYWORDS text\n";
     Load(text);

@@ -43,49 +43,6 @@ bool TPdfDialogs::PrintSetup(QPrinter& printer) {
     return true;
 }
 
-TLoggingHighLighter::TLoggingHighLighter() {}
-
-TmwHighLightAttributes* TLoggingHighLighter::AttributeAt(int index) {
-    switch (index) {
-    case 0: return &key;
-    case 1: return &text;
-    case 2: return &comment;
-    default: return nullptr;
-    }
-}
-
-void TLoggingHighLighter::StartLine(const std::string& text, int lineIndex) {
-    log.push_back("start " + std::to_string(lineIndex) + " " + text);
-    line_ = text;
-    end_ = 0;
-    atEnd_ = false;
-    Advance();
-}
-
-void TLoggingHighLighter::RestoreState(int state) {
-    log.push_back("restore " + std::to_string(state));
-    inComment_ = state == 1;
-}
-
-void TLoggingHighLighter::Advance() {
-    start_ = end_;
-    if (start_ >= line_.size()) {
-        atEnd_ = true;
-        kind_ = 1;
-        return;
-    }
-    const bool blank = line_[start_] == ' ';
-    end_ = start_;
-    while (end_ < line_.size() && (line_[end_] == ' ') == blank) ++end_;
-    const std::string word = line_.substr(start_, end_ - start_);
-    if (word == "(") inComment_ = true;
-    if (inComment_)
-        kind_ = 2;
-    else
-        kind_ = (!blank && word[0] >= 'A' && word[0] <= 'Z') ? 0 : 1;
-    if (word == ")") inComment_ = false;
-}
-
 bool HavePopplerTools() {
     return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
            !QStandardPaths::findExecutable("pdftoppm").isEmpty();

@@ -1,7 +1,6 @@
 #pragma once
-// What the print tests share: dialogs whose print setup chooses a PDF file, a
-// highlighter whose every scan is logged, and reading PDF pages back as text
-// (pdftotext -layout) or as an image (pdftoppm).
+// What the print tests share: dialogs whose print setup chooses a PDF file, and
+// reading PDF pages back as text (pdftotext -layout) or as an image (pdftoppm).
 
 #include <optional>
 #include <string>
@@ -34,40 +33,6 @@ public:
     std::optional<TFontSpec> ChooseFont(const TFontSpec&) override;
     bool PrintSetup(QPrinter& printer) override;
     std::optional<int> AskLineNumber(int) override { return std::nullopt; }
-};
-
-// Words and blanks alternate as tokens. A word that starts with an upper-case
-// letter is a key (attribute 0), any other text attribute 1; from a word "(" up
-// to a word ")" everything is comment (attribute 2), across lines: the state.
-class TLoggingHighLighter : public TmwCustomHighLighter {
-public:
-    TLoggingHighLighter();
-
-    std::vector<std::string> log;  // "restore N", "start I text"
-    TmwHighLightAttributes key{"key"}, text{"text"}, comment{"comment"};
-
-    std::string SyntaxName() const override { return "logging"; }
-    int AttributeCount() const override { return 3; }
-    TmwHighLightAttributes* AttributeAt(int index) override;
-    bool AtLineEnd() const override { return atEnd_; }
-    int LineState() const override { return inComment_ ? 1 : 0; }
-    std::string CurrentTokenText() const override { return line_.substr(start_, end_ - start_); }
-    TmwHighLightAttributes* CurrentTokenAttribute() override { return AttributeAt(kind_); }
-    int CurrentTokenKind() const override { return kind_; }
-    int CurrentTokenStart() const override { return int(start_); }
-    int CurrentTokenLength() const override { return int(end_ - start_); }
-    void Advance() override;
-    void StartLine(const std::string& text, int lineIndex) override;
-    void RestoreState(int state) override;
-    void ResetState() override { inComment_ = false; }
-
-private:
-    std::string line_;
-    std::size_t start_ = 0;
-    std::size_t end_ = 0;
-    int kind_ = 0;
-    bool atEnd_ = true;
-    bool inComment_ = false;
 };
 
 struct TPdfWord {

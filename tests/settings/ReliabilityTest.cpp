@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -68,53 +70,82 @@ const char kKey[] = "Software\\Fenmarch\\Orbelin 1.0\\Data";
 constexpr int kWriters = 3;
 constexpr int kValuesEach = 15;
 
-TEST(Reliability, ProcessesWritingTheSameRegistryFileAtOnceLoseNoValue) {
+// A settings file several processes write at once: each writer puts its
+// values in through a store of its own; afterwards every value is there.
+struct TSharedFileCase {
+    const char* name;
+    // In a child: opens the store, waits at the start line, writes value i of
+    // writer w for every i.
+    std::function<void(const std::filesystem::path& folder, TStartLine& start, int w)> write;
+    // The values found afterwards: name and text.
+    std::function<std::vector<std::pair<std::string, std::string>>(const std::filesystem::path& folder)> read;
+};
+
+std::string ValueName(int w, int i) { return "W" + std::to_string(w) + "_" + std::to_string(i); }
+
+const TSharedFileCase kSharedFileCases[] = {
+    {"Registry",
+     [](const std::filesystem::path& folder, TStartLine& start, int w) {
+         TRegistryStore store(folder);
+         TRegistry reg(store);
+         start.Wait();
+         if (!reg.OpenKey(kKey, true)) throw 1;
+         for (int i = 0; i < kValuesEach; ++i) {
+             reg.WriteString(ValueName(w, i), "text");
+             reg.WriteInteger("Shared", w);  // everybody also changes this one
+         }
+     },
+     [](const std::filesystem::path& folder) {
+         TRegistryStore store(folder);
+         TRegistry reg(store);
+         std::vector<std::pair<std::string, std::string>> values;
+         if (!reg.OpenKey(kKey, false)) return values;
+         bool shared = false;
+         for (const std::string& name : reg.GetValueNames()) {
+             if (name == "Shared")
+                 shared = true;
+             else
+                 values.emplace_back(name, reg.ReadString(name));
+         }
+         if (!shared) values.emplace_back("Shared", "(missing)");
+         return values;
+     }},
+    {"IniFile",
+     [](const std::filesystem::path& folder, TStartLine& start, int w) {
+         TIniFile ini("history.ini", folder);
+         start.Wait();
+         for (int i = 0; i < kValuesEach; ++i) ini.WriteString(i % 2 ? "ODD" : "EVEN", ValueName(w, i), "text");
+     },
+     [](const std::filesystem::path& folder) {
+         TIniFile ini("history.ini", folder);
+         std::vector<std::pair<std::string, std::string>> values = ini.ReadSectionValues("ODD");
+         for (auto& value : ini.ReadSectionValues("EVEN")) values.push_back(std::move(value));
+         return values;
+     }},
+};
+
+class SharedFile : public ::testing::TestWithParam<TSharedFileCase> {};
+
+TEST_P(SharedFile, ProcessesWritingItAtOnceLoseNoValue) {
+    const TSharedFileCase& c = GetParam();
     TTempFolder folder;
     TStartLine start;
     std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        children.push_back(Spawn([&, w] {
-            TRegistryStore store(folder.Path());
-            TRegistry reg(store);
-            start.Wait();
-            if (!reg.OpenKey(kKey, true)) throw 1;
-            for (int i = 0; i < kValuesEach; ++i) {
-                reg.WriteString("W" + std::to_string(w) + "_" + std::to_string(i), "text");
-                reg.WriteInteger("Shared", w);  // everybody also changes this one
-            }
-        }));
-    }
+    for (int w = 0; w < kWriters; ++w) children.push_back(Spawn([&, w] { c.write(folder.Path(), start, w); }));
     start.Release();
     for (pid_t pid : children) EXPECT_EQ(WaitFor(pid), 0);
 
-    TRegistryStore store(folder.Path());
-    TRegistry reg(store);
-    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    std::vector<std::pair<std::string, std::string>> found = c.read(folder.Path());
+    std::vector<std::pair<std::string, std::string>> expected;
     for (int w = 0; w < kWriters; ++w)
-        for (int i = 0; i < kValuesEach; ++i)
-            EXPECT_EQ(reg.ReadString("W" + std::to_string(w) + "_" + std::to_string(i)), "text") << w << "/" << i;
-    EXPECT_EQ(reg.GetValueNames().size(), std::size_t{kWriters * kValuesEach + 1});
+        for (int i = 0; i < kValuesEach; ++i) expected.emplace_back(ValueName(w, i), "text");
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
 }
 
-TEST(Reliability, ProcessesWritingTheSameIniFileAtOnceLoseNoValue) {
-    TTempFolder folder;
-    TStartLine start;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        children.push_back(Spawn([&, w] {
-            TIniFile ini("history.ini", folder.Path());
-            start.Wait();
-            for (int i = 0; i < kValuesEach; ++i)
-                ini.WriteString(i % 2 ? "ODD" : "EVEN", "W" + std::to_string(w) + "_" + std::to_string(i), "x");
-        }));
-    }
-    start.Release();
-    for (pid_t pid : children) EXPECT_EQ(WaitFor(pid), 0);
-
-    TIniFile ini("history.ini", folder.Path());
-    EXPECT_EQ(ini.ReadSectionValues("ODD").size() + ini.ReadSectionValues("EVEN").size(),
-              std::size_t{kWriters * kValuesEach});
-}
+INSTANTIATE_TEST_SUITE_P(Stores, SharedFile, ::testing::ValuesIn(kSharedFileCases),
+                         [](const ::testing::TestParamInfo<TSharedFileCase>& info) { return std::string(info.param.name); });
 
 // A child that writes "new" and is killed after the new text is on disk under the
 // temporary name, before it takes the file's name.
