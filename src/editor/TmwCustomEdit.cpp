@@ -119,6 +119,10 @@ void TmwCustomEdit::ResetDocument() {
     undo_.Clear();
     redo_.Clear();
     markers_.fill(0);
+    if (!folds_.Empty()) {
+        folds_.UnfoldAll();
+        Notify(TEditorChange::chFolds);
+    }
     tabIndex_.line = 0;
     blankTo_ = blankFrom_ - 1;
     caret_ = selAnchor_ = selEnd_ = TPoint{1, 1};
@@ -476,6 +480,13 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
     from = ClampToText(from);
     to = ClampToText(to);
     if (to < from) std::swap(from, to);
+    // With folds: the state the edit ends in, to tell afterwards whether its
+    // effect runs on below it.
+    stateBelowEdit_ = -1;
+    if (!folds_.Empty() && highlighter_ && to.y < lines_.Count()) {
+        stateBelowEdit_ = LineStartState(to.y + 1);
+        lineBelowEdit_ = to.y + 1;
+    }
 
     // From here on every line break of text is one '\n'.
     std::string normalized;
@@ -615,6 +626,20 @@ void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
 
     tokens_.LinesReplaced(first, oldCount, newCount);
     if (highlighter_) states_.LinesReplaced(first, oldCount, newCount);
+    if (!folds_.Empty()) {
+        const int hidden = folds_.HiddenCount();
+        const std::size_t count = folds_.Folds().size();
+        folds_.LinesReplaced(first, oldCount, newCount);
+        if (stateBelowEdit_ >= 0) {
+            // A comment opened or closed, an assembler block begun or ended:
+            // every token below may have changed, so every fold below is
+            // checked at the group's end.
+            const int below = lineBelowEdit_ + delta;
+            if (LineStartState(below) != stateBelowEdit_) folds_.Suspect(below, lines_.Count());
+            stateBelowEdit_ = -1;
+        }
+        if (folds_.HiddenCount() != hidden || folds_.Folds().size() != count) Notify(TEditorChange::chFolds);
+    }
 }
 
 // ---- Editing commands ----------------------------------------------------------
@@ -879,7 +904,7 @@ TPoint TmwCustomEdit::WordRightOf(TPoint p) const {
     auto word = [&](int k) { return IsWordAt(line, k); };
     if (i >= static_cast<int>(line.size())) {
         if (p.y >= lines_.Count()) return TPoint{static_cast<int>(line.size()) + 1, p.y};
-        ++p.y;
+        p.y = MoveVisibleLine(p.y, 1);
         line = Line(p.y);
         i = 0;
     } else {
@@ -895,7 +920,8 @@ TPoint TmwCustomEdit::WordLeftOf(TPoint p) const {
     auto word = [&](int k) { return IsWordAt(line, k); };
     if (i == 0) {
         if (p.y == 1) return TPoint{1, 1};
-        return TPoint{LineEndColumn(p.y - 1), p.y - 1};
+        const int above = MoveVisibleLine(p.y, -1);
+        return TPoint{LineEndColumn(above), above};
     }
     while (i > 0 && !word(i - 1)) --i;
     while (i > 0 && word(i - 1)) --i;
@@ -910,12 +936,12 @@ void TmwCustomEdit::MoveCaretCommand(TPoint target, bool select) {
     EnsureCursorPosVisible();
 }
 
-int TmwCustomEdit::MaxTopLine() const { return std::max(1, lines_.Count() - linesInWindow_ + 1); }
+int TmwCustomEdit::MaxTopLine() const { return LineOfVisible(std::max(1, VisibleLineCount() - linesInWindow_ + 1)); }
 
 void TmwCustomEdit::ScrollBy(int lines) {
     TEditGroup group(*this);
-    SetTopLine(topLine_ + lines);
-    const int bottom = topLine_ + linesInWindow_ - 1;
+    SetTopLine(MoveVisibleLine(topLine_, lines));
+    const int bottom = MoveVisibleLine(topLine_, linesInWindow_ - 1);
     const int y = std::clamp(caret_.y, topLine_, std::max(topLine_, bottom));
     if (y != caret_.y) SetCaretXY(TPoint{DisplayToCharColumn(y, CharToDisplayColumn(caret_.y, caret_.x)), y});
 }
@@ -948,25 +974,25 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
             if (c.x > 1)
                 target.x = c.x - 1;
             else if (c.y > 1)
-                target = TPoint{LineEndColumn(c.y - 1), c.y - 1};
+                target = TPoint{LineEndColumn(MoveVisibleLine(c.y, -1)), MoveVisibleLine(c.y, -1)};
             break;
         case ecRight: target.x = std::min(c.x + 1, MaxScrollColumn(c.y)); break;
-        case ecUp: target = onLine(c.y - 1); break;
-        case ecDown: target = onLine(c.y + 1); break;
+        case ecUp: target = onLine(MoveVisibleLine(c.y, -1)); break;
+        case ecDown: target = onLine(MoveVisibleLine(c.y, 1)); break;
         case ecWordLeft: target = WordLeftOf(c); break;
         case ecWordRight: target = WordRightOf(c); break;
         case ecLineStart: target.x = 1; break;
         case ecLineEnd: target.x = lineLength + 1; break;
         case ecPageUp:
-            SetTopLine(topLine_ - page);
-            target = onLine(c.y - page);
+            SetTopLine(MoveVisibleLine(topLine_, -page));
+            target = onLine(MoveVisibleLine(c.y, -page));
             break;
         case ecPageDown:
-            SetTopLine(topLine_ + page);
-            target = onLine(c.y + page);
+            SetTopLine(MoveVisibleLine(topLine_, page));
+            target = onLine(MoveVisibleLine(c.y, page));
             break;
         case ecPageTop: target = onLine(topLine_); break;
-        case ecPageBottom: target = onLine(topLine_ + page - 1); break;
+        case ecPageBottom: target = onLine(MoveVisibleLine(topLine_, page - 1)); break;
         case ecEditorTop: target = TPoint{1, 1}; break;
         case ecEditorBottom:
             target = TPoint{LineEndColumn(lines_.Count()), lines_.Count()};
@@ -1053,10 +1079,84 @@ void TmwCustomEdit::GotoMarker(int n) {
     if (line > 0) MoveCaretCommand(TPoint{1, line}, false);
 }
 
+// ---- Folding --------------------------------------------------------------------
+
+void TmwCustomEdit::FoldsChanged() {
+    TEditGroup group(*this);
+    // Nothing rests on a hidden line: the caret and the selection's ends go to
+    // the line that stays, and the view to a visible line.
+    auto out = [this](TPoint p) {
+        const int y = folds_.VisibleAtOrAbove(p.y);
+        return y == p.y ? p : TPoint{std::min(p.x, LineEndColumn(y)), y};
+    };
+    SetSelection(out(selAnchor_), out(selEnd_));
+    SetCaretXY(out(caret_));
+    topLine_ = std::clamp(folds_.VisibleAtOrAbove(topLine_), 1, MaxTopLine());
+    Notify(TEditorChange::chFolds | TEditorChange::chScroll);
+}
+
+bool TmwCustomEdit::Fold(TFold fold) {
+    if (fold.Last > lines_.Count() || !folds_.Fold(fold)) return false;
+    FoldsChanged();
+    return true;
+}
+
+int TmwCustomEdit::FoldMany(const std::vector<TFold>& folds) {
+    std::vector<TFold> inText;
+    inText.reserve(folds.size());
+    for (const TFold& f : folds)
+        if (f.Last <= lines_.Count()) inText.push_back(f);
+    const int added = folds_.FoldMany(inText);
+    if (added > 0) FoldsChanged();
+    return added;
+}
+
+bool TmwCustomEdit::UnfoldHeader(int line) {
+    if (!folds_.UnfoldHeader(line)) return false;
+    Notify(TEditorChange::chFolds);
+    return true;
+}
+
+bool TmwCustomEdit::DropFold(const TFold& fold) {
+    if (!folds_.Drop(fold)) return false;
+    Notify(TEditorChange::chFolds);
+    return true;
+}
+
+void TmwCustomEdit::UnfoldAll() {
+    if (folds_.Empty()) return;
+    folds_.UnfoldAll();
+    Notify(TEditorChange::chFolds);
+}
+
+void TmwCustomEdit::KeepFoldsSound() {
+    if (folds_.Empty() || checkingFolds_) return;
+    checkingFolds_ = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{checkingFolds_};
+    if (folds_.HasSuspects()) {
+        std::vector<TFold> suspects = folds_.TakeSuspects();
+        if (foldCheck_) foldCheck_(std::move(suspects));
+    }
+    bool revealed = false;
+    for (const TPoint p : {caret_, selAnchor_, selEnd_})
+        while (folds_.IsHidden(p.y)) revealed |= folds_.Reveal(p.y);
+    if (revealed) Notify(TEditorChange::chFolds);
+    // Folds that moved with an edit may cover the top line now.
+    if (folds_.IsHidden(topLine_)) {
+        topLine_ = folds_.VisibleAtOrAbove(topLine_);
+        Notify(TEditorChange::chScroll);
+    }
+}
+
 // ---- View geometry ------------------------------------------------------------
 
 void TmwCustomEdit::SetTopLine(int line) {
-    line = std::clamp(line, 1, MaxTopLine());
+    // The view asks for visible lines only; a jump to a hidden one shows it.
+    if (folds_.IsHidden(line) && folds_.Reveal(line)) Notify(TEditorChange::chFolds);
+    line = folds_.VisibleAtOrAbove(std::clamp(line, 1, MaxTopLine()));
     if (line == topLine_) return;
     topLine_ = line;
     Notify(TEditorChange::chScroll);
@@ -1080,10 +1180,11 @@ void TmwCustomEdit::EnsureCursorPosVisible() {
 }
 
 void TmwCustomEdit::ScrollCaretIntoView() {
-    if (caret_.y < topLine_)
+    const int row = VisibleLineOf(caret_.y) - VisibleLineOf(topLine_);
+    if (row < 0)
         SetTopLine(caret_.y);
-    else if (caret_.y > topLine_ + linesInWindow_ - 1)
-        SetTopLine(caret_.y - linesInWindow_ + 1);
+    else if (row > linesInWindow_ - 1)
+        SetTopLine(MoveVisibleLine(caret_.y, 1 - linesInWindow_));
     const int column = CharToDisplayColumn(caret_.y, caret_.x);
     if (column < leftChar_)
         SetLeftChar(column);
@@ -1100,7 +1201,8 @@ void TmwCustomEdit::SetGutterWidth(int pixels) { gutterWidth_ = std::max(0, pixe
 
 TPoint TmwCustomEdit::CaretPixelPos() const {
     const int column = CharToDisplayColumn(caret_.y, caret_.x);
-    return TPoint{gutterWidth_ + (column - leftChar_) * cellWidth_, (caret_.y - topLine_) * cellHeight_ + 1};
+    return TPoint{gutterWidth_ + (column - leftChar_) * cellWidth_,
+                  (VisibleLineOf(caret_.y) - VisibleLineOf(topLine_)) * cellHeight_ + 1};
 }
 
 // ---- Highlighter and line states ------------------------------------------------
@@ -1292,6 +1394,7 @@ void TmwCustomEdit::RemoveChangeHandler(THandlerId id) {
 void TmwCustomEdit::BeginUpdate() { ++updateDepth_; }
 
 void TmwCustomEdit::EndUpdate() {
+    if (updateDepth_ == 1) KeepFoldsSound();
     if (updateDepth_ == 1 && scrollToCaret_) {
         scrollToCaret_ = false;
         ScrollCaretIntoView();
@@ -1315,6 +1418,12 @@ void TmwCustomEdit::Notify(unsigned what, int firstLine, int lastLine) {
 
 void TmwCustomEdit::FlushNotifications() {
     if (pending_.What == 0) return;
+    if (!folds_.Empty() && !checkingFolds_ && (pending_.What & (TEditorChange::chCaret | TEditorChange::chSelection))) {
+        // A caret set outside any group; what this adds is told with the rest.
+        ++updateDepth_;
+        KeepFoldsSound();
+        --updateDepth_;
+    }
     const TEditorChange change = pending_;
     pending_ = TEditorChange{};
     const auto handlers = handlers_;  // a handler may add or remove handlers

@@ -58,6 +58,7 @@
 //   tail is joined to another line it moves with the tail. Text inserted at
 //   column 1 pushes the line, and its bookmark, down.
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <compare>
@@ -75,6 +76,7 @@
 #include "editor/LineTokens.h"
 #include "editor/Point.h"
 #include "editor/UndoList.h"
+#include "folding/FoldSet.h"
 
 namespace orbelin {
 
@@ -96,6 +98,7 @@ struct TEditorChange {
         chAttributes = 1u << 9,  // highlighter colours or styles: re-measure, repaint
         chHighLighter = 1u << 10, // another highlighter (or none): repaint everything
         chModified = 1u << 11,
+        chFolds = 1u << 12,      // blocks folded or unfolded: rows and scroll range change
         chAll = 0xFFFFFFFFu,     // a new document: repaint everything
     };
     unsigned What = 0;
@@ -242,8 +245,37 @@ public:
     void ToggleMarker(int n);
     void GotoMarker(int n);
 
+    // ---- Folding --------------------------------------------------------------
+    // Folded blocks hide lines from the view, never from the text: every
+    // operation on text (selections, copy, search, printing, saving) sees all
+    // lines. Scrolling, paging and the caret's line moves count visible lines
+    // (see TFoldSet); the caret never rests on a hidden line: a move steps over
+    // hidden lines, and whatever puts the caret or a selection end on one (an
+    // undo, a search, a jump) unfolds what hides it when its group ends. Folds
+    // an edit reaches are handed to the fold check, if one is set, which drops
+    // those whose pair the edit broke. Folds are the window's own: loading or
+    // clearing the text unfolds everything.
+    const TFoldSet& Folds() const { return folds_; }
+    // Each notifies chFolds when something changed; folding moves a caret (and
+    // selection ends) on a line it hides to the block's first line.
+    bool Fold(TFold fold);
+    int FoldMany(const std::vector<TFold>& folds);
+    bool UnfoldHeader(int line);
+    bool DropFold(const TFold& fold);
+    void UnfoldAll();
+    using TFoldCheck = std::function<void(std::vector<TFold>)>;
+    void SetFoldCheck(TFoldCheck check) { foldCheck_ = std::move(check); }
+    // Visible lines (1-based), as the view counts its rows.
+    int VisibleLineCount() const { return folds_.VisibleCount(lines_.Count()); }
+    int VisibleLineOf(int line) const { return folds_.VisibleOf(line); }
+    int LineOfVisible(int v) const { return std::min(folds_.LineOfVisible(v), lines_.Count()); }
+    // The visible line `by` visible lines from line (negative: up), clamped to the text.
+    int MoveVisibleLine(int line, int by) const { return folds_.MoveVisible(line, by, lines_.Count()); }
+
     // ---- View geometry (set by the view; tests set it directly) ---------------
+    // The first line shown: always a visible one.
     int TopLine() const { return topLine_; }
+    // A hidden line counts as the visible line above it.
     void SetTopLine(int line);
     int LinesInWindow() const { return linesInWindow_; }
     void SetLinesInWindow(int lines);
@@ -369,6 +401,10 @@ private:
     void Notify(unsigned what, int firstLine = 0, int lastLine = 0);
     void FlushNotifications();
     void ScrollCaretIntoView();
+    // Folds: the check of those an edit reached, then unfolding what hides the
+    // caret or a selection end.
+    void KeepFoldsSound();
+    void FoldsChanged();
     void HighLighterChanged();
     // Removes the editor's handlers from the highlighter it holds.
     void ReleaseHighLighter();
@@ -432,6 +468,12 @@ private:
     TLineStates states_{lines_};
     TLineTokenCache tokens_;
     int walkDepth_ = 0;  // walks whose visitor is running
+
+    TFoldSet folds_;
+    TFoldCheck foldCheck_;
+    bool checkingFolds_ = false;
+    int stateBelowEdit_ = -1;  // see ReplaceRange
+    int lineBelowEdit_ = 0;
 
     std::vector<std::pair<THandlerId, TChangeHandler>> handlers_;
     THandlerId nextHandlerId_ = 1;

@@ -112,13 +112,13 @@ private:
 
 class TAround final : public TBlockWalker {
 public:
-    explicit TAround(int line) : line_(line) {}
+    TAround(int line, const std::function<bool(const TFoldBlock&)>& skip) : line_(line), skip_(skip) {}
     std::optional<TFoldBlock> best;
 
 protected:
     bool Found(const TFoldBlock& block) override {
         if (block.First <= line_ && line_ <= block.Last && Foldable(block) &&
-            (!best || !BlockOrder(block, *best)))
+            (!best || !BlockOrder(block, *best)) && !(skip_ && skip_(block)))
             best = block;
         return true;
     }
@@ -126,6 +126,7 @@ protected:
 
 private:
     int line_;
+    const std::function<bool(const TFoldBlock&)>& skip_;
 };
 
 }  // namespace
@@ -145,8 +146,9 @@ std::vector<TFoldBlock> BlocksOpeningOn(TTokenSource& source, int line, int maxL
     return std::move(walk.blocks);
 }
 
-std::optional<TFoldBlock> BlockAround(TTokenSource& source, int line, int maxLines) {
-    TAround walk(line);
+std::optional<TFoldBlock> BlockAround(TTokenSource& source, int line, int maxLines,
+                                      const std::function<bool(const TFoldBlock&)>& skip) {
+    TAround walk(line, skip);
     source.Walk(std::max(1, line - maxLines), line + maxLines, walk);
     return walk.best;
 }

@@ -20,6 +20,7 @@
 // whole-document walk, the cost of a structure check.
 
 #include <climits>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,7 +54,9 @@ std::vector<TFoldBlock> BlocksOpeningOn(TTokenSource& source, int line, int maxL
 // The innermost foldable block around line: it opens on or above line and
 // closes on or below it (of two, the one that opens later). The opener may be at
 // most maxLines lines above, the closer at most maxLines below.
-std::optional<TFoldBlock> BlockAround(TTokenSource& source, int line, int maxLines = kFoldSearchLines);
+// Blocks for which skip says true (folded already, say) are passed over.
+std::optional<TFoldBlock> BlockAround(TTokenSource& source, int line, int maxLines = kFoldSearchLines,
+                                      const std::function<bool(const TFoldBlock&)>& skip = {});
 
 // For each line of first .. last (index 0 for first): whether it leaves a block
 // open at its end: a delimiter or a comment that the line itself does not
