@@ -1129,6 +1129,16 @@ void TmwCustomEdit::UnfoldAll() {
     Notify(TEditorChange::chFolds);
 }
 
+std::string TmwCustomEdit::HiddenText(int header, int maxLines) const {
+    const int until = folds_.FoldedUntil(header);
+    std::string text;
+    for (int n = header + 1; n <= until && n <= header + maxLines; ++n) {
+        if (n > header + 1) text += '\n';
+        text += Line(n);
+    }
+    return text;
+}
+
 void TmwCustomEdit::KeepFoldsSound() {
     if (folds_.Empty() || checkingFolds_) return;
     checkingFolds_ = true;

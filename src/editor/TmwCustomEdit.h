@@ -265,6 +265,9 @@ public:
     void UnfoldAll();
     using TFoldCheck = std::function<void(std::vector<TFold>)>;
     void SetFoldCheck(TFoldCheck check) { foldCheck_ = std::move(check); }
+    // The first hidden lines of the fold on header (at most maxLines), joined by
+    // '\n', tabs as stored; empty when header is not a folded block's first line.
+    std::string HiddenText(int header, int maxLines = 10) const;
     // Visible lines (1-based), as the view counts its rows.
     int VisibleLineCount() const { return folds_.VisibleCount(lines_.Count()); }
     int VisibleLineOf(int line) const { return folds_.VisibleOf(line); }

@@ -67,14 +67,4 @@ bool TFoldCommands::ToggleAt(int line) {
 
 std::vector<bool> TFoldCommands::Signs(int first, int last) { return LinesLeavingBlocksOpen(source_, first, last); }
 
-std::string TFoldCommands::HiddenText(int header, int maxLines) const {
-    const int until = editor_.Folds().FoldedUntil(header);
-    std::string text;
-    for (int n = header + 1; n <= until && n <= header + maxLines; ++n) {
-        if (n > header + 1) text += '\n';
-        text += editor_.Line(n);
-    }
-    return text;
-}
-
 }  // namespace orbelin

@@ -10,17 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "editor/FoldColumn.h"
 #include "folding/FoldBlocks.h"
 #include "folding/FoldSet.h"
 #include "structure/EditorTokenSource.h"
 
 namespace orbelin {
 
-class TFoldCommands {
+class TFoldCommands final : public TFoldProvider {
 public:
     // The editor must outlive the commands.
     explicit TFoldCommands(TmwCustomEdit& editor);
-    ~TFoldCommands();
+    ~TFoldCommands() override;
     TFoldCommands(const TFoldCommands&) = delete;
     TFoldCommands& operator=(const TFoldCommands&) = delete;
 
@@ -37,9 +38,10 @@ public:
     // For lines first .. last: whether the fold column shows a sign (see
     // LinesLeavingBlocksOpen); the folded ones are TmwCustomEdit::Folds().
     std::vector<bool> Signs(int first, int last);
-    // The first hidden lines of the fold on header (at most maxLines), one
-    // per line, tabs as stored; empty when header is not folded.
-    std::string HiddenText(int header, int maxLines = 10) const;
+
+    // The fold column's questions.
+    bool OpensBlock(int line) override { return Signs(line, line).front(); }
+    void ToggleFold(int line) override { ToggleAt(line); }
 
 private:
     void Check(const std::vector<TFold>& suspects);

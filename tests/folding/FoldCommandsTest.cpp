@@ -111,9 +111,9 @@ TEST_F(FoldingTest, FoldColumnClickAndSigns) {
     const std::vector<bool> signs = commands.Signs(1, 8);
     EXPECT_EQ(signs, (std::vector<bool>{true, false, false, false, true, true, false, false}));
     commands.ToggleAt(13);
-    EXPECT_EQ(commands.HiddenText(13, 2), "  CODE\n    A=0 W");
-    EXPECT_EQ(commands.HiddenText(13), "  CODE\n    A=0 W\n    RTNCC\n  ENDCODE\n  ONE");
-    EXPECT_EQ(commands.HiddenText(12), "");
+    EXPECT_EQ(editor.HiddenText(13, 2), "  CODE\n    A=0 W");
+    EXPECT_EQ(editor.HiddenText(13), "  CODE\n    A=0 W\n    RTNCC\n  ENDCODE\n  ONE");
+    EXPECT_EQ(editor.HiddenText(12), "");
 }
 
 // Caret moves with blocks 1-3, 5-11 and 13-19 folded.
