@@ -1151,8 +1151,8 @@ void TmwCustomEdit::KeepFoldsSound() {
         if (foldCheck_) foldCheck_(std::move(suspects));
     }
     bool revealed = false;
-    for (const TPoint p : {caret_, selAnchor_, selEnd_})
-        while (folds_.IsHidden(p.y)) revealed |= folds_.Reveal(p.y);
+    for (const int y : {caret_.y, selAnchor_.y, selEnd_.y})
+        if (folds_.IsHidden(y)) revealed |= folds_.Reveal(y);
     if (revealed) Notify(TEditorChange::chFolds);
     // Folds that moved with an edit may cover the top line now.
     if (folds_.IsHidden(topLine_)) {
@@ -1423,17 +1423,18 @@ void TmwCustomEdit::Notify(unsigned what, int firstLine, int lastLine) {
         }
     }
     pending_.What |= what;
-    if (updateDepth_ == 0) FlushNotifications();
-}
-
-void TmwCustomEdit::FlushNotifications() {
-    if (pending_.What == 0) return;
-    if (!folds_.Empty() && !checkingFolds_ && (pending_.What & (TEditorChange::chCaret | TEditorChange::chSelection))) {
+    if (updateDepth_ > 0) return;
+    if (!folds_.Empty() && (what & (TEditorChange::chCaret | TEditorChange::chSelection))) {
         // A caret set outside any group; what this adds is told with the rest.
         ++updateDepth_;
         KeepFoldsSound();
         --updateDepth_;
     }
+    FlushNotifications();
+}
+
+void TmwCustomEdit::FlushNotifications() {
+    if (pending_.What == 0) return;
     const TEditorChange change = pending_;
     pending_ = TEditorChange{};
     const auto handlers = handlers_;  // a handler may add or remove handlers

@@ -78,6 +78,7 @@ void TFoldSet::UnfoldAll() {
 
 void TFoldSet::Rebuild() {
     ranges_.clear();
+    hint_ = 0;
     lastMax_.resize(folds_.size());
     hiddenTotal_ = 0;
     int maxLast = 0;
@@ -100,9 +101,17 @@ void TFoldSet::Rebuild() {
 }
 
 std::size_t TFoldSet::RangeAfter(int line) const {
-    return static_cast<std::size_t>(
-        std::upper_bound(ranges_.begin(), ranges_.end(), line, [](int n, const TRange& r) { return n < r.From; }) -
+    const std::size_t n = ranges_.size();
+    auto fits = [&](std::size_t k) {
+        return k <= n && (k == 0 || ranges_[k - 1].From <= line) && (k == n || line < ranges_[k].From);
+    };
+    if (fits(hint_)) return hint_;
+    if (fits(hint_ + 1)) return ++hint_;
+    if (hint_ > 0 && fits(hint_ - 1)) return --hint_;
+    hint_ = static_cast<std::size_t>(
+        std::upper_bound(ranges_.begin(), ranges_.end(), line, [](int v, const TRange& r) { return v < r.From; }) -
         ranges_.begin());
+    return hint_;
 }
 
 bool TFoldSet::IsHidden(int line) const {
@@ -126,11 +135,22 @@ int TFoldSet::VisibleOf(int line) const {
 }
 
 int TFoldSet::LineOfVisible(int v) const {
-    // The last range that starts after at most v visible lines.
-    const auto it = std::upper_bound(ranges_.begin(), ranges_.end(), v,
-                                     [](int n, const TRange& r) { return n < r.From - r.HiddenBefore; });
-    if (it == ranges_.begin()) return v;
-    const TRange& r = *(it - 1);
+    // The ranges that start after at most v visible lines: the visible number of
+    // the line above a range is From - 1 - HiddenBefore.
+    const std::size_t n = ranges_.size();
+    auto fits = [&](std::size_t k) {
+        return k <= n && (k == 0 || ranges_[k - 1].From - ranges_[k - 1].HiddenBefore <= v) &&
+               (k == n || v < ranges_[k].From - ranges_[k].HiddenBefore);
+    };
+    std::size_t k = hint_;
+    if (!fits(k)) {
+        k = static_cast<std::size_t>(std::upper_bound(ranges_.begin(), ranges_.end(), v,
+                                                      [](int x, const TRange& r) { return x < r.From - r.HiddenBefore; }) -
+                                     ranges_.begin());
+        hint_ = k;
+    }
+    if (k == 0) return v;
+    const TRange& r = ranges_[k - 1];
     return v + r.HiddenBefore + (r.To - r.From + 1);
 }
 
@@ -147,6 +167,10 @@ int TFoldSet::VisibleAtOrBelow(int line) const {
 }
 
 int TFoldSet::MoveVisible(int line, int by, int lastLine) const {
+    // One line up or down (the caret's usual move): the neighbour, or past the
+    // hidden lines next to it.
+    if (by == 1 && line < lastLine && !IsHidden(line)) return std::min(VisibleAtOrBelow(line + 1), lastLine);
+    if (by == -1 && line > 1 && line <= lastLine && !IsHidden(line)) return VisibleAtOrAbove(line - 1);
     const int v = std::clamp(VisibleOf(line) + by, 1, std::max(1, VisibleCount(lastLine)));
     return std::min(LineOfVisible(v), lastLine);
 }

@@ -95,6 +95,9 @@ private:
     std::vector<int> lastMax_;
     std::vector<TRange> ranges_;
     int hiddenTotal_ = 0;
+    // The range index the last lookup found: caret moves, scrolling and
+    // painting ask about lines near the last one, which then costs no search.
+    mutable std::size_t hint_ = 0;
 };
 
 }  // namespace orbelin
