@@ -29,7 +29,7 @@
 
 #include "RecordingReporter.h"
 #include "RplLibrary.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "folding/FoldCommands.h"
 #include "highlighter/TktRPLsyn.h"
 #include "structure/StructureCheck.h"

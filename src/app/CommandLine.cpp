@@ -37,6 +37,10 @@ std::string TCommandLine::HelpText() {
            "starts an empty document of that name, which Save creates.\n\n"
            "  --help     show this text and exit\n"
            "  --version  show the version and exit\n\n"
+           "Keys: Ctrl+O Open, Ctrl+S Save, Ctrl+Shift+S Save As, Ctrl+P Print,\n"
+           "Ctrl+Q Exit, Ctrl+G Go to Line, Ctrl+F Find, Ctrl+R Replace,\n"
+           "F3 Search Again, Ctrl+E keyword completion, Ctrl+Shift+[ Fold,\n"
+           "Ctrl+Shift+] Unfold.\n\n"
            "The keyword files rplkeys.tok and asmkeys.tok are looked for in the\n"
            "current folder, then in $XDG_DATA_HOME/orbelin, $XDG_DATA_DIRS/orbelin\n"
            "and the installed share/orbelin.\n";

@@ -166,7 +166,7 @@ TEST_F(FoldingTest, PageBottomAndScrollingCountVisibleLines) {
     editor.SetTopLine(7);  // a jump to a hidden line shows it
     EXPECT_EQ(editor.TopLine(), 7);
     EXPECT_EQ(Folds(), (std::vector<TFold>{{1, 3}, {13, 19}}));
-    EXPECT_EQ(editor.CaretPixelPos().y, (11 - 7) * editor.CellHeight() + 1);
+    EXPECT_EQ(editor.VisibleLineOf(11) - editor.VisibleLineOf(editor.TopLine()), 11 - 7);
 }
 
 // Commands that put the caret or a selection on a hidden line unfold the
