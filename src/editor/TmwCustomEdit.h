@@ -2,8 +2,9 @@
 // TmwCustomEdit: the editor control without its widget. It owns the document (8-bit
 // lines, never fewer than one), the caret and the selection, the undo and redo
 // histories and the modified flag, and beside the lines the data kept per line:
-// tab columns (TTabColumns), highlighting state (TLineHighlighting) and bookmarks
-// (TBookmarks), each told by ReplaceRange when lines are replaced (TLineData).
+// tab columns (TTabColumns), highlighting state (TLineHighlighting), bookmarks
+// (TBookmarks) and folded blocks (TFoldSet), each told by ReplaceRange when lines
+// are replaced (TLineData).
 // Every keyboard command goes through CommandProcessor(command, character); the
 // search engine, the completion list and the document commands call the named
 // operations directly. Positions are TPoint{column, line}, both from 1; the caret

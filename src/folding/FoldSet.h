@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "editor/LineData.h"
+
 namespace orbelin {
 
 struct TFold {
@@ -27,7 +29,7 @@ struct TFold {
     friend bool operator==(const TFold&, const TFold&) = default;
 };
 
-class TFoldSet {
+class TFoldSet final : public TLineData {
 public:
     bool Empty() const { return folds_.empty(); }
     // Sorted by header, then by closing line.
@@ -67,7 +69,7 @@ public:
 
     // Lines [first, first + oldCount) were replaced by newCount lines (0-based,
     // as the line store reports it).
-    void LinesReplaced(int first, int oldCount, int newCount);
+    void LinesReplaced(int first, int oldCount, int newCount) override;
     // The folds an edit reached since the last call, as they stand now; they
     // are still in the set.
     std::vector<TFold> TakeSuspects();
