@@ -402,7 +402,7 @@ void TmwEditView::PaintGutter(QPainter& painter, const QRect& rect) {
         painter.setPen(ToQColor(clInfoText, pal));
         painter.drawText(box, Qt::AlignCenter, QString::number(n));
     }
-    PaintFoldColumn(painter, gutter, rows);
+    PaintFoldColumn(painter, gutter, viewport()->height() / lineHeight_ + 1);
 }
 
 void TmwEditView::PaintFoldColumn(QPainter& painter, const QRect& gutter, int rows) {
