@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
                            {"UnfoldAll1", "U&nfold All", ""}});
     check(top[4]->menu(), {{"CheckStructure1", "Check &Structure", "F7"},
                            {"Definitions1", "&Definitions...", "Ctrl+Shift+O"},
-                           {"GoToDefinition1", "Go to &Definition", "F12"}});
+                           {"GoToDefinition1", "&Go to Definition", "F12"}});
     check(top[5]->menu(), {{"AboutOrbelin1", "&About Orbelin", ""}});
 }
 
@@ -471,8 +471,8 @@ TEST_F(MainWindowTest, GoToLineMovesTheCaretToTheStartOfTheLine) {
     dialogs.lineTexts = {"0", "201", "150"};
     Trigger("GoToLine1");
     EXPECT_EQ(Core().CaretXY(), (TPoint{1, 150}));
-    EXPECT_GE(150, Core().TopLine());
-    EXPECT_LT(150, Core().TopLine() + Core().LinesInWindow());
+    // With the lines before it: a third of the view above it.
+    EXPECT_EQ(150 - Core().TopLine(), Core().LinesInWindow() / 3);
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>(2, "Enter a line number from 1 to 200.")));
 
     dialogs.lineTexts = {std::nullopt};
@@ -587,7 +587,7 @@ TEST_F(MainWindowTest, DefinitionsListFiltersAndJumps) {
     });
     Trigger("Definitions1");
     EXPECT_EQ(Core().CaretXY(), (TPoint{7, 30}));
-    EXPECT_EQ(Core().TopLine(), 30);
+    EXPECT_EQ(30 - Core().TopLine(), Core().LinesInWindow() / 3);
 
     OnNextModal([&](QDialog* dialog) {
         QTest::keyClick(dialog, Qt::Key_Escape);
