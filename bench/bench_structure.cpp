@@ -20,6 +20,7 @@
 #include <string>
 
 #include "RecordingReporter.h"
+#include "RplLibrary.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/TktRPLsyn.h"
 #include "structure/Definitions.h"
@@ -32,66 +33,12 @@ using namespace orbelin;
 
 constexpr int kLines = 1000000;
 
-const char* const kWords[] = {"DUP", "SWAP", "ROT", "DROP", "OVER", "#5", "ONE", "TWO", "CK1NOLASTWD", "TYPE",
-                              "ROLL", "UNROT", "%3.14", "IT", "ITE", "NOT", "EQUAL", "xSTO", "'", "LENCOMP",
-                              "NULL$", "&$", "COERCE", "2DUP", "code", "RPLX", "x;", "::x"};
-const char* const kAsmWords[] = {"GOSBVL", "=SAVPTR", "A=DAT1", "A", "C=RSTK", "D0=A", "LC(5)", "#12345",
-                                 "GOVLNG", "P=", "0", "B=A", "W", "?A=0", "GOYES", "RTNCC", "D1=D1+", "5", ";", "}"};
-
-std::string MakeDocument() {
-    std::mt19937 rng(17);
-    std::string doc;
-    doc.reserve(std::size_t(kLines) * 56);
-    int lines = 0;
-    auto push = [&](const std::string& line) {
-        doc += line;
-        doc += "\r\n";
-        ++lines;
-    };
-    auto words = [&](std::string line, const char* const* list, std::size_t n, int count) {
-        for (int i = 0; i < count; ++i) line += std::string(" ") + list[rng() % n];
-        return line;
-    };
-    int name = 0;
-    // Each round is one named secondary; the last lines close it.
-    while (lines < kLines - 40) {
-        push("NULLNAME NAME" + std::to_string(++name) + " ( ob -> ob' )");
-        push("::");
-        for (int n = 4 + int(rng() % 20); n > 0; --n) {
-            switch (rng() % 20) {
-                case 0:
-                    push("  ( a comment that runs ; }");
-                    push("    over three lines and says what the words below do");
-                    push("    to the stack )");
-                    break;
-                case 1:
-                    push("  CODE");
-                    for (int i = 3 + int(rng() % 6); i > 0; --i)
-                        push(words("   ", kAsmWords, std::size(kAsmWords), 3 + int(rng() % 4)) + "   % pointers");
-                    push("  ENDCODE");
-                    break;
-                case 2: push("* a comment line ; about :: what follows in this part"); break;
-                case 3: push(words("  { ONE TWO }", kWords, std::size(kWords), 4 + int(rng() % 4)) + " :: DUP ;"); break;
-                default: {
-                    std::string line = words("  ", kWords, std::size(kWords), 7 + int(rng() % 8));
-                    if (rng() % 4 == 0) line += " ( ob -> ob' ; )";
-                    if (rng() % 6 == 0) line += " \"a string; with } in it\"";
-                    push(line);
-                }
-            }
-        }
-        push(";");
-    }
-    while (lines < kLines) push("  DUP DROP");
-    return doc;
-}
-
 // The editor with a highlighter of its own, as the program's has: the structure
 // reads the editor's tokens.
 TmwCustomEdit& Editor() {
     static TmwCustomEdit* editor = [] {
         auto* e = new TmwCustomEdit;  // lives until the program ends, with its highlighter
-        e->LoadFromOwnedBytes(MakeDocument());
+        e->LoadFromOwnedBytes(MakeLibrary(kLines));
         e->SetHighLighter(new TktRPLsyn);
         return e;
     }();

@@ -56,6 +56,8 @@ std::string TCommandLine::HelpText() {
            "  Ctrl+F          Search > Find\n"
            "  Ctrl+R          Search > Replace\n"
            "  F3              Search > Search Again\n"
+           "  Ctrl+Shift+[    View > Fold (also Ctrl+{)\n"
+           "  Ctrl+Shift+]    View > Unfold (also Ctrl+})\n"
            "  F7              Tools > Check Structure\n"
            "  Ctrl+Shift+O    Tools > Definitions\n"
            "  F12             Tools > Go to Definition\n"

@@ -26,6 +26,7 @@
 #include "common/JumpPlacement.h"
 #include "completion/TktTextCompletion.h"
 #include "editview/TmwEditView.h"
+#include "folding/FoldCommands.h"
 #include "highlighter/KeywordFileSearch.h"
 #include "search/FindReplaceEditorLink.h"
 #include "search/TfrmSearchDlg.h"
@@ -141,6 +142,7 @@ TForm1::~TForm1() {
     FormStorage1.reset();
     // The view asks the marks for every paint; they go before the view does.
     Editor->SetMarkProvider(nullptr);
+    Editor->SetFoldProvider(nullptr);
 }
 
 TmwCustomEdit& TForm1::EditorCore() { return Editor->Editor(); }
@@ -270,6 +272,7 @@ void TForm1::CreateMenu() {
     AddItem(Seach1, "Find1", "&Find...", &TForm1::Find1Click, "Ctrl+F");
     AddItem(Seach1, "Replace1", "Replace...", &TForm1::Replace1Click, "Ctrl+R");
     AddItem(Seach1, "SearchAgain1", "&Search Again", &TForm1::SearchAgain1Click, "F3");
+    CreateViewMenu();
 
     CreateToolsMenu();
 
@@ -422,7 +425,27 @@ void TForm1::SetupStructure() {
     structure_ = std::make_unique<TStructureCommands>(Editor->Editor(), dialogs_);
     delimiterMarks_ = std::make_unique<TDelimiterMarks>(Editor->Editor());
     Editor->SetMarkProvider(delimiterMarks_.get());
+    folding_ = std::make_unique<TFoldCommands>(Editor->Editor());
+    Editor->SetFoldProvider(folding_.get());
 }
+
+// ---- View -----------------------------------------------------------------------
+
+void TForm1::CreateViewMenu() {
+    QMenu* View1 = AddMenu(Menu, "View1", "&View");
+    // Shift turns "[" into "{" on most layouts; the key is the same.
+    AddItem(View1, "Fold1", "&Fold", &TForm1::Fold1Click, "Ctrl+Shift+[")
+        ->setShortcuts({QKeySequence("Ctrl+Shift+["), QKeySequence("Ctrl+{")});
+    AddItem(View1, "Unfold1", "&Unfold", &TForm1::Unfold1Click, "Ctrl+Shift+]")
+        ->setShortcuts({QKeySequence("Ctrl+Shift+]"), QKeySequence("Ctrl+}")});
+    AddItem(View1, "FoldAllDefinitions1", "Fold &All Definitions", &TForm1::FoldAllDefinitions1Click);
+    AddItem(View1, "UnfoldAll1", "U&nfold All", &TForm1::UnfoldAll1Click);
+}
+
+void TForm1::Fold1Click() { folding_->Fold(); }
+void TForm1::Unfold1Click() { folding_->Unfold(); }
+void TForm1::FoldAllDefinitions1Click() { folding_->FoldAllDefinitions(); }
+void TForm1::UnfoldAll1Click() { folding_->UnfoldAll(); }
 
 void TForm1::CheckStructure1Click() { structure_->CheckStructure(); }
 

@@ -38,6 +38,7 @@ namespace orbelin {
 
 class TAboutBox;
 class TDelimiterMarks;
+class TFoldCommands;
 class TStructureCommands;
 class TDialogs;
 class TDocument;
@@ -125,6 +126,11 @@ public:
     void CheckStructure1Click();
     void Definitions1Click();
     void GoToDefinition1Click();
+    // View: folding blocks of the text (folding/FoldCommands.h).
+    void Fold1Click();
+    void Unfold1Click();
+    void FoldAllDefinitions1Click();
+    void UnfoldAll1Click();
     void AboutOrbelin1Click();
 
     // ---- Desktop habits: the command line's file, recent files, go to line, drops
@@ -158,6 +164,7 @@ private:
     void SetupHighlighter();
     void AddRecentFilesMenu(QMenu* File1);
     void CreateToolsMenu();
+    void CreateViewMenu();
     void SetupStructure();
 
     TDialogs& dialogs_;
@@ -174,6 +181,8 @@ private:
     // The Tools commands, and the delimiter marks around the editor's caret.
     std::unique_ptr<TStructureCommands> structure_;
     std::unique_ptr<TDelimiterMarks> delimiterMarks_;
+    // The View commands and the fold column's signs.
+    std::unique_ptr<TFoldCommands> folding_;
 };
 
 }  // namespace orbelin

@@ -18,6 +18,7 @@ struct TEditorChange {
         chAttributes = 1u << 9,  // highlighter colours or styles: re-measure, repaint
         chHighLighter = 1u << 10, // another highlighter (or none): repaint everything
         chModified = 1u << 11,
+        chFolds = 1u << 12,      // blocks folded or unfolded: rows and scroll range change
         chAll = 0xFFFFFFFFu,     // a new document: repaint everything
     };
     unsigned What = 0;

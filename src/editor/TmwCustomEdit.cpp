@@ -104,6 +104,10 @@ void TmwCustomEdit::ResetDocument() {
     undo_.Clear();
     redo_.Clear();
     bookmarks_.Clear();
+    if (!folds_.Empty()) {
+        folds_.UnfoldAll();
+        Notify(TEditorChange::chFolds);
+    }
     tabs_.LinesReplaced(0, 0, 0);
     blankTo_ = blankFrom_ - 1;
     caret_ = selAnchor_ = selEnd_ = TPoint{1, 1};
@@ -381,6 +385,13 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
     from = ClampToText(from);
     to = ClampToText(to);
     if (to < from) std::swap(from, to);
+    // With folds: the state the edit ends in, to tell afterwards whether its
+    // effect runs on below it.
+    stateBelowEdit_ = -1;
+    if (!folds_.Empty() && HighLighter() && to.y < lines_.Count()) {
+        stateBelowEdit_ = LineStartState(to.y + 1);
+        lineBelowEdit_ = to.y + 1;
+    }
 
     // From here on every line break of text is one '\n'.
     std::string normalized;
@@ -462,9 +473,107 @@ void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
     // tokens or reads bookmarks finds them in step with the text.
     for (TLineData* data : lineData_) data->LinesReplaced(first, oldCount, newCount);
     BlankLinesReplaced(first, oldCount, newCount);
+    if (!folds_.Empty()) FoldsReplaced(first, oldCount, newCount);
     unsigned what = TEditorChange::chText;
     if (newCount != oldCount) what |= TEditorChange::chLineCount;
     Notify(what, first + 1, std::max(first + newCount, first + 1));
+}
+
+// ---- Folding --------------------------------------------------------------------
+
+void TmwCustomEdit::FoldsReplaced(int first, int oldCount, int newCount) {
+    const int hidden = folds_.HiddenCount();
+    const std::size_t count = folds_.Folds().size();
+    folds_.LinesReplaced(first, oldCount, newCount);
+    if (stateBelowEdit_ >= 0) {
+        // A comment opened or closed, an assembler block begun or ended: every
+        // token below may have changed, so every fold below is checked at the
+        // group's end.
+        const int below = lineBelowEdit_ + newCount - oldCount;
+        if (LineStartState(below) != stateBelowEdit_) folds_.Suspect(below, lines_.Count());
+        stateBelowEdit_ = -1;
+    }
+    if (folds_.HiddenCount() != hidden || folds_.Folds().size() != count) Notify(TEditorChange::chFolds);
+}
+
+void TmwCustomEdit::FoldsChanged() {
+    TEditGroup group(*this);
+    // Nothing rests on a hidden line: the caret and the selection's ends go to
+    // the line that stays, and the view to a visible line.
+    auto out = [this](TPoint p) {
+        const int y = folds_.VisibleAtOrAbove(p.y);
+        return y == p.y ? p : TPoint{std::min(p.x, LineEndColumn(y)), y};
+    };
+    SetSelection(out(selAnchor_), out(selEnd_));
+    SetCaretXY(out(caret_));
+    topLine_ = std::clamp(folds_.VisibleAtOrAbove(topLine_), 1, MaxTopLine());
+    Notify(TEditorChange::chFolds | TEditorChange::chScroll);
+}
+
+bool TmwCustomEdit::Fold(TFold fold) {
+    if (fold.Last > lines_.Count() || !folds_.Fold(fold)) return false;
+    FoldsChanged();
+    return true;
+}
+
+int TmwCustomEdit::FoldMany(const std::vector<TFold>& folds) {
+    std::vector<TFold> inText;
+    inText.reserve(folds.size());
+    for (const TFold& f : folds)
+        if (f.Last <= lines_.Count()) inText.push_back(f);
+    const int added = folds_.FoldMany(inText);
+    if (added > 0) FoldsChanged();
+    return added;
+}
+
+bool TmwCustomEdit::UnfoldHeader(int line) {
+    if (!folds_.UnfoldHeader(line)) return false;
+    Notify(TEditorChange::chFolds);
+    return true;
+}
+
+bool TmwCustomEdit::DropFold(const TFold& fold) {
+    if (!folds_.Drop(fold)) return false;
+    Notify(TEditorChange::chFolds);
+    return true;
+}
+
+void TmwCustomEdit::UnfoldAll() {
+    if (folds_.Empty()) return;
+    folds_.UnfoldAll();
+    Notify(TEditorChange::chFolds);
+}
+
+std::string TmwCustomEdit::HiddenText(int header, int maxLines) const {
+    const int until = folds_.FoldedUntil(header);
+    std::string text;
+    for (int n = header + 1; n <= until && n <= header + maxLines; ++n) {
+        if (n > header + 1) text += '\n';
+        text += Line(n);
+    }
+    return text;
+}
+
+void TmwCustomEdit::KeepFoldsSound() {
+    if (folds_.Empty() || checkingFolds_) return;
+    checkingFolds_ = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{checkingFolds_};
+    if (folds_.HasSuspects()) {
+        std::vector<TFold> suspects = folds_.TakeSuspects();
+        if (foldCheck_) foldCheck_(std::move(suspects));
+    }
+    bool revealed = false;
+    for (const int y : {caret_.y, selAnchor_.y, selEnd_.y})
+        if (folds_.IsHidden(y)) revealed |= folds_.Reveal(y);
+    if (revealed) Notify(TEditorChange::chFolds);
+    // Folds that moved with an edit may cover the top line now.
+    if (folds_.IsHidden(topLine_)) {
+        topLine_ = folds_.VisibleAtOrAbove(topLine_);
+        Notify(TEditorChange::chScroll);
+    }
 }
 
 // ---- Bookmarks ----------------------------------------------------------------
@@ -477,7 +586,9 @@ void TmwCustomEdit::SetMarker(int n, int line) {
 // ---- View geometry ------------------------------------------------------------
 
 void TmwCustomEdit::SetTopLine(int line) {
-    line = std::clamp(line, 1, MaxTopLine());
+    // The view asks for visible lines only; a jump to a hidden one shows it.
+    if (folds_.IsHidden(line) && folds_.Reveal(line)) Notify(TEditorChange::chFolds);
+    line = folds_.VisibleAtOrAbove(std::clamp(line, 1, MaxTopLine()));
     if (line == topLine_) return;
     topLine_ = line;
     Notify(TEditorChange::chScroll);
@@ -501,10 +612,11 @@ void TmwCustomEdit::EnsureCursorPosVisible() {
 }
 
 void TmwCustomEdit::ScrollCaretIntoView() {
-    if (caret_.y < topLine_)
+    const int row = VisibleLineOf(caret_.y) - VisibleLineOf(topLine_);
+    if (row < 0)
         SetTopLine(caret_.y);
-    else if (caret_.y > topLine_ + linesInWindow_ - 1)
-        SetTopLine(caret_.y - linesInWindow_ + 1);
+    else if (row > linesInWindow_ - 1)
+        SetTopLine(MoveVisibleLine(caret_.y, 1 - linesInWindow_));
     const int column = CharToDisplayColumn(caret_.y, caret_.x);
     if (column < leftChar_)
         SetLeftChar(column);
@@ -550,6 +662,7 @@ void TmwCustomEdit::RemoveChangeHandler(THandlerId id) {
 void TmwCustomEdit::BeginUpdate() { ++updateDepth_; }
 
 void TmwCustomEdit::EndUpdate() {
+    if (updateDepth_ == 1) KeepFoldsSound();
     if (updateDepth_ == 1 && scrollToCaret_) {
         scrollToCaret_ = false;
         ScrollCaretIntoView();
@@ -568,7 +681,14 @@ void TmwCustomEdit::Notify(unsigned what, int firstLine, int lastLine) {
         }
     }
     pending_.What |= what;
-    if (updateDepth_ == 0) FlushNotifications();
+    if (updateDepth_ > 0) return;
+    if (!folds_.Empty() && (what & (TEditorChange::chCaret | TEditorChange::chSelection))) {
+        // A caret set outside any group; what this adds is told with the rest.
+        ++updateDepth_;
+        KeepFoldsSound();
+        --updateDepth_;
+    }
+    FlushNotifications();
 }
 
 void TmwCustomEdit::FlushNotifications() {

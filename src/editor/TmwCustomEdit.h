@@ -2,8 +2,9 @@
 // TmwCustomEdit: the editor control without its widget. It owns the document (8-bit
 // lines, never fewer than one), the caret and the selection, the undo and redo
 // histories and the modified flag, and beside the lines the data kept per line:
-// tab columns (TTabColumns), highlighting state (TLineHighlighting) and bookmarks
-// (TBookmarks), each told by ReplaceRange when lines are replaced (TLineData).
+// tab columns (TTabColumns), highlighting state (TLineHighlighting), bookmarks
+// (TBookmarks) and folded blocks (TFoldSet), each told by ReplaceRange when lines
+// are replaced (TLineData).
 // Every keyboard command goes through CommandProcessor(command, character); the
 // search engine, the completion list and the document commands call the named
 // operations directly. Positions are TPoint{column, line}, both from 1; the caret
@@ -59,6 +60,7 @@
 //   text that is gone.
 // - Bookmarks move with edits as TBookmarks says.
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <compare>
@@ -80,6 +82,7 @@
 #include "editor/TabColumns.h"
 #include "editor/UndoList.h"
 #include "common/Words.h"
+#include "folding/FoldSet.h"
 
 namespace orbelin {
 
@@ -217,8 +220,40 @@ public:
     void ToggleMarker(int n);
     void GotoMarker(int n);
 
+    // ---- Folding --------------------------------------------------------------
+    // Folded blocks hide lines from the view, never from the text: every
+    // operation on text (selections, copy, search, printing, saving) sees all
+    // lines. Scrolling, paging and the caret's line moves count visible lines
+    // (see TFoldSet); the caret never rests on a hidden line: a move steps over
+    // hidden lines, and whatever puts the caret or a selection end on one (an
+    // undo, a search, a jump) unfolds what hides it when its group ends. Folds
+    // an edit reaches are handed to the fold check, if one is set, which drops
+    // those whose pair the edit broke. Folds are the window's own: loading or
+    // clearing the text unfolds everything.
+    const TFoldSet& Folds() const { return folds_; }
+    // Each notifies chFolds when something changed; folding moves a caret (and
+    // selection ends) on a line it hides to the block's first line.
+    bool Fold(TFold fold);
+    int FoldMany(const std::vector<TFold>& folds);
+    bool UnfoldHeader(int line);
+    bool DropFold(const TFold& fold);
+    void UnfoldAll();
+    using TFoldCheck = std::function<void(std::vector<TFold>)>;
+    void SetFoldCheck(TFoldCheck check) { foldCheck_ = std::move(check); }
+    // The first hidden lines of the fold on header (at most maxLines), joined by
+    // '\n', tabs as stored; empty when header is not a folded block's first line.
+    std::string HiddenText(int header, int maxLines = 10) const;
+    // Visible lines (1-based), as the view counts its rows.
+    int VisibleLineCount() const { return folds_.VisibleCount(lines_.Count()); }
+    int VisibleLineOf(int line) const { return folds_.VisibleOf(line); }
+    int LineOfVisible(int v) const { return std::min(folds_.LineOfVisible(v), lines_.Count()); }
+    // The visible line `by` visible lines from line (negative: up), clamped to the text.
+    int MoveVisibleLine(int line, int by) const { return folds_.MoveVisible(line, by, lines_.Count()); }
+
     // ---- View geometry (set by the view; tests set it directly) ---------------
+    // The first line shown: always a visible one.
     int TopLine() const { return topLine_; }
+    // A hidden line counts as the visible line above it.
     void SetTopLine(int line);
     int LinesInWindow() const { return linesInWindow_; }
     void SetLinesInWindow(int lines);
@@ -321,6 +356,11 @@ private:
     void Notify(unsigned what, int firstLine = 0, int lastLine = 0);
     void FlushNotifications();
     void ScrollCaretIntoView();
+    // Folds: the check of those an edit reached, then unfolding what hides the
+    // caret or a selection end.
+    void KeepFoldsSound();
+    void FoldsChanged();
+    void FoldsReplaced(int first, int oldCount, int newCount);  // 0-based
 
     TLineStore lines_;
     TUndoList undo_;
@@ -351,6 +391,12 @@ private:
 
     TMemoryClipboard ownClipboard_;
     TClipboard* clipboard_ = &ownClipboard_;
+
+    TFoldSet folds_;
+    TFoldCheck foldCheck_;
+    bool checkingFolds_ = false;
+    int stateBelowEdit_ = -1;  // see ReplaceRange
+    int lineBelowEdit_ = 0;
 
     std::vector<std::pair<THandlerId, TChangeHandler>> handlers_;
     THandlerId nextHandlerId_ = 1;

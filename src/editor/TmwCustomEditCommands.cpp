@@ -284,7 +284,7 @@ TPoint TmwCustomEdit::WordRightOf(TPoint p) const {
     auto word = [&](int k) { return IsWordAt(line, k); };
     if (i >= static_cast<int>(line.size())) {
         if (p.y >= lines_.Count()) return TPoint{static_cast<int>(line.size()) + 1, p.y};
-        ++p.y;
+        p.y = MoveVisibleLine(p.y, 1);
         line = Line(p.y);
         i = 0;
     } else {
@@ -300,7 +300,8 @@ TPoint TmwCustomEdit::WordLeftOf(TPoint p) const {
     auto word = [&](int k) { return IsWordAt(line, k); };
     if (i == 0) {
         if (p.y == 1) return TPoint{1, 1};
-        return TPoint{LineEndColumn(p.y - 1), p.y - 1};
+        const int above = MoveVisibleLine(p.y, -1);
+        return TPoint{LineEndColumn(above), above};
     }
     while (i > 0 && !word(i - 1)) --i;
     while (i > 0 && word(i - 1)) --i;
@@ -315,12 +316,12 @@ void TmwCustomEdit::MoveCaretCommand(TPoint target, bool select) {
     EnsureCursorPosVisible();
 }
 
-int TmwCustomEdit::MaxTopLine() const { return std::max(1, lines_.Count() - linesInWindow_ + 1); }
+int TmwCustomEdit::MaxTopLine() const { return LineOfVisible(std::max(1, VisibleLineCount() - linesInWindow_ + 1)); }
 
 void TmwCustomEdit::ScrollBy(int lines) {
     TEditGroup group(*this);
-    SetTopLine(topLine_ + lines);
-    const int bottom = topLine_ + linesInWindow_ - 1;
+    SetTopLine(MoveVisibleLine(topLine_, lines));
+    const int bottom = MoveVisibleLine(topLine_, linesInWindow_ - 1);
     const int y = std::clamp(caret_.y, topLine_, std::max(topLine_, bottom));
     if (y != caret_.y) SetCaretXY(TPoint{DisplayToCharColumn(y, CharToDisplayColumn(caret_.y, caret_.x)), y});
 }
@@ -353,25 +354,25 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
             if (c.x > 1)
                 target.x = c.x - 1;
             else if (c.y > 1)
-                target = TPoint{LineEndColumn(c.y - 1), c.y - 1};
+                target = TPoint{LineEndColumn(MoveVisibleLine(c.y, -1)), MoveVisibleLine(c.y, -1)};
             break;
         case ecRight: target.x = std::min(c.x + 1, MaxScrollColumn(c.y)); break;
-        case ecUp: target = onLine(c.y - 1); break;
-        case ecDown: target = onLine(c.y + 1); break;
+        case ecUp: target = onLine(MoveVisibleLine(c.y, -1)); break;
+        case ecDown: target = onLine(MoveVisibleLine(c.y, 1)); break;
         case ecWordLeft: target = WordLeftOf(c); break;
         case ecWordRight: target = WordRightOf(c); break;
         case ecLineStart: target.x = 1; break;
         case ecLineEnd: target.x = lineLength + 1; break;
         case ecPageUp:
-            SetTopLine(topLine_ - page);
-            target = onLine(c.y - page);
+            SetTopLine(MoveVisibleLine(topLine_, -page));
+            target = onLine(MoveVisibleLine(c.y, -page));
             break;
         case ecPageDown:
-            SetTopLine(topLine_ + page);
-            target = onLine(c.y + page);
+            SetTopLine(MoveVisibleLine(topLine_, page));
+            target = onLine(MoveVisibleLine(c.y, page));
             break;
         case ecPageTop: target = onLine(topLine_); break;
-        case ecPageBottom: target = onLine(topLine_ + page - 1); break;
+        case ecPageBottom: target = onLine(MoveVisibleLine(topLine_, page - 1)); break;
         case ecEditorTop: target = TPoint{1, 1}; break;
         case ecEditorBottom:
             target = TPoint{LineEndColumn(lines_.Count()), lines_.Count()};

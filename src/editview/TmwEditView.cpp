@@ -91,6 +91,21 @@ void TmwEditView::SetMarkProvider(TLineMarkProvider* provider) {
     viewport()->update();
 }
 
+void TmwEditView::SetFoldProvider(TFoldProvider* provider) {
+    foldProvider_ = provider;
+    viewport()->update();
+}
+
+int TmwEditView::LineOnRow(int row) const {
+    const int v = editor_.VisibleLineOf(editor_.TopLine()) + row;
+    if (v < 1 || v > editor_.VisibleLineCount()) return 0;
+    return editor_.LineOfVisible(v);
+}
+
+int TmwEditView::RowOfLine(int line) const {
+    return editor_.VisibleLineOf(line) - editor_.VisibleLineOf(editor_.TopLine());
+}
+
 void TmwEditView::SetFont(const QFont& font, TColor color) {
     font_ = EditorFontFor(font);
     fontColor_ = color;
@@ -153,17 +168,21 @@ void TmwEditView::UpdateScrollBars() {
     syncingScrollBars_ = true;
     QScrollBar* v = verticalScrollBar();
     const int lines = editor_.LinesInWindow();
-    v->setRange(0, std::max({0, editor_.LineCount() - lines, editor_.TopLine() - 1}));
+    // Counted in visible lines: a folded block is one line long.
+    const int top = editor_.VisibleLineOf(editor_.TopLine());
+    v->setRange(0, std::max({0, editor_.VisibleLineCount() - lines, top - 1}));
     v->setPageStep(lines);
     v->setSingleStep(1);
-    v->setValue(editor_.TopLine() - 1);
+    v->setValue(top - 1);
 
     // The widest of: the caret line's scroll limit, the caret, the lines on screen.
     int widest = editor_.MaxScrollColumn(editor_.CaretY());
     widest = std::max(widest, editor_.CharToDisplayColumn(editor_.CaretY(), editor_.CaretX()));
-    const int last = std::min(editor_.LineCount(), editor_.TopLine() + lines);
-    for (int n = editor_.TopLine(); n <= last; ++n)
+    for (int row = 0; row <= lines; ++row) {
+        const int n = LineOnRow(row);
+        if (n == 0) break;
         widest = std::max(widest, editor_.CharToDisplayColumn(n, editor_.LineEndColumn(n)));
+    }
     QScrollBar* h = horizontalScrollBar();
     const int chars = editor_.CharsInWindow();
     h->setRange(0, std::max({0, widest - chars, editor_.LeftChar() - 1}));
@@ -176,7 +195,7 @@ void TmwEditView::UpdateScrollBars() {
 void TmwEditView::EditorChanged(const TEditorChange& change) {
     if (change.What & (TEditorChange::chAttributes | TEditorChange::chHighLighter)) MeasureFont();
     if (change.What & (TEditorChange::chText | TEditorChange::chLineCount | TEditorChange::chScroll |
-                       TEditorChange::chCaret | TEditorChange::chTabWidth))
+                       TEditorChange::chCaret | TEditorChange::chTabWidth | TEditorChange::chFolds))
         UpdateScrollBars();
     if (change.What & (TEditorChange::chCaret | TEditorChange::chSelection | TEditorChange::chMode)) {
         RestartCaretBlink();
@@ -220,11 +239,14 @@ void TmwEditView::PaintText(QPainter& painter, const QRect& rect) {
     const int toCell = std::max(0, (rect.right() - textLeft) / cellWidth_ + 2);
     const int firstRow = std::max(0, rect.top() / lineHeight_);
     const int lastRow = rect.bottom() / lineHeight_;
-    PaintMarks(painter, editor_.TopLine() + firstRow, editor_.TopLine() + lastRow, firstColumn);
+    const int firstLine = LineOnRow(firstRow);
+    const int lastLine = LineOnRow(lastRow);
+    if (firstLine > 0) PaintMarks(painter, firstLine, lastLine > 0 ? lastLine : editor_.LineCount(), firstColumn);
     for (int row = firstRow; row <= lastRow; ++row) {
-        const int line = editor_.TopLine() + row;
-        if (line > editor_.LineCount()) break;
+        const int line = LineOnRow(row);
+        if (line == 0) break;
         PaintLine(painter, line, row * lineHeight_, firstColumn, fromCell, toCell);
+        if (editor_.Folds().IsFoldedHeader(line)) PaintFoldMark(painter, line);
     }
 
     const int edgeX = textLeft + (kRightEdge - firstColumn + 1) * cellWidth_;
@@ -343,10 +365,11 @@ void TmwEditView::PaintMarks(QPainter& painter, int firstLine, int lastLine, int
     marks_.clear();
     markProvider_->LineMarks(firstLine, std::min(lastLine, editor_.LineCount()), marks_);
     for (const TLineMark& m : marks_) {
+        if (editor_.Folds().IsHidden(m.Line)) continue;
         const int from = editor_.CharToDisplayColumn(m.Line, m.Column);
         const int to = editor_.CharToDisplayColumn(m.Line, m.Column + m.Length);
         const int x = kGutterWidth + kTextMargin + (from - firstColumn) * cellWidth_;
-        const int y = (m.Line - editor_.TopLine()) * lineHeight_;
+        const int y = RowOfLine(m.Line) * lineHeight_;
         painter.fillRect(QRect(x, y, (to - from) * cellWidth_, lineHeight_), ToQColor(m.Color, palette()));
     }
 }
@@ -366,8 +389,9 @@ void TmwEditView::PaintGutter(QPainter& painter, const QRect& rect) {
     const int rows = std::min(int(marksOnRow.size()), viewport()->height() / lineHeight_ + 1);
     for (int n = 0; n < TmwCustomEdit::kMarkerCount; ++n) {
         const int line = editor_.Marker(n);
-        const int row = line - editor_.TopLine();
-        if (line == 0 || row < 0 || row >= rows) continue;
+        if (line == 0 || editor_.Folds().IsHidden(line)) continue;
+        const int row = RowOfLine(line);
+        if (row < 0 || row >= rows) continue;
         const int slot = marksOnRow[std::size_t(row)]++;
         if (slot > 1) continue;
         const QRect box(2 + slot * 13, row * lineHeight_ + 1, 12, lineHeight_ - 2);
@@ -378,13 +402,62 @@ void TmwEditView::PaintGutter(QPainter& painter, const QRect& rect) {
         painter.setPen(ToQColor(clInfoText, pal));
         painter.drawText(box, Qt::AlignCenter, QString::number(n));
     }
+    PaintFoldColumn(painter, gutter, viewport()->height() / lineHeight_ + 1);
+}
+
+void TmwEditView::PaintFoldColumn(QPainter& painter, const QRect& gutter, int rows) {
+    const QRect column(kBookmarkWidth, gutter.top(), kFoldColumnWidth, gutter.height());
+    if (!column.intersects(gutter) || (!foldProvider_ && editor_.Folds().Empty())) return;
+    const QPalette& pal = palette();
+    const int size = std::min(kFoldColumnWidth - 3, lineHeight_ - 4) | 1;  // odd: a centred stroke
+    for (int row = std::max(0, gutter.top() / lineHeight_); row < rows; ++row) {
+        const int line = LineOnRow(row);
+        if (line == 0 || row * lineHeight_ > gutter.bottom()) break;
+        const bool folded = editor_.Folds().IsFoldedHeader(line);
+        if (!folded && !(foldProvider_ && foldProvider_->OpensBlock(line))) continue;
+        // A box with a minus (open) or a plus (folded).
+        const QRect box(kBookmarkWidth + (kFoldColumnWidth - size) / 2, row * lineHeight_ + (lineHeight_ - size) / 2,
+                        size, size);
+        painter.fillRect(box, ToQColor(clWindow, pal));
+        painter.setPen(ToQColor(clBtnShadow, pal));
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.setPen(ToQColor(clWindowText, pal));
+        const int mid = box.top() + size / 2, centre = box.left() + size / 2;
+        painter.drawLine(box.left() + 2, mid, box.right() - 2, mid);
+        if (folded) painter.drawLine(centre, box.top() + 2, centre, box.bottom() - 2);
+    }
+}
+
+QString TmwEditView::FoldMarkText(int line) const {
+    const int hidden = editor_.Folds().FoldedUntil(line) - line;
+    return QString(QChar(0x2026)) + QString::number(hidden);
+}
+
+QRect TmwEditView::FoldMarkRect(int line) const {
+    if (!editor_.Folds().IsFoldedHeader(line) || editor_.Folds().IsHidden(line)) return {};
+    // One blank cell after the line's text.
+    const int end = editor_.CharToDisplayColumn(line, editor_.LineEndColumn(line));
+    const int x = kGutterWidth + kTextMargin + (end - editor_.LeftChar() + 1) * cellWidth_;
+    const int width = QFontMetrics(font_).horizontalAdvance(FoldMarkText(line)) + 6;
+    return QRect(x, RowOfLine(line) * lineHeight_ + 1, width, lineHeight_ - 2);
+}
+
+void TmwEditView::PaintFoldMark(QPainter& painter, int line) {
+    const QRect box = FoldMarkRect(line);
+    const QPalette& pal = palette();
+    painter.fillRect(box, ToQColor(clBtnFace, pal));
+    painter.setPen(ToQColor(clBtnShadow, pal));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setPen(ToQColor(clWindowText, pal));
+    painter.setFont(font_);
+    painter.drawText(box, Qt::AlignCenter, FoldMarkText(line));
 }
 
 TPoint TmwEditView::CaretPixelPos() const {
     const TPoint caret = editor_.CaretXY();
     const int column = editor_.CharToDisplayColumn(caret.y, caret.x);
     return TPoint{kGutterWidth + kTextMargin + (column - editor_.LeftChar()) * cellWidth_,
-                  (caret.y - editor_.TopLine()) * lineHeight_ + 1};
+                  RowOfLine(caret.y) * lineHeight_ + 1};
 }
 
 QRect TmwEditView::CaretRect() const {
@@ -397,7 +470,8 @@ QRect TmwEditView::CaretRect() const {
 void TmwEditView::PaintCaretBar(QPainter& painter, TPoint position, bool block) {
     const int column = editor_.CharToDisplayColumn(position.y, position.x);
     const int x = kGutterWidth + kTextMargin + (column - editor_.LeftChar()) * cellWidth_;
-    const int y = (position.y - editor_.TopLine()) * lineHeight_;
+    if (editor_.Folds().IsHidden(position.y)) return;
+    const int y = RowOfLine(position.y) * lineHeight_;
     const QRect r(x, y, block ? cellWidth_ : 2, lineHeight_);
     // Difference against white inverts whatever is below, so the caret shows on
     // any background and the character under a block caret stays readable.
@@ -408,7 +482,7 @@ void TmwEditView::PaintCaretBar(QPainter& painter, TPoint position, bool block) 
 }
 
 QString TmwEditView::ScrollHintText() const {
-    return QStringLiteral("Top line: %1").arg(verticalScrollBar()->sliderPosition() + 1);
+    return QStringLiteral("Top line: %1").arg(editor_.LineOfVisible(verticalScrollBar()->sliderPosition() + 1));
 }
 
 void TmwEditView::ShowScrollHintNow() {
@@ -428,7 +502,7 @@ void TmwEditView::resizeEvent(QResizeEvent* e) {
 void TmwEditView::scrollContentsBy(int, int) {
     if (syncingScrollBars_) return;
     TmwCustomEdit::TEditGroup group(editor_);
-    editor_.SetTopLine(verticalScrollBar()->value() + 1);
+    editor_.SetTopLine(editor_.LineOfVisible(verticalScrollBar()->value() + 1));
     editor_.SetLeftChar(horizontalScrollBar()->value() + 1);
 }
 
@@ -461,6 +535,23 @@ bool TmwEditView::event(QEvent* e) {
         }
     }
     return QAbstractScrollArea::event(e);
+}
+
+bool TmwEditView::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        // Over a folded block's mark: its first hidden lines.
+        auto* help = static_cast<QHelpEvent*>(e);
+        const int line = LineOnRow(help->pos().y() / lineHeight_);
+        if (line > 0 && FoldMarkRect(line).contains(help->pos())) {
+            const std::string text = editor_.HiddenText(line);
+            QToolTip::showText(help->globalPos(), QString::fromLatin1(text.data(), qsizetype(text.size())), viewport());
+        } else {
+            QToolTip::hideText();
+            e->ignore();
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
 }
 
 void TmwEditView::keyPressEvent(QKeyEvent* e) {
@@ -526,7 +617,7 @@ QVariant TmwEditView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 TPoint TmwEditView::PixelToPosition(QPointF pixel) const {
     const int row = int(std::floor(pixel.y() / lineHeight_));
-    const int line = std::clamp(editor_.TopLine() + row, 1, editor_.LineCount());
+    const int line = editor_.MoveVisibleLine(editor_.TopLine(), row);
     const double cells = (pixel.x() - kGutterWidth - kTextMargin) / cellWidth_;
     const int display = std::max(1, editor_.LeftChar() + int(std::lround(std::max(0.0, cells))));
     const int column = editor_.DisplayToCharColumn(line, display);
@@ -541,6 +632,16 @@ bool TmwEditView::InSelection(TPoint p) const {
 void TmwEditView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
+    if (e->position().x() >= kBookmarkWidth && e->position().x() < kGutterWidth) {
+        // The fold column: a click on a line's sign folds or unfolds its block.
+        const int line = LineOnRow(int(std::floor(e->position().y() / lineHeight_)));
+        if (line == 0) return;
+        if (foldProvider_)
+            foldProvider_->ToggleFold(line);
+        else
+            editor_.UnfoldHeader(line);
+        return;
+    }
     const TPoint p = PixelToPosition(e->position());
     pressPos_ = lastMousePos_ = e->position();
     if (e->modifiers() & Qt::ShiftModifier) {
@@ -605,7 +706,7 @@ void TmwEditView::DragScrollTick() {
     }
     const int step = lastMousePos_.y() < 0 ? -1 : 1;
     TmwCustomEdit::TEditGroup group(editor_);
-    editor_.SetTopLine(editor_.TopLine() + step);
+    editor_.SetTopLine(editor_.MoveVisibleLine(editor_.TopLine(), step));
     editor_.MoveCaret(PixelToPosition(lastMousePos_), true);
 }
 

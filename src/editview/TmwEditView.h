@@ -28,6 +28,7 @@
 #include <functional>
 #include <vector>
 
+#include "editor/FoldColumn.h"
 #include "editview/Keystrokes.h"
 #include "editor/LineMarks.h"
 #include "editview/SystemClipboard.h"
@@ -45,7 +46,11 @@ public:
     // Sees every command before it runs; setting it to ecNone skips it.
     using TProcessCommandHandler = std::function<void(TmwEditorCommand& command, char& ch)>;
 
-    static constexpr int kGutterWidth = 30;
+    // The gutter: bookmarks in its first kBookmarkWidth pixels, then the fold
+    // column (a sign on each line that opens a block, see SetFoldProvider).
+    static constexpr int kBookmarkWidth = 30;
+    static constexpr int kFoldColumnWidth = 12;
+    static constexpr int kGutterWidth = kBookmarkWidth + kFoldColumnWidth;
     static constexpr int kTextMargin = 2;  // blank pixels between gutter and column 1
     static constexpr int kRightEdge = 80;  // the guide line stands after this column
 
@@ -83,6 +88,16 @@ public:
     // boxes behind the text of the lines painted.
     void SetMarkProvider(TLineMarkProvider* provider);
     TLineMarkProvider* MarkProvider() const { return markProvider_; }
+    // Not owned; nullptr (the default) shows signs for folded blocks only.
+    void SetFoldProvider(TFoldProvider* provider);
+
+    // Rows of the view: the line shown on row (0 from the top; 0 beyond the
+    // last line), and the row of a visible line (may be outside the window).
+    int LineOnRow(int row) const;
+    int RowOfLine(int line) const;
+    // Where a folded block's mark ("…" and the number of hidden lines) stands
+    // on the view; empty when line is not a folded block's first line.
+    QRect FoldMarkRect(int line) const;
 
     // Runs a command exactly as its key would.
     void ExecuteCommand(TmwEditorCommand command, char ch = 0);
@@ -106,6 +121,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -137,6 +153,9 @@ private:
                    const QColor& color);
     void PaintMarks(QPainter& painter, int firstLine, int lastLine, int firstColumn);
     void PaintGutter(QPainter& painter, const QRect& rect);
+    void PaintFoldColumn(QPainter& painter, const QRect& gutter, int rows);
+    void PaintFoldMark(QPainter& painter, int line);
+    QString FoldMarkText(int line) const;
     void PaintCaretBar(QPainter& painter, TPoint position, bool block);
     const QFont& StyleFont(TFontStyles style) const { return styleFonts_[style & 15]; }
     bool InSelection(TPoint p) const;
@@ -178,6 +197,7 @@ private:
     bool syncingScrollBars_ = false;
 
     TLineMarkProvider* markProvider_ = nullptr;
+    TFoldProvider* foldProvider_ = nullptr;
     std::vector<TLineMark> marks_;  // reused from paint to paint
 };
 

@@ -161,9 +161,9 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
         }
     };
     const QList<QAction*> top = form->Menu->actions();
-    ASSERT_EQ(top.size(), 5);
-    const char* menus[] = {"&File", "&Edit", "&Search", "&Tools", "&Help"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(top[i]->text(), menus[i]);
+    ASSERT_EQ(top.size(), 6);
+    const char* menus[] = {"&File", "&Edit", "&Search", "&View", "&Tools", "&Help"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(top[i]->text(), menus[i]);
     check(top[0]->menu(), {{"Close1", "&New", ""},
                            {"Open1", "&Open", "Ctrl+O"},
                            {"Save1", "&Save", "Ctrl+S"},
@@ -196,10 +196,14 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
     check(top[2]->menu(), {{"Find1", "&Find...", "Ctrl+F"},
                            {"Replace1", "Replace...", "Ctrl+R"},
                            {"SearchAgain1", "&Search Again", "F3"}});
-    check(top[3]->menu(), {{"CheckStructure1", "Check &Structure", "F7"},
+    check(top[3]->menu(), {{"Fold1", "&Fold", "Ctrl+Shift+["},
+                           {"Unfold1", "&Unfold", "Ctrl+Shift+]"},
+                           {"FoldAllDefinitions1", "Fold &All Definitions", ""},
+                           {"UnfoldAll1", "U&nfold All", ""}});
+    check(top[4]->menu(), {{"CheckStructure1", "Check &Structure", "F7"},
                            {"Definitions1", "&Definitions...", "Ctrl+Shift+O"},
                            {"GoToDefinition1", "&Go to Definition", "F12"}});
-    check(top[4]->menu(), {{"AboutOrbelin1", "&About Orbelin", ""}});
+    check(top[5]->menu(), {{"AboutOrbelin1", "&About Orbelin", ""}});
 }
 
 TEST_F(MainWindowTest, EditCommandsHandOverToTheEditor) {
@@ -692,6 +696,38 @@ TEST_F(MainWindowTest, StructureKeysWorkInTheEditor) {
     Core().SetCaretXY({4, 2});
     QTest::keyClick(form->Editor, Qt::Key_F12);
     EXPECT_EQ(dialogs.messages.back(), "No definition of 'DUP' in this document.");
+}
+
+// View: the fold keys are free in the editor's table and reach their
+// commands from the editor; Fold All Definitions leaves the outline.
+TEST_F(MainWindowTest, ViewMenuFoldsFromTheKeysAndTheMenu) {
+    WriteKeywordFiles();
+    Start();
+    const TKeystrokes table = DefaultKeystrokes();
+    for (const char* item : {"Fold1", "Unfold1"}) {
+        for (const QKeySequence& shortcut : form->MenuItem(item)->shortcuts()) {
+            SCOPED_TRACE(shortcut.toString().toStdString());
+            const QKeyCombination key = shortcut[0];
+            EXPECT_EQ(FindKeystroke(table, key.key(), key.keyboardModifiers()), ecNone);
+        }
+    }
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->Editor->setFocus();
+    Core().LoadFromBytes("::\r\n  { A\r\n    B\r\n  }\r\n;\r\nNULLNAME X\r\n::\r\n  C\r\n;\r\n");
+    Core().SetCaretXY({1, 3});
+    QTest::keyClick(form->Editor, Qt::Key_BracketLeft, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Core().Folds().Folds(), (std::vector<TFold>{{2, 4}}));
+    EXPECT_EQ(Core().CaretY(), 2);
+    QTest::keyClick(form->Editor, Qt::Key_BracketRight, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(Core().Folds().Empty());
+    Trigger("FoldAllDefinitions1");
+    EXPECT_EQ(Core().Folds().Folds(), (std::vector<TFold>{{1, 5}, {7, 9}}));
+    std::vector<int> rows;
+    for (int row = 0; form->Editor->LineOnRow(row) > 0; ++row) rows.push_back(form->Editor->LineOnRow(row));
+    EXPECT_EQ(rows, (std::vector<int>{1, 5, 6, 7, 9}));
+    Trigger("UnfoldAll1");
+    EXPECT_TRUE(Core().Folds().Empty());
 }
 
 }  // namespace

@@ -170,6 +170,23 @@ TEST_F(PrintToPdf, SelectionPrintsOnlyTheSelection) {
     EXPECT_EQ(lines.size(), 8u);
 }
 
+// Folding hides lines from the view only: the printout has every line, and a
+// selection over a folded block prints the block.
+TEST_F(PrintToPdf, FoldedBlocksPrintEveryLine) {
+    Load("one\ntwo\nthree\nfour\nfive\nsix\n");
+    editor.Fold({2, 5});
+    ASSERT_TRUE(editor.Folds().IsHidden(3));
+    auto lines = TrimmedLines(Print()[0]);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Title: prog.s " + Date(), "one", "two", "three", "four", "five",
+                                               "six", "Page Number: 1"}));
+    editor.MoveCaret({1, 2}, false);
+    editor.MoveCaret({1, 6}, true);
+    ASSERT_FALSE(editor.Folds().Empty());
+    lines = TrimmedLines(Print()[0]);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Title: prog.s " + Date(), "two", "three", "four", "five",
+                                               "Page Number: 1"}));
+}
+
 TEST_F(PrintToPdf, ProgressSeesEveryPageAndMayStopTheJob) {
     LoadNumbered(3 * LinesPerPage());
     std::vector<int> seen;
