@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
             const QString fileName = QFile::decodeName(QByteArray::fromStdString(commandLine.FileName));
             orbelin::Guarded([&] { Form1.StartWith(fileName); });
         }
+        orbelin::Guarded([&] { Form1.OfferRecoveryAtStart(); });
         result = app.exec();
         dialogs.SetParent(nullptr);
     }
