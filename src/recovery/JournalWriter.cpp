@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 
 namespace orbelin {
@@ -63,13 +64,15 @@ void TJournalWriter::SetOnError(TErrorHandler handler) {
 
 void TJournalWriter::Run() {
     for (;;) {
+        std::size_t cut = 0;
         {
             std::unique_lock lock(dataMutex_);
             wake_.wait(lock, [this] { return flushWanted_ || stop_; });
             if (stop_) return;
             flushWanted_ = false;
+            cut = cut_;
         }
-        Flush();
+        FlushUpTo(cut);
     }
 }
 
@@ -88,6 +91,7 @@ void TJournalWriter::Start(const TJournalHeader& header) {
     header_ = header;
     pending_.clear();
     snapshot_.reset();
+    cut_ = 0;
     sizeHint_ = header.Base.Size;
     journalBytes_ = 0;
     broken_ = false;
@@ -100,6 +104,7 @@ void TJournalWriter::Remove() {
     std::lock_guard lock(dataMutex_);
     pending_.clear();
     snapshot_.reset();
+    cut_ = 0;
     journalBytes_ = 0;
 }
 
@@ -130,6 +135,7 @@ bool TJournalWriter::Adopt(const std::filesystem::path& journal, std::uint64_t v
     header_ = header;
     pending_.clear();
     snapshot_.reset();
+    cut_ = 0;
     sizeHint_ = documentBytes;
     journalBytes_ = validBytes;
     broken_ = false;
@@ -146,6 +152,7 @@ void TJournalWriter::Snapshot(std::string text) {
     sizeHint_ = text.size();
     snapshot_ = std::move(text);
     pending_.clear();  // the snapshot holds them
+    cut_ = 0;
 }
 
 bool TJournalWriter::NeedsCompaction() const {
@@ -182,6 +189,7 @@ void TJournalWriter::FlushSoon() {
     {
         std::lock_guard lock(dataMutex_);
         flushWanted_ = true;
+        cut_ = pending_.size();
     }
     wake_.notify_one();
 }
@@ -209,15 +217,24 @@ bool TJournalWriter::Fail(const std::string& what, int error) {
     return false;
 }
 
-bool TJournalWriter::Flush() {
+bool TJournalWriter::Flush() { return FlushUpTo(std::string::npos); }
+
+bool TJournalWriter::FlushUpTo(std::size_t limit) {
     std::lock_guard fileLock(fileMutex_);
     std::string edits;
     std::optional<std::string> snapshot;
     TJournalHeader header;
     {
         std::lock_guard lock(dataMutex_);
-        if (!snapshot_ && pending_.empty()) return true;
-        edits.swap(pending_);
+        limit = std::min(limit, pending_.size());
+        if (!snapshot_ && limit == 0) return true;
+        if (limit == pending_.size()) {
+            edits.swap(pending_);
+        } else {
+            edits = pending_.substr(0, limit);
+            pending_.erase(0, limit);
+        }
+        cut_ = cut_ > limit ? cut_ - limit : 0;
         snapshot.swap(snapshot_);
         header = header_;
     }
@@ -225,6 +242,7 @@ bool TJournalWriter::Flush() {
     auto keep = [&] {
         std::lock_guard lock(dataMutex_);
         if (!snapshot_) snapshot_ = std::move(snapshot);
+        cut_ += edits.size();
         edits.append(pending_);
         pending_.swap(edits);
     };

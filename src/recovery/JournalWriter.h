@@ -71,6 +71,9 @@ public:
 
     // Writes and syncs what is pending; true when nothing failed.
     bool Flush();
+    // Has the edits told so far written on the worker; edits told meanwhile
+    // wait for the next flush, so the journal always ends between two of the
+    // caller's operations, never inside one (a Replace All half written).
     void FlushSoon();
     // Removes the journal and whatever is pending.
     void Remove();
@@ -85,6 +88,7 @@ public:
 
 private:
     void Run();
+    bool FlushUpTo(std::size_t limit);
     void CloseFile();
     // Opens a new, locked file beside the journal; -1 with errno on failure.
     int CreateLocked(const std::filesystem::path& path);
@@ -113,6 +117,7 @@ private:
     std::thread worker_;
     std::condition_variable wake_;
     bool flushWanted_ = false;
+    std::size_t cut_ = 0;  // bytes of pending_ that FlushSoon asked for
     bool stop_ = false;
 };
 

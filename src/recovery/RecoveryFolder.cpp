@@ -81,9 +81,10 @@ std::vector<TJournalInfo> TRecoveryFolder::Journals() const {
         info.Size = static_cast<std::uint64_t>(st.st_size);
         info.WrittenNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         // The writer holds an exclusive lock for as long as it runs; a shared
-        // one is refused then. A journal of this process counts as live even
-        // where the lock would not tell.
-        if (info.Header.ProcessId == ::getpid() || ::flock(fd, LOCK_SH | LOCK_NB) != 0) info.Live = true;
+        // one is refused then (also within this process: the lock belongs to
+        // the writer's own open file). The process id alone would not do: an
+        // ended program's id may have been given to another since.
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) info.Live = true;
         ::close(fd);
         journals.push_back(std::move(info));
     }

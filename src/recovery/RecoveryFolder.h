@@ -35,8 +35,7 @@ public:
     explicit TRecoveryFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
     const std::filesystem::path& Path() const { return folder_; }
 
-    // Every journal whose header can be read, newest first. Journals of this
-    // process count as live.
+    // Every journal whose header can be read, newest first.
     std::vector<TJournalInfo> Journals() const;
     // The orphans among them; of fileName only when it is given.
     std::vector<TJournalInfo> Orphans() const;
