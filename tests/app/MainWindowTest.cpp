@@ -197,6 +197,7 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
                            {"Save1", "&Save", "Ctrl+S"},
                            {"SaveAS1", "Save &As", "Ctrl+Shift+S"},
                            {"RecentFiles1", "&Recent Files", ""},
+                           {"RecoverUnsavedWork1", "Recover &Unsaved Work...", ""},
                            {"N1", "-", ""},
                            {"PageSetup1", "Page Se&tup...", ""},
                            {"Print1", "&Print", "Ctrl+P"},
