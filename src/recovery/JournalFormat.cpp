@@ -101,10 +101,43 @@ std::string EncodeHeader(const TJournalHeader& header) {
     return out;
 }
 
+void AppendUnsealedEditRecord(std::string& out, TPoint from, TPoint to, std::string_view text) {
+    // One growth of out and plain stores: this runs for every keystroke.
+    const std::size_t at = out.size();
+    out.resize(at + 1 + 4 + 16 + text.size() + 4);
+    char* p = out.data() + at;
+    auto put = [&p](std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i) *p++ = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    *p++ = static_cast<char>(TJournalRecord::TKind::Edit);
+    put(static_cast<std::uint32_t>(16 + text.size()));
+    put(static_cast<std::uint32_t>(from.y));
+    put(static_cast<std::uint32_t>(from.x));
+    put(static_cast<std::uint32_t>(to.y));
+    put(static_cast<std::uint32_t>(to.x));
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    // The checksum's four bytes are the zeros resize put there.
+}
+
+void SealRecords(std::string& records) {
+    std::size_t at = 0;
+    while (records.size() - at >= 9) {
+        std::uint32_t size = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            size |= static_cast<std::uint32_t>(static_cast<unsigned char>(records[at + 1 + i])) << (8 * i);
+        if (records.size() - at - 9 < size) break;
+        const std::uint32_t crc = Crc32(std::string_view(records).substr(at, 5 + size));
+        for (std::size_t i = 0; i < 4; ++i) records[at + 5 + size + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+        at += 9 + size;
+    }
+}
+
 void AppendEditRecord(std::string& out, TPoint from, TPoint to, std::string_view text) {
-    std::string head;
-    for (const int v : {from.y, from.x, to.y, to.x}) Put<std::uint32_t>(head, static_cast<std::uint32_t>(v));
-    AppendRecord(out, TJournalRecord::TKind::Edit, head, text);
+    const std::size_t start = out.size();
+    AppendUnsealedEditRecord(out, from, to, text);
+    std::string record = out.substr(start);
+    SealRecords(record);
+    out.replace(start, record.size(), record);
 }
 
 void AppendSnapshotRecord(std::string& out, std::string_view text) {

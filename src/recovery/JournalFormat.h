@@ -55,6 +55,11 @@ struct TJournalRecord {
 std::string EncodeHeader(const TJournalHeader& header);
 // Appends one record to out.
 void AppendEditRecord(std::string& out, TPoint from, TPoint to, std::string_view text);
+// The same without its checksum (zero), for a writer that seals many records
+// at once later, away from the thread that made them.
+void AppendUnsealedEditRecord(std::string& out, TPoint from, TPoint to, std::string_view text);
+// Puts the checksum into every record of records (whole records only).
+void SealRecords(std::string& records);
 void AppendSnapshotRecord(std::string& out, std::string_view text);
 
 struct TJournalContents {

@@ -15,10 +15,11 @@ class TmwCustomEdit;
 // is not needed.
 bool HasSnapshot(const TJournalContents& journal);
 
-// Loads the text into the editor (the base given, or the journal's last
-// snapshot when it has one) and replays the edits after it, as one change
-// with no undo step; the caret ends where the last edit ended. Modified() is
-// left alone. The editor's undo limit is kept, its histories emptied.
+// Replays the edits after the journal's last snapshot (or, without one, all
+// of them on the base given) and loads the text they make into the editor, as
+// a load does: histories emptied, Modified() left alone; the caret ends where
+// the last edit ended. Edits far apart in a long text cost no more than edits
+// close together.
 void ReplayJournal(const TJournalContents& journal, std::string_view base, TmwCustomEdit& editor);
 
 }  // namespace orbelin

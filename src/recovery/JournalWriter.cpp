@@ -84,6 +84,7 @@ void TJournalWriter::CloseFile() {
 }
 
 void TJournalWriter::Start(const TJournalHeader& header) {
+    unsent_.clear();
     std::lock_guard fileLock(fileMutex_);
     if (fd_ >= 0) ::unlink(file_.c_str());
     CloseFile();
@@ -98,6 +99,7 @@ void TJournalWriter::Start(const TJournalHeader& header) {
 }
 
 void TJournalWriter::Remove() {
+    unsent_.clear();
     std::lock_guard fileLock(fileMutex_);
     if (fd_ >= 0) ::unlink(file_.c_str());
     CloseFile();
@@ -128,6 +130,7 @@ bool TJournalWriter::Adopt(const std::filesystem::path& journal, std::uint64_t v
     }
     if (fd_ >= 0) ::unlink(file_.c_str());
     CloseFile();
+    unsent_.clear();
     fd_ = fd;
     file_ = journal;
     fileBytes_ = validBytes;
@@ -143,11 +146,18 @@ bool TJournalWriter::Adopt(const std::filesystem::path& journal, std::uint64_t v
 }
 
 void TJournalWriter::Edit(TPoint from, TPoint to, std::string_view text) {
-    std::lock_guard lock(dataMutex_);
-    AppendEditRecord(pending_, from, to, text);
+    AppendUnsealedEditRecord(unsent_, from, to, text);
+}
+
+void TJournalWriter::HandOver() {
+    // Copied, not swapped: unsent_ keeps its room, so typing does not grow it
+    // afresh after every flush.
+    pending_.append(unsent_);
+    unsent_.clear();
 }
 
 void TJournalWriter::Snapshot(std::string text) {
+    unsent_.clear();
     std::lock_guard lock(dataMutex_);
     sizeHint_ = text.size();
     snapshot_ = std::move(text);
@@ -158,12 +168,12 @@ void TJournalWriter::Snapshot(std::string text) {
 bool TJournalWriter::NeedsCompaction() const {
     std::lock_guard lock(dataMutex_);
     if (snapshot_) return false;
-    return broken_ || journalBytes_ + pending_.size() > 4 * sizeHint_ + (1u << 20);
+    return broken_ || journalBytes_ + pending_.size() + unsent_.size() > 4 * sizeHint_ + (1u << 20);
 }
 
 bool TJournalWriter::HasPending() const {
     std::lock_guard lock(dataMutex_);
-    return snapshot_.has_value() || !pending_.empty();
+    return snapshot_.has_value() || !pending_.empty() || !unsent_.empty();
 }
 
 std::filesystem::path TJournalWriter::File() const {
@@ -188,6 +198,7 @@ void TJournalWriter::FlushSoon() {
     }
     {
         std::lock_guard lock(dataMutex_);
+        HandOver();
         flushWanted_ = true;
         cut_ = pending_.size();
     }
@@ -217,7 +228,13 @@ bool TJournalWriter::Fail(const std::string& what, int error) {
     return false;
 }
 
-bool TJournalWriter::Flush() { return FlushUpTo(std::string::npos); }
+bool TJournalWriter::Flush() {
+    {
+        std::lock_guard lock(dataMutex_);
+        HandOver();
+    }
+    return FlushUpTo(std::string::npos);
+}
 
 bool TJournalWriter::FlushUpTo(std::size_t limit) {
     std::lock_guard fileLock(fileMutex_);
@@ -238,6 +255,7 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
         snapshot.swap(snapshot_);
         header = header_;
     }
+    SealRecords(edits);
     // What could not be written goes back in front of what came meanwhile.
     auto keep = [&] {
         std::lock_guard lock(dataMutex_);

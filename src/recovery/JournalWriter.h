@@ -21,7 +21,9 @@
 // A flush that fails (the folder cannot be created or written, the disk is
 // full) cuts the journal back to what was written whole, keeps the edits for
 // the next try and tells the error handler the system's reason; the handler
-// runs on the flushing thread. POSIX, no Qt.
+// runs on the flushing thread. Every call comes from the document's thread;
+// an edit costs that thread an append to memory and nothing else (the
+// checksums are made when the edits are written). POSIX, no Qt.
 
 #include <condition_variable>
 #include <cstdint>
@@ -101,6 +103,12 @@ private:
     int fd_ = -1;
     std::filesystem::path file_;
     std::uint64_t fileBytes_ = 0;  // written whole
+
+    // Edits told since the last hand-over to the flush; the document's
+    // thread alone touches them, without a lock.
+    std::string unsent_;
+    // Hands unsent_ over to pending_ (dataMutex_ held).
+    void HandOver();
 
     // What waits to be written (dataMutex_).
     mutable std::mutex dataMutex_;
