@@ -39,7 +39,10 @@ std::string TCommandLine::HelpText() {
            "  --version  show the version and exit\n\n"
            "The keyword files rplkeys.tok and asmkeys.tok are looked for in the\n"
            "current folder, then in $XDG_DATA_HOME/orbelin, $XDG_DATA_DIRS/orbelin\n"
-           "and the installed share/orbelin.\n";
+           "and the installed share/orbelin.\n\n"
+           "Unsaved edits are kept in $XDG_STATE_HOME/orbelin/recovery (default\n"
+           "~/.local/state/orbelin/recovery) until they are saved or given up;\n"
+           "after a crash the next start offers them (File > Recover Unsaved Work).\n";
 }
 
 std::string TCommandLine::VersionText() { return std::string("Orbelin ") + kProgramVersion; }
