@@ -1,6 +1,7 @@
 #include "recovery/JournalReplay.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -25,18 +26,28 @@ public:
             blocks_.back().push_back(line);
             ++count_;
         };
+        // Breaks found with memchr (fast on long texts): the next LF, kept
+        // until passed, and a CR before it.
+        const char* const data = text.data();
         std::size_t start = 0;
-        for (std::size_t i = 0; i < text.size();) {
-            const char c = text[i];
-            if (c != '\r' && c != '\n') {
-                ++i;
-                continue;
+        std::size_t lf = 0;
+        bool lfValid = false;
+        while (start < text.size()) {
+            if (!lfValid || lf < start) {
+                const void* found = std::memchr(data + start, '\n', text.size() - start);
+                lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : text.size();
+                lfValid = true;
             }
-            add(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
+            const void* cr = std::memchr(data + start, '\r', lf - start);
+            const std::size_t at = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : lf;
+            if (at == text.size()) {
+                add(text.substr(start));
+                break;
+            }
+            add(text.substr(start, at - start));
+            start = at + ((data[at] == '\r' && at + 1 < text.size() && data[at + 1] == '\n') ? 2 : 1);
         }
-        if (start < text.size() || count_ == 0) add(text.substr(start));
+        if (count_ == 0) add({});
     }
 
     // Replaces from..to (clamped to the text) with text ('\n' between lines);
@@ -84,7 +95,7 @@ public:
         for (const auto& block : blocks_)
             for (const std::string_view line : block) {
                 out.append(line);
-                out.append("\r\n");
+                out.append("\r\n", 2);
             }
         return out;
     }

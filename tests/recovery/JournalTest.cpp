@@ -68,6 +68,24 @@ TEST(JournalTest, ReplayingTheEditsOnTheBaseGivesTheText) {
     }
 }
 
+// The base is cut into lines as the editor cuts a loaded text: CR LF, lone CR
+// and lone LF, no line after a final break, nothing after a NUL.
+TEST(JournalTest, ReplayCutsTheBaseAsTheEditorLoadsIt) {
+    const std::string bases[] = {"",       "\r\n",      "a",           "a\r",   "a\rb\nc\r\n", "\n\n",
+                                 "x\r\r\ny", "\r\n\r", std::string("a\0b\nc", 5), "tail\nno break"};
+    for (const std::string& base : bases) {
+        TmwCustomEdit loaded;
+        loaded.LoadFromBytes(base);
+        TJournalContents journal;
+        journal.Header = HeaderFor("", base);
+        journal.Records.push_back({TJournalRecord::TKind::Edit, {1, 1}, {1, 1}, "+"});
+        loaded.SetSelText("+");
+        TmwCustomEdit replayed;
+        ReplayJournal(journal, base, replayed);
+        EXPECT_EQ(replayed.SaveToBytes(), loaded.SaveToBytes()) << ::testing::PrintToString(base);
+    }
+}
+
 TEST(JournalTest, AFlushWritesTheEditsNotTheDocument) {
     TTempFolder folder("orbelin-journal");
     const std::string base = testing::LargeDocument(100000);  // about 2.5 MB
