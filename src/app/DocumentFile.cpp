@@ -1,27 +1,31 @@
 #include "app/DocumentFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <sys/stat.h>
 
+#include "app/FileNames.h"
 #include "common/FileWrite.h"
-
 #include "common/RegularFile.h"
 
 namespace orbelin {
 
 namespace {
 
-std::string Utf8(const QString& s) { return s.toStdString(); }
+std::string Utf8(const QString& s) { return DisplayFileNameUtf8(s); }
 
 }  // namespace
+
+std::optional<TFileIdentity> FileIdentity(const QString& fileName) {
+    struct stat st {};
+    if (::stat(FileNameBytes(fileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return TFileIdentity{st.st_mode & 07777, st.st_uid, st.st_gid};
+}
 
 std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TReadProgress& progress,
                                               std::uint64_t progressFrom) {
     TRegularFileReadOptions options;
     options.progress = progress;
     options.progressFrom = progressFrom;
-    TRegularFileRead read = ReadRegularFile(QFile::encodeName(fileName).toStdString(), options);
+    TRegularFileRead read = ReadRegularFile(FileNameBytes(fileName), options);
     switch (read.status) {
         case TRegularFileRead::TStatus::Read: return TDocumentText{std::move(read.bytes), read.cutAtNul};
         case TRegularFileRead::TStatus::Cancelled: return std::nullopt;
@@ -31,9 +35,11 @@ std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TRe
     throw EFOpenError(Utf8(fileName), read.reason);
 }
 
-void WriteDocumentFile(const QString& fileName, const std::string& bytes) {
+void WriteDocumentFile(const QString& fileName, const std::string& bytes, const std::optional<TFileIdentity>& recreate) {
     try {
-        WriteFileSafely(QFile::encodeName(fileName).toStdString(), bytes);
+        TFileWriteOptions options;
+        options.recreate = recreate;
+        WriteFileSafely(FileNameBytes(fileName), bytes, options);
     } catch (const EFileWriteFailure& failure) {
         if (failure.Stage() == EFileWriteFailure::TStage::Start) throw EFCreateError(Utf8(fileName), failure.Reason());
         throw EWriteError(Utf8(fileName), failure.Reason());

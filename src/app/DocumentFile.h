@@ -66,6 +66,12 @@ std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TRe
 // Throws EFCreateError when the file cannot be created or opened for writing,
 // EWriteError when writing stops part-way; both name the file and the system's
 // reason.
-void WriteDocumentFile(const QString& fileName, const std::string& bytes);
+// A file that another program deleted or moved away since it was read is made
+// anew with `recreate`'s mode and, where allowed, owner (see FileIdentity).
+void WriteDocumentFile(const QString& fileName, const std::string& bytes,
+                       const std::optional<TFileIdentity>& recreate = std::nullopt);
+
+// The mode, owner and group of the regular file of that name, if there is one.
+std::optional<TFileIdentity> FileIdentity(const QString& fileName);
 
 }  // namespace orbelin

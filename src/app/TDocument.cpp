@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <utility>
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QFileSystemWatcher>
 
 #include "app/DocumentFile.h"
+#include "app/FileNames.h"
 #include "app/TApplication.h"
 #include "app/TDialogs.h"
 #include "app/TDocumentJournal.h"
@@ -123,20 +125,36 @@ void TDocument::New() {
     askedAbout_.reset();
     Watch();
     StartJournal(ContentDigest({}));
+    loadedAs_.reset();
     setCaption_(kNewCaption);
 }
 
 std::string TDocument::NulWarning(const QString& fileName) {
-    return "File " + fileName.toStdString() +
+    return "File " + DisplayFileNameUtf8(fileName) +
            " contains a NUL byte; the text after it was not loaded.";
 }
 
-std::string TDocument::ReadingText(const QString& fileName) { return "Reading " + fileName.toStdString() + "..."; }
+std::string TDocument::ReadingText(const QString& fileName) {
+    return "Reading " + DisplayFileNameUtf8(fileName) + "...";
+}
+
+std::string TDocument::UnrepresentableText(const QString& fileName) {
+    return "The file dialog cannot show the real name of this file, which is not UTF-8 (" +
+           DisplayFileNameUtf8(fileName) +
+           "); open it from the command line, from Recent Files or by dropping it on the window";
+}
+
+void TDocument::CheckDialogName(const QString& fileName) {
+    std::error_code ec;
+    if (MayBeMisrepresented(fileName) && !std::filesystem::exists(FileNameBytes(fileName), ec))
+        throw EUnrepresentableName(UnrepresentableText(fileName));
+}
 
 void TDocument::Open() {
     if (!AskToSave()) return;
     const auto chosen = dialogs_.OpenFileName(kOpenTitle, fileName_);
     if (!chosen) return;
+    CheckDialogName(*chosen);
     Load(*chosen);
 }
 
@@ -146,21 +164,31 @@ void TDocument::OpenFile(const QString& fileName) {
 }
 
 void TDocument::StartWith(const QString& fileName) {
-    const QFileInfo file(fileName);
-    if (file.exists()) {
-        Load(file.absoluteFilePath());
+    const QString absolute = AbsoluteFileName(fileName);
+    std::error_code ec;
+    if (std::filesystem::exists(FileNameBytes(absolute), ec)) {
+        Load(absolute);
         return;
     }
     // A file still to be made may have unsaved work from an earlier run too.
-    if (AskAboutJournals(file.absoluteFilePath()) != TJournalStep::GoOn) return;
+    if (AskAboutJournals(absolute) != TJournalStep::GoOn) return;
     editor_.Clear();
-    fileName_ = file.absoluteFilePath();
+    fileName_ = absolute;
     identity_ = {};
     askedAbout_.reset();
+    loadedAs_.reset();
     editor_.SetModified(false);
     StartJournal(ContentDigest({}));
     Watch();
     UpdateCaption();
+}
+
+QString TDocument::AbsoluteFileName(const QString& fileName) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(FileNameBytes(fileName), ec);
+    if (ec) return fileName;
+    // Only "." and ".." spelled out go; links are left for the system to follow.
+    return FileNameFromBytes(absolute.lexically_normal().string());
 }
 
 void TDocument::Load(const QString& fileName) {
@@ -178,7 +206,7 @@ void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
     };
     // The identity before the read: a change while it reads is a change
     // after it, and is asked about.
-    const TFileIdentity identity = StatIdentity(QFile::encodeName(fileName).toStdString());
+    const TFileStamp identity = StatIdentity(QFile::encodeName(fileName).toStdString());
     std::optional<TDocumentText> text = ReadDocumentFile(fileName, step, ProgressFrom);
     progress.reset();
     if (!text) return;  // cancelled: nothing has changed
@@ -193,6 +221,7 @@ void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
     fileName_ = fileName;
     identity_ = identity;
     askedAbout_.reset();
+    loadedAs_ = FileIdentity(fileName);
     editor_.SetModified(false);
     StartJournal(digest);
     Watch();
@@ -209,7 +238,9 @@ void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
 bool TDocument::Save() {
     if (fileName_.isEmpty()) return SaveAs();
     if (!MaySaveOnto(fileName_)) return false;
-    WriteTo(fileName_);
+    // A file another program deleted or moved meanwhile comes back as it was.
+    WriteTo(fileName_, loadedAs_);
+    loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
     StartJournal(digest_);
     Watch();
@@ -220,10 +251,12 @@ bool TDocument::Save() {
 bool TDocument::SaveAs() {
     const auto chosen = dialogs_.SaveFileName(kSaveTitle, saveDialogFileName_, true);
     if (!chosen) return false;
+    CheckDialogName(*chosen);
     saveDialogFileName_ = *chosen;
     if (JournalKey(*chosen) == JournalKey(fileName_) && !MaySaveOnto(*chosen)) return false;
     WriteTo(*chosen);
     fileName_ = *chosen;
+    loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
     StartJournal(digest_);
     Watch();
@@ -242,15 +275,15 @@ void TDocument::Closed() {
     if (journal_) journal_->Remove();
 }
 
-void TDocument::UpdateCaption() { setCaption_(fileName_); }
+void TDocument::UpdateCaption() { setCaption_(DisplayFileName(fileName_)); }
 
 void TDocument::FileUsed() {
-    if (onFileUsed_) onFileUsed_(QFileInfo(fileName_).absoluteFilePath());
+    if (onFileUsed_) onFileUsed_(AbsoluteFileName(fileName_));
 }
 
-void TDocument::WriteTo(const QString& fileName) {
+void TDocument::WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate) {
     const std::string bytes = editor_.SaveToBytes();
-    WriteDocumentFile(fileName, bytes);
+    WriteDocumentFile(fileName, bytes, recreate);
     // The program's own save is no outside change: the file as written is
     // the new base.
     identity_ = StatIdentity(QFile::encodeName(fileName).toStdString());
@@ -289,7 +322,7 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QS
 
     // The base: the file as it is now, if it is still the text the edits were
     // made on.
-    TFileIdentity now;
+    TFileStamp now;
     std::string base;
     bool changedSince = false;
     if (!header.FileName.empty()) {
@@ -367,7 +400,7 @@ void TDocument::OfferRecovery(bool atStartUp) {
 
 // ---- Changes on disk --------------------------------------------------------------
 
-bool TDocument::SameTextOnDisk(const TFileIdentity& now) const {
+bool TDocument::SameTextOnDisk(const TFileStamp& now) const {
     if (!now.Exists || now.Size != identity_.Size) return false;
     try {
         const auto text = ReadDocumentFile(fileName_);
@@ -379,7 +412,7 @@ bool TDocument::SameTextOnDisk(const TFileIdentity& now) const {
 
 void TDocument::CheckDisk() {
     if (fileName_.isEmpty() || checking_) return;
-    const TFileIdentity now = StatIdentity(QFile::encodeName(fileName_).toStdString());
+    const TFileStamp now = StatIdentity(QFile::encodeName(fileName_).toStdString());
     Watch();
     if (now == identity_ || (askedAbout_ && *askedAbout_ == now)) return;
     // A question runs an event loop of its own, in which the watcher or an
@@ -410,7 +443,7 @@ void TDocument::CheckDisk() {
 }
 
 bool TDocument::MaySaveOnto(const QString& fileName) {
-    const TFileIdentity now = StatIdentity(QFile::encodeName(fileName).toStdString());
+    const TFileStamp now = StatIdentity(QFile::encodeName(fileName).toStdString());
     // Deleted meanwhile: Save writes it again. Unchanged: nothing to ask.
     if (!now.Exists || now == identity_) return true;
     if (identity_.Exists && SameTextOnDisk(now)) return true;

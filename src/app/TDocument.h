@@ -14,11 +14,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include <QString>
 
+#include "common/FileWrite.h"
 #include "recovery/FileIdentity.h"
 
 class QFileSystemWatcher;
@@ -113,6 +115,15 @@ public:
     static std::string NulWarning(const QString& fileName);
     // Shown in the progress box while a long file is read.
     static std::string ReadingText(const QString& fileName);
+    // The error for a name the file dialog gave that stands for no file:
+    // the dialog cannot show names that are not UTF-8.
+    static std::string UnrepresentableText(const QString& fileName);
+    class EUnrepresentableName : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    // The name made absolute against the current folder, its bytes kept.
+    static QString AbsoluteFileName(const QString& fileName);
 
     // Files of at least this size are read with a progress box, whose Cancel
     // leaves the document as it was.
@@ -126,8 +137,12 @@ private:
     void ReadFile(const QString& fileName, bool keepCaretLine);
     // Writes the text; the file as written becomes the base (identity and
     // digest), which the caller hands the journal once the name is settled.
-    void WriteTo(const QString& fileName);
+    // recreate: what the file was, for a file deleted meanwhile.
+    void WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate = std::nullopt);
     void FileUsed();
+    // Throws EUnrepresentableName for a dialog's name that may stand for a
+    // file the dialog could not show and that names no file.
+    static void CheckDialogName(const QString& fileName);
 
     enum class TJournalStep { GoOn, Recovered, Stop };
     TJournalStep AskAboutJournals(const QString& fileName);
@@ -138,15 +153,15 @@ private:
     void StartJournal(std::uint64_t digest);
     // Whether the file's text on disk is still that of the base (a touched
     // file, a copy put back).
-    bool SameTextOnDisk(const TFileIdentity& now) const;
+    bool SameTextOnDisk(const TFileStamp& now) const;
     // Before a save onto fileName: false when the user keeps the outside change.
     bool MaySaveOnto(const QString& fileName);
     void Watch();
 
     TDocumentJournal* journal_ = nullptr;
-    TFileIdentity identity_;             // the file at the last load or save
+    TFileStamp identity_;             // the file at the last load or save
     std::uint64_t digest_ = 0;           // of its text then
-    std::optional<TFileIdentity> askedAbout_;  // the outside change asked about last
+    std::optional<TFileStamp> askedAbout_;  // the outside change asked about last
     bool checking_ = false;
     std::unique_ptr<QFileSystemWatcher> watcher_;
 
@@ -156,6 +171,9 @@ private:
     TFileUsed onFileUsed_;
     QString fileName_;
     QString saveDialogFileName_;
+    // The file's mode and owner when it was last read or written: given back
+    // to it should another program delete it before the next save.
+    std::optional<TFileIdentity> loadedAs_;
 };
 
 }  // namespace orbelin

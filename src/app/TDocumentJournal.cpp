@@ -34,7 +34,7 @@ TDocumentJournal::~TDocumentJournal() {
     writer_.reset();  // its thread ends before this object does
 }
 
-void TDocumentJournal::Start(const QString& fileName, const TFileIdentity& base, std::uint64_t digest) {
+void TDocumentJournal::Start(const QString& fileName, const TFileStamp& base, std::uint64_t digest) {
     timer_.stop();
     if (fileName != fileName_ || fileName.isEmpty()) reported_ = false;
     fileName_ = fileName;

@@ -38,7 +38,7 @@ public:
     // A new base: the text now in the editor is that of fileName (empty for an
     // untitled document) as base identifies it, with digest of its text. The
     // previous journal is removed.
-    void Start(const QString& fileName, const TFileIdentity& base, std::uint64_t digest);
+    void Start(const QString& fileName, const TFileStamp& base, std::uint64_t digest);
     // The next flush holds the whole text (the base is gone or changed, or
     // the text did not come from edits of the base).
     void Snapshot();

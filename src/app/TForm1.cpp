@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include <ctime>
+#include <exception>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include "app/TDocumentJournal.h"
 #include "app/TFormWindowAdapter.h"
 #include "app/TPrintCommands.h"
+#include "app/FileNames.h"
 #include "app/TRecentFiles.h"
 #include "app/Tfrm_options.h"
 #include "common/JumpPlacement.h"
@@ -121,7 +123,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     document_->SetOnFileUsed([this](const QString& fileName) {
         // The file was opened or saved all the same: a failed write of the
         // list is reported and stops nothing.
-        Guarded([&] { recentFiles_->Add(QFile::encodeName(fileName).toStdString()); });
+        Guarded([&] { recentFiles_->Add(FileNameBytes(fileName)); });
     });
     setAcceptDrops(true);
     SetupStructure();
@@ -329,8 +331,23 @@ void TForm1::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    // A failed write is reported; the window still closes.
-    Guarded([this] { FormStorage1->FormCloseQuery(true); });
+    // A failed write is reported, once for all the settings written here
+    // (the same file and reason would follow each other); the window still
+    // closes.
+    Guarded([this] {
+        std::exception_ptr failure;
+        try {
+            FormStorage1->FormCloseQuery(true);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            recentFiles_->Flush();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (failure) std::rethrow_exception(failure);
+    });
     Guarded([this] { FormClose(); });
     e->accept();
 }
@@ -463,8 +480,8 @@ void TForm1::FillRecentFiles() {
     RecentFiles1->clear();
     const std::vector<std::string> files = recentFiles_->Files();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const QString fileName = QFile::decodeName(QByteArray::fromStdString(files[i]));
-        QString caption = fileName;
+        const QString fileName = FileNameFromBytes(files[i]);
+        QString caption = DisplayFileName(fileName);
         caption.replace('&', "&&");
         QAction* item = RecentFiles1->addAction(QString("&%1 %2").arg(i + 1).arg(caption));
         item->setObjectName(QString("RecentFile%1").arg(i));
@@ -484,7 +501,10 @@ void TForm1::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
     // The question about unsaved changes must not block the file manager's
     // drag: it comes once the drop is over.
-    const QString fileName = urls.first().toLocalFile();
+    // The path's bytes as the URL carries them (percent-encoded), not decoded
+    // as UTF-8, which would lose those of a name that is not.
+    const QString fileName = FileNameFromBytes(
+        QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1()).toStdString());
     QTimer::singleShot(0, this, [this, fileName] { Guarded([&] { OpenFile(fileName); }); });
 }
 

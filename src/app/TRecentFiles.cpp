@@ -1,27 +1,74 @@
 #include "app/TRecentFiles.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "app/MainFormStorage.h"
+#include "settings/Registry.h"
+#include "settings/SettingsFolder.h"
 
 namespace orbelin {
 
-TRecentFiles::TRecentFiles(const std::filesystem::path& settingsFolder) {
-    history_.SaveTo = slRegistry;
-    history_.RootKey = hkCurrentUser;
-    history_.Key = SettingsDataKey() + "\\Recent Files";
-    history_.MaxListLength = kMaxFiles;
-    history_.SettingsFolder = settingsFolder;
+namespace {
+
+// The list's rules are the history boxes': newest first, once each.
+std::vector<std::string> WithOnTop(std::vector<std::string> list, const std::string& fileName) {
+    TMRUHistory history;
+    history.MaxListLength = TRecentFiles::kMaxFiles;
+    history.Items = std::move(list);
+    history.AddToHistory(fileName);
+    return history.Items;
 }
 
+}  // namespace
+
+TRecentFiles::TRecentFiles(const std::filesystem::path& settingsFolder)
+    : store_(settingsFolder.empty() ? DefaultSettingsFolder() : settingsFolder),
+      key_(SettingsDataKey() + "\\Recent Files") {}
+
 std::vector<std::string> TRecentFiles::Files() {
-    history_.LoadHistory();
-    return history_.Items;
+    TMRUHistory history;
+    history.SaveTo = slRegistry;
+    history.RootKey = hkCurrentUser;
+    history.Key = key_;
+    history.MaxListLength = kMaxFiles;
+    history.Store = &store_;
+    history.LoadHistory();
+    std::vector<std::string> files = std::move(history.Items);
+    for (auto file = pending_.rbegin(); file != pending_.rend(); ++file) files = WithOnTop(std::move(files), *file);
+    return files;
 }
 
 void TRecentFiles::Add(const std::string& fileName) {
-    // What another copy of the program added since is kept.
-    history_.LoadHistory();
-    history_.Text = fileName;
-    history_.SaveHistory();
+    pending_ = WithOnTop(std::move(pending_), fileName);
+    WritePending(false);
+}
+
+void TRecentFiles::Flush() { WritePending(true); }
+
+bool TRecentFiles::WritePending(bool wait) {
+    if (pending_.empty()) return true;
+    std::optional<TRegistryStore::TNoWait> noWait;
+    if (!wait) noWait.emplace(store_);
+    try {
+        TRegistry reg(store_);
+        if (!reg.OpenKey('\\' + key_, true)) {
+            if (const ESettingsWriteError* failure = reg.OpenFailure())
+                throw ERegistryException::FailedToSetData(TMRUHistory::ValueName(0), *failure);
+            return false;
+        }
+        // What another copy of the program added since is kept.
+        reg.UpdateList("MRU_", kMaxFiles, [this](std::vector<std::string> stored) {
+            for (auto file = pending_.rbegin(); file != pending_.rend(); ++file)
+                stored = WithOnTop(std::move(stored), *file);
+            return stored;
+        });
+    } catch (const ESettingsError&) {
+        if (wait) throw;
+        return false;  // kept for the next change or the close
+    }
+    pending_.clear();
+    return true;
 }
 
 }  // namespace orbelin

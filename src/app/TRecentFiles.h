@@ -4,12 +4,18 @@
 // histories (MRU_0 the newest). The list is read afresh for every use and
 // written at once on every change, so two running copies add to one list.
 // File names are the file system's bytes. Qt-free.
+//
+// A change never waits for another program that holds the store's lock (the
+// file named on the command line is added while the window first shows): it
+// is then kept here, shown with the stored list, and written by the next
+// change or by Flush() when the program closes.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "search/TMRUHistory.h"
+#include "settings/RegistryStore.h"
 
 namespace orbelin {
 
@@ -20,13 +26,22 @@ public:
     // folder: where the settings store lives (empty: the user's settings folder).
     explicit TRecentFiles(const std::filesystem::path& settingsFolder);
 
-    // The stored list, newest first.
+    // The stored list, newest first, with the files not yet written on top.
     std::vector<std::string> Files();
-    // Puts the file at the top of the stored list, once, keeping at most kMaxFiles.
+    // Puts the file at the top of the stored list, once, keeping at most
+    // kMaxFiles; kept for later when the store is locked or cannot be written.
     void Add(const std::string& fileName);
+    // Writes what Add kept for later, waiting for the lock as any write at
+    // close does; throws the store's error when it cannot be written.
+    void Flush();
 
 private:
-    TMRUHistory history_;
+    // Writes the kept files, oldest first; true when all are written.
+    bool WritePending(bool wait);
+
+    TRegistryStore store_;
+    std::string key_;
+    std::vector<std::string> pending_;  // newest first
 };
 
 }  // namespace orbelin

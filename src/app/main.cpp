@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <QFile>
-
 #include "app/CommandLine.h"
+#include "app/FileNames.h"
 #include "app/ProgramIcon.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "app/TQtDialogs.h"
+#include "common/ProgramSignals.h"
 
 namespace {
 
@@ -53,6 +53,7 @@ void PassOnStartMessages(const std::vector<TStartMessage>& messages) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    orbelin::SetProgramSignals();
     // Read before the application object, which needs a display.
     const orbelin::TCommandLine commandLine =
         orbelin::TCommandLine::Parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         dialogs.SetParent(&Form1);
         Form1.show();
         if (!commandLine.FileName.empty()) {
-            const QString fileName = QFile::decodeName(QByteArray::fromStdString(commandLine.FileName));
+            const QString fileName = orbelin::FileNameFromBytes(commandLine.FileName);
             orbelin::Guarded([&] { Form1.StartWith(fileName); });
         }
         orbelin::Guarded([&] { Form1.OfferRecoveryAtStart(); });

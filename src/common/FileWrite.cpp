@@ -1,6 +1,9 @@
 #include "common/FileWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -8,9 +11,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <vector>
+
+#include "common/RegularFile.h"
 
 namespace orbelin {
 
@@ -20,7 +30,10 @@ using TStage = EFileWriteFailure::TStage;
 EFileWriteFailure::EFileWriteFailure(TStage stage, int error, const fs::path& file)
     : std::runtime_error(file.string() + ": " + std::strerror(error)), stage_(stage), error_(error) {}
 
-std::string EFileWriteFailure::Reason() const { return std::strerror(error_); }
+EFileWriteFailure::EFileWriteFailure(TStage stage, int error, const fs::path& file, std::string reason)
+    : std::runtime_error(file.string() + ": " + reason), stage_(stage), error_(error), reason_(std::move(reason)) {}
+
+std::string EFileWriteFailure::Reason() const { return reason_.empty() ? std::strerror(error_) : reason_; }
 
 namespace {
 
@@ -100,6 +113,35 @@ int SyncFolder(const fs::path& folder) {
     return err ? err : closed;
 }
 
+// The longest name a folder's entries may have.
+std::size_t NameMax(const fs::path& folder) {
+    const long max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? std::size_t(max) : 255;
+}
+
+// The first bytes of a name, at most `room` of them, never ending inside a
+// UTF-8 sequence (so that what is kept still reads as it did).
+std::string CutName(const std::string& name, std::size_t room) {
+    if (name.size() <= room) return name;
+    std::size_t n = room;
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    return name.substr(0, n);
+}
+
+// Temporary files beside a target are named ".<stem>.<pid>-<8 letters or
+// digits>": the stem is the target's name, cut so that the whole fits the
+// folder's limit whatever the process number (room for ten digits); the
+// number tells which process made it, so that one left by a killed save can
+// be told from one another process is writing now.
+constexpr std::size_t kPidRoom = 10;
+constexpr std::size_t kRandomLength = 8;
+
+std::string TempStem(const fs::path& target) {
+    const std::size_t max = NameMax(target.parent_path());
+    const std::size_t fixed = 1 + 1 + kPidRoom + 1 + kRandomLength;
+    return CutName(target.filename().string(), max > fixed ? max - fixed : 1);
+}
+
 fs::path TempNameBeside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -109,8 +151,114 @@ fs::path TempNameBeside(const fs::path& target) {
     static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
     unsigned long long m = mix;
-    for (int i = 0; i < 8; ++i, m /= 36) suffix += kDigits[m % 36];
-    return target.parent_path() / ("." + target.filename().string() + "." + suffix);
+    for (std::size_t i = 0; i < kRandomLength; ++i, m /= 36) suffix += kDigits[m % 36];
+    return target.parent_path() /
+           ("." + TempStem(target) + "." + std::to_string(::getpid()) + "-" + suffix);
+}
+
+// The process number in a name of our temporaries' pattern for this stem.
+std::optional<pid_t> TempMaker(const std::string& name, const std::string& stem) {
+    const std::string head = "." + stem + ".";
+    if (name.size() <= head.size() + 1 + kRandomLength || name.compare(0, head.size(), head) != 0) return {};
+    const std::string tail = name.substr(head.size());
+    const std::size_t dash = tail.size() - kRandomLength - 1;
+    if (tail[dash] != '-' || dash == 0 || dash > kPidRoom) return {};
+    long long pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (tail[i] < '0' || tail[i] > '9') return {};
+        pid = pid * 10 + (tail[i] - '0');
+    }
+    for (std::size_t i = dash + 1; i < tail.size(); ++i) {
+        const char c = tail[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return {};
+    }
+    if (pid <= 0 || pid > 0x7fffffff) return {};
+    return pid_t(pid);
+}
+
+// When the process `pid` started, in seconds since the epoch; nothing when
+// there is no such process or the system does not tell.
+std::optional<double> ProcessStart(pid_t pid) {
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(statFile, line)) return {};
+    // The command name in parentheses may hold blanks; the fields follow its end.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    unsigned long long startTicks = 0;
+    for (int n = 3; fields >> field; ++n) {
+        if (n == 22) {
+            startTicks = std::strtoull(field.c_str(), nullptr, 10);
+            break;
+        }
+    }
+    std::ifstream statAll("/proc/stat");
+    std::string key;
+    unsigned long long bootTime = 0;
+    while (statAll >> key) {
+        if (key == "btime") {
+            statAll >> bootTime;
+            break;
+        }
+        std::getline(statAll, line);
+    }
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (bootTime == 0 || ticks <= 0) return {};
+    return double(bootTime) + double(startTicks) / double(ticks);
+}
+
+// Whether the process that made a temporary is gone: no process has its number,
+// or the one that has it started after the file was last written (the number
+// was used again).
+bool MakerIsGone(pid_t pid, const struct stat& st) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    const std::optional<double> start = ProcessStart(pid);
+    // Clocks of this kind differ by a second or so: only a clear lead counts.
+    return start && double(st.st_mtim.tv_sec) + 2 < *start;
+}
+
+// Removes the temporaries that earlier, interrupted saves of the target left
+// beside it: only plain files of our pattern whose maker is gone.
+void RemoveStaleTemporaries(const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const std::string stem = TempStem(target);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::optional<pid_t> maker = TempMaker(name, stem);
+        if (!maker) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (MakerIsGone(*maker, st)) stale.push_back(name);
+    }
+    for (const std::string& name : stale) ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    ::closedir(dir);
+}
+
+// "<name>~save" where it fits the folder's limit; otherwise the name cut short,
+// made unique again by a digest of the whole name.
+fs::path BackupNameFor(const fs::path& target) {
+    const std::string name = target.filename().string();
+    const std::string suffix = "~save";
+    const std::size_t max = NameMax(target.parent_path());
+    if (name.size() + suffix.size() <= max) return target.parent_path() / (name + suffix);
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    char digest[20];
+    std::snprintf(digest, sizeof digest, "-%016llx", static_cast<unsigned long long>(hash));
+    const std::size_t fixed = std::strlen(digest) + suffix.size();
+    return target.parent_path() / (CutName(name, max > fixed ? max - fixed : 1) + digest + suffix);
+}
+
+// Whether the process may make files of `size` bytes (the file-size limit).
+bool SizeAllowed(std::uint64_t size) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    return size <= std::uint64_t(limit.rlim_cur);
 }
 
 // A new, empty file beside the target, or an error.
@@ -212,26 +360,46 @@ bool CopyIdentity(int oldFd, const struct stat& old, int newFd) {
 // Errors where renaming over the target is impossible but writing into it is not.
 bool RenameImpossible(int err) { return err == EBUSY || err == EXDEV || err == EPERM || err == EACCES; }
 
+[[noreturn]] void FailNotRegular(mode_t mode, const fs::path& file) {
+    throw EFileWriteFailure(TStage::Start, EINVAL, file, regular_file_detail::KindOf(mode));
+}
+
+// A copy of the old bytes on disk beside the target, under BackupNameFor's
+// name: written whole under a temporary name first and then renamed over any
+// older copy, so that a copy left by an earlier, interrupted save never stands
+// for the present bytes. Empty when none can be made.
+fs::path KeepBackup(const fs::path& target, std::string_view oldBytes) {
+    TTempFile temp;
+    CreateBeside(target, 0600, temp);
+    if (!temp.fd.Open()) return {};
+    const fs::path backup = BackupNameFor(target);
+    if (WriteAll(temp.fd.Get(), oldBytes, 0) != 0 || Sync(temp.fd.Get()) != 0 || temp.fd.Close() != 0 ||
+        ::rename(temp.path.c_str(), backup.c_str()) != 0) {
+        ::unlink(temp.path.c_str());
+        return {};
+    }
+    if (SyncFolder(target.parent_path()) != 0) {
+        ::unlink(backup.c_str());
+        return {};
+    }
+    return backup;
+}
+
 // Writes into the file itself, with the old bytes kept to put back.
 void WriteInPlace(const fs::path& target, const struct stat& old, std::string_view bytes) {
-    TFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+    TFd fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.Open()) Fail(TStage::Start, errno, target);
+    struct stat opened {};
+    if (::fstat(fd.Get(), &opened) != 0) Fail(TStage::Start, errno, target);
+    if (!S_ISREG(opened.st_mode)) FailNotRegular(opened.st_mode, target);
     std::string oldBytes;
     if (int err = ReadAll(fd.Get(), oldBytes)) Fail(TStage::Start, err, target);
+    // Under a file-size limit a write past it fails part-way, and so would
+    // putting the old bytes back: such a save is refused before anything changes.
+    if (!SizeAllowed(std::max(bytes.size(), oldBytes.size()))) Fail(TStage::Write, EFBIG, target);
 
     // A copy on disk as well where one can be made, for a crash in the middle.
-    fs::path backup = target;
-    backup += "~save";
-    {
-        TFd copy(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!copy.Open()) {
-            backup.clear();
-        } else if (WriteAll(copy.Get(), oldBytes, 0) != 0 || Sync(copy.Get()) != 0 || copy.Close() != 0 ||
-                   SyncFolder(target.parent_path()) != 0) {
-            ::unlink(backup.c_str());
-            backup.clear();
-        }
-    }
+    const fs::path backup = KeepBackup(target, oldBytes);
 
     // Room for the new bytes is claimed before any old byte changes, so that a
     // full disk usually stops the save with the file untouched.
@@ -268,18 +436,17 @@ void WriteInPlace(const fs::path& target, const struct stat& old, std::string_vi
     }
 }
 
-// Anything that is not a plain file (a device, a pipe): written as it is.
-void WriteStraight(const fs::path& target, std::string_view bytes) {
-    TFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!fd.Open()) Fail(TStage::Start, errno, target);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail(TStage::Write, n < 0 ? errno : EIO, target);
-        done += std::size_t(n);
+// Gives a file made in place of one that went away the mode, and where the
+// writer may, the owner and group it had.
+void Recreate(int fd, const TFileIdentity& identity) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return;
+    if (now.st_uid != identity.owner || now.st_gid != identity.group) {
+        if (::fchown(fd, identity.owner, now.st_gid) != 0) { /* another user's file: ours now */ }
+        if (::fchown(fd, uid_t(-1), identity.group) != 0) { /* a group the writer is not in */ }
     }
-    if (int err = fd.Close()) Fail(TStage::Write, err, target);
+    // After the owner: a change of owner clears setuid and setgid.
+    if (::fchmod(fd, identity.mode & 07777) != 0) { /* the file stays private (0600) */ }
 }
 
 }  // namespace
@@ -309,12 +476,15 @@ void WriteFileSafely(const fs::path& path, std::string_view bytes, const TFileWr
     // A file its owner made read-only is not replaced behind their back, even
     // where the folder would allow it.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(TStage::Start, errno, target);
-    if (exists && !S_ISREG(old.st_mode)) return WriteStraight(target, bytes);
+    // A pipe, device or socket is not a document: writing to one could block
+    // for ever or go nowhere. Reading refuses them alike.
+    if (exists && !S_ISREG(old.st_mode)) FailNotRegular(old.st_mode, target);
+    RemoveStaleTemporaries(target);
     // Another name for the same file would keep the old text after a rename.
     if (exists && old.st_nlink > 1) return WriteInPlace(target, old, bytes);
 
     TTempFile temp;
-    CreateBeside(target, exists ? 0600 : options.newFileMode, temp);
+    CreateBeside(target, exists || options.recreate ? 0600 : options.newFileMode, temp);
     if (!temp.fd.Open()) {
         // A writable file in a folder where nothing can be created.
         if (exists) return WriteInPlace(target, old, bytes);
@@ -330,11 +500,13 @@ void WriteFileSafely(const fs::path& path, std::string_view bytes, const TFileWr
     if (exists) {
         // Attributes after the bytes: writing would clear setuid, setgid and
         // file capabilities again.
-        TFd oldFd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        TFd oldFd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
         if (!oldFd.Open() || !CopyIdentity(oldFd.Get(), old, temp.fd.Get())) {
             discard();
             return WriteInPlace(target, old, bytes);
         }
+    } else if (options.recreate) {
+        Recreate(temp.fd.Get(), *options.recreate);
     }
     if (int err = Sync(temp.fd.Get())) discardAndFail(err);
     if (int err = temp.fd.Close()) discardAndFail(err);

@@ -5,14 +5,19 @@
 // it, gives it the target's owner, group, extended attributes (ACLs included)
 // and every mode bit, renames it over the target and syncs the folder. A
 // failure at any step, or a process killed at any moment, leaves the old file
-// as it was (at worst a hidden ".<name>.<random>" file stays behind after a
-// kill). Where a new file could not be the same file as the old one (hard
-// links, an owner or attributes that cannot be given to it, a folder where no
-// file can be created), the file is written in place instead: its old bytes
-// are kept first (in "<name>~save" beside it, or only in memory when nothing
-// can be created there), the new ones written, synced and read back, and on
-// any failure the old bytes go back. Symbolic links are followed: the file a
-// link names is the one written, and the link stays.
+// as it was (at worst a hidden ".<name>.<pid>-<random>" file stays behind
+// after a kill; the next save of that file removes it). Where a new file
+// could not be the same file as the old one (hard links, an owner or
+// attributes that cannot be given to it, a folder where no file can be
+// created), the file is written in place instead: a fresh copy of its old
+// bytes is kept first (in "<name>~save" beside it, renamed over any older
+// copy, or only in memory when nothing can be created there), the new ones
+// written, synced and read back, and on any failure the old bytes go back.
+// Names of any legal length get the same care: the temporary's and the
+// copy's names are cut to fit the folder's limit (the copy's kept apart by a
+// digest of the whole name). Only regular files are written: a pipe, a device
+// or a socket is refused at once, never opened. Symbolic links are followed:
+// the file a link names is the one written, and the link stays.
 //
 // Plain POSIX, no Qt, so that every layer writes its files the same way.
 
@@ -20,6 +25,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +39,8 @@ public:
         Write,  // writing began and stopped part-way (full disk, size limit, I/O error)
     };
     EFileWriteFailure(TStage stage, int error, const std::filesystem::path& file);
+    // With a reason in words where the system has no error number for it.
+    EFileWriteFailure(TStage stage, int error, const std::filesystem::path& file, std::string reason);
     TStage Stage() const { return stage_; }
     int Error() const { return error_; }
     // The system's explanation, e.g. "No space left on device".
@@ -41,6 +49,14 @@ public:
 private:
     TStage stage_;
     int error_;
+    std::string reason_;
+};
+
+// What a file was: given back to a file made anew in its place.
+struct TFileIdentity {
+    mode_t mode = 0600;
+    uid_t owner = 0;
+    gid_t group = 0;
 };
 
 struct TFileWriteOptions {
@@ -49,6 +65,10 @@ struct TFileWriteOptions {
     // For tests of interrupted writes: runs when the new text is safely in the
     // file beside the target, just before it takes the target's name.
     std::function<void()> beforeRename;
+    // A file that is not there now but was (deleted or moved by another
+    // program): the new one gets this mode, and the owner and group where the
+    // writer may give them, instead of newFileMode.
+    std::optional<TFileIdentity> recreate;
 };
 
 // The file that writing to `path` really changes: symbolic links followed, also

@@ -105,6 +105,9 @@ struct TRegularFileReadOptions {
     // How many bytes of memory a byte of text needs once it is in use (the text
     // itself and what its reader builds from it).
     unsigned memoryPerByte = 2;
+    // Whether the text ends at the first NUL byte (a document's does); false
+    // reads every byte of the file.
+    bool stopAtNul = true;
     // Overrides AvailableMemory(), for tests.
     std::uint64_t availableMemory = 0;
 };
@@ -170,7 +173,7 @@ inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularF
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     // A hole reads as NUL bytes, so the text ends at the first hole at the latest.
     std::uint64_t textAtMost = size;
-    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    const off_t hole = options.stopAtNul ? ::lseek(fd, 0, SEEK_HOLE) : -1;
     if (hole >= 0) textAtMost = std::min<std::uint64_t>(textAtMost, static_cast<std::uint64_t>(hole));
     if (::lseek(fd, 0, SEEK_SET) != 0) return Failure(Capitalised(std::strerror(errno)));
 
@@ -193,7 +196,10 @@ inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularF
                 return Failure(Capitalised(std::strerror(errno)));
             }
             if (n == 0) break;
-            const char* nul = static_cast<const char*>(std::memchr(piece.get(), '\0', static_cast<std::size_t>(n)));
+            const char* nul =
+                options.stopAtNul
+                    ? static_cast<const char*>(std::memchr(piece.get(), '\0', static_cast<std::size_t>(n)))
+                    : nullptr;
             const std::size_t take = nul ? static_cast<std::size_t>(nul - piece.get()) : static_cast<std::size_t>(n);
             // A file that grows while it is read must not outgrow the memory either.
             if (result.bytes.size() + take > memory / perByte)

@@ -6,8 +6,8 @@
 
 namespace orbelin {
 
-TFileIdentity StatIdentity(const std::filesystem::path& path) {
-    TFileIdentity identity;
+TFileStamp StatIdentity(const std::filesystem::path& path) {
+    TFileStamp identity;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return identity;
     identity.Exists = true;

@@ -12,19 +12,19 @@
 
 namespace orbelin {
 
-struct TFileIdentity {
+struct TFileStamp {
     bool Exists = false;
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
     std::uint64_t Size = 0;
     std::int64_t ModifiedNs = 0;  // nanoseconds since the epoch
 
-    friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
+    friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
 };
 
 // The identity of the file a path names now (links followed); Exists is false
 // when there is none or it cannot be reached.
-TFileIdentity StatIdentity(const std::filesystem::path& path);
+TFileStamp StatIdentity(const std::filesystem::path& path);
 
 // A 64-bit digest of text; equal texts give equal digests, and a changed text
 // almost never keeps its digest. Fast enough for every load and save.

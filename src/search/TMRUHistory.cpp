@@ -83,14 +83,23 @@ void TMRUHistory::LoadFromRegistry() {
 
 void TMRUHistory::SaveToRegistry() {
     if (!IsSet(Key)) return;
-    AddToHistory(Text);
     TRegistry reg(RegistryStore());
     reg.SetRootKey(RootKey);
-    if (!reg.OpenKey(Key, true)) return;
-    // One replacement of the file: a list is never left half written.
-    std::vector<std::pair<std::string, std::string>> values;
-    for (std::size_t i = 0; i < Items.size(); ++i) values.emplace_back(ValueName(i), Items[i]);
-    reg.WriteStrings(values);
+    if (!reg.OpenKey(Key, true)) {
+        AddToHistory(Text);
+        return;
+    }
+    // The stored list as it is now, not as this box loaded it: boxes sharing
+    // the key, and other running copies, may have saved since. One
+    // replacement of the file: a list is never left half written.
+    reg.UpdateList("MRU_", MaxListLength, [this](std::vector<std::string> stored) {
+        // A text stored twice (as older versions could leave it) is kept once.
+        Items.clear();
+        for (std::string& entry : stored)
+            if (std::find(Items.begin(), Items.end(), entry) == Items.end()) Items.push_back(std::move(entry));
+        AddToHistory(Text);
+        return Items;
+    });
     reg.CloseKey();
 }
 

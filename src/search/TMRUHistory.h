@@ -5,7 +5,8 @@
 // A box holds one. The host sets where the list is stored (SaveTo with Key
 // and RootKey for the registry store, IniFile and IniSection for an INI file)
 // and calls LoadHistory; SaveHistory puts the box's text at the top of the
-// list and writes the list back. In the registry store the entries are the
+// list and writes the list back (in the registry store, at the top of the
+// list as stored at that moment). In the registry store the entries are the
 // string values "MRU_0", "MRU_1", ... of the key, and IniSection plays no
 // part, so boxes with the same key share one stored list; in an INI file they
 // are the same names in the box's own section.
@@ -66,8 +67,12 @@ public:
     // Empties text and entries and reads the stored list, unless the store's
     // names are not set.
     void LoadHistory();
-    // AddToHistory(Text), then writes every entry. The registry store keeps
-    // values numbered beyond the entries; an INI section is rewritten whole.
+    // In the registry store: reads the stored list afresh under the store's
+    // lock, puts Text on top (AddToHistory) and writes it, removing the values
+    // numbered beyond it; the entries become that list. So boxes sharing a key,
+    // and running copies of the program, never write back a list older than
+    // the stored one. In an INI file: AddToHistory(Text), then the section is
+    // rewritten whole with the entries.
     void SaveHistory();
 
     static bool IsSet(const std::string& name);

@@ -57,8 +57,14 @@ void TFormStorage::FormShow() {
 
 void TFormStorage::Read() {
     TRegistry reg(store_);
-    // The first run leaves the key behind; a key that cannot be made reads as empty.
-    bool hasKey = reg.OpenKey('\\' + iniFileName_, true);
+    // The first run leaves the key behind; a key that cannot be made reads as
+    // empty. Start-up never waits for another program's lock: what is there
+    // is read, and the key is made by the write at close.
+    bool hasKey;
+    {
+        TRegistryStore::TNoWait noWait(store_);
+        hasKey = reg.OpenKey('\\' + iniFileName_, true);
+    }
     bool hasSection = hasKey && reg.OpenKey(iniSection_, false);
     ReadPlacement(reg, hasSection);
     ReadTokens(reg, hasSection);

@@ -1,6 +1,10 @@
 #include "settings/Registry.h"
 
 #include <exception>
+#include <optional>
+#include <string_view>
+
+#include "common/AsciiCase.h"
 
 #include "settings/SettingsErrors.h"
 #include "settings/TextEncoding.h"
@@ -166,6 +170,57 @@ void TRegistry::WriteStringBatch(const std::vector<TStringWrite>& values) {
         converted.push_back({write.name, TRegistryValue::String(Latin1ToUtf8(write.value)), write.guarded, readBefore});
     }
     Write(converted);
+}
+
+namespace {
+
+// The number n of a value named "<prefix>n" (prefix without regard to letter
+// case, n in decimal without leading zeros), or nothing.
+std::optional<std::size_t> ListPosition(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size()) return std::nullopt;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (AsciiUpper(name[i]) != AsciiUpper(prefix[i])) return std::nullopt;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+    std::size_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + std::size_t(c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+void TRegistry::UpdateList(const std::string& prefix, int maxRead,
+                           const std::function<std::vector<std::string>(std::vector<std::string>)>& change) {
+    if (!open_) throw ERegistryException::FailedToSetData(prefix + "0");
+    try {
+        store_.Update(root_, [&](TRegistryHive& hive) {
+            bool changed = false;
+            TRegistryKey& key = hive.Create(path_, &changed);
+            std::vector<std::string> stored;
+            for (int n = 0; n < maxRead; ++n) {
+                const std::string name = prefix + std::to_string(n);
+                const TRegistryValue* value = key.FindValue(Latin1ToUtf8(name));
+                if (!value || value->kind != TRegistryValueKind::String || value->text.empty()) break;
+                stored.push_back(Utf8ToLatin1(value->text));
+            }
+            const std::vector<std::string> list = change(std::move(stored));
+            for (std::size_t n = 0; n < list.size(); ++n)
+                changed = key.SetValue(Latin1ToUtf8(prefix + std::to_string(n)), TRegistryValue::String(Latin1ToUtf8(list[n]))) ||
+                          changed;
+            std::vector<std::string> beyond;
+            for (const auto& [name, value] : key.Values()) {
+                const auto position = ListPosition(name, Latin1ToUtf8(prefix));
+                if (position && *position >= list.size()) beyond.push_back(name);
+            }
+            for (const std::string& name : beyond) changed = key.DeleteValue(name) || changed;
+            return changed;
+        });
+    } catch (const ESettingsWriteError& e) {
+        std::throw_with_nested(ERegistryException::FailedToSetData(prefix + "0", e));
+    }
 }
 
 std::vector<std::string> TRegistry::GetValueNames() {

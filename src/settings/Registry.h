@@ -14,6 +14,7 @@
 // fails and never loses anything.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,18 @@ public:
         std::optional<std::string> readBefore;
     };
     void WriteStringBatch(const std::vector<TStringWrite>& values);
+
+    // A list kept in the open key as the texts "<prefix>0", "<prefix>1", ...
+    // (a history): read afresh under the store's lock up to the first value
+    // that is missing, empty or not a text, or `maxRead` values, handed to
+    // `change`, and
+    // its answer written in the same replacement of the file; values of the
+    // list numbered from the answer's length upward go, so that none from an
+    // older, longer list is read back after it. Another running copy's change
+    // made before the lock is therefore kept. The key is created when
+    // missing. A failed write throws as WriteString does.
+    void UpdateList(const std::string& prefix, int maxRead,
+                    const std::function<std::vector<std::string>(std::vector<std::string>)>& change);
 
     std::vector<std::string> GetValueNames();
     std::vector<std::string> GetKeyNames();

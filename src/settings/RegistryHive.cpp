@@ -254,6 +254,9 @@ TRegistryHive TRegistryHive::FromText(std::string_view text, TRootKey root) {
             value.text = std::string(data);
             while (!value.text.empty() && value.text.back() == '\\' && i + 1 < lines.size())
                 value.text += '\n' + std::string(TrimRight(lines[++i]));
+            // A continuation with no line left to continue onto ends nothing:
+            // kept, it would take in whatever line is written after the value.
+            if (!value.text.empty() && value.text.back() == '\\') value.text.pop_back();
         }
         current->SetValue(std::move(name), std::move(value));
     }

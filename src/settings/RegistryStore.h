@@ -46,6 +46,22 @@ public:
     void SetBeforeRenameHook(std::function<void()> hook);
     // How long a write waits for another copy's lock (see TSettingsFile).
     void SetLockWait(std::chrono::milliseconds wait);
+    std::chrono::milliseconds LockWait() const { return lockWait_; }
+    // While it lives, writes through the store try the lock once and never
+    // wait (for start-up, which must not freeze behind another program).
+    class TNoWait {
+    public:
+        explicit TNoWait(TRegistryStore& store) : store_(store), saved_(store.LockWait()) {
+            store_.SetLockWait(std::chrono::milliseconds(0));
+        }
+        ~TNoWait() { store_.SetLockWait(saved_); }
+        TNoWait(const TNoWait&) = delete;
+        TNoWait& operator=(const TNoWait&) = delete;
+
+    private:
+        TRegistryStore& store_;
+        std::chrono::milliseconds saved_;
+    };
 
 private:
     struct TRootState {

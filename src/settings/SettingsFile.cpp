@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <thread>
 
 #include "common/FileWrite.h"
+#include "common/RegularFile.h"
 #include "settings/SettingsErrors.h"
 
 namespace orbelin {
@@ -34,6 +36,15 @@ std::filesystem::path Sibling(const std::filesystem::path& path, const std::stri
     return p;
 }
 
+// When a wait for each lock file last ran out in this process. The lock is
+// the process's, not one object's: every store of the program that writes the
+// same file (the window's settings, the search histories, the recent files)
+// shares one wait per batch.
+std::optional<std::chrono::steady_clock::time_point>& LockRefusedAt(const std::filesystem::path& lockPath) {
+    static std::map<std::filesystem::path, std::optional<std::chrono::steady_clock::time_point>> refused;
+    return refused[lockPath];
+}
+
 void SyncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;  // the rename has happened; only its durability is at stake
@@ -46,26 +57,21 @@ void SyncFolder(const std::filesystem::path& folder) {
 TSettingsFile::TSettingsFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::optional<std::string> TSettingsFile::Read() const {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw ESettingsFileUnreadable(path_, ErrnoText(errno));
+    // The rules of documents: only a regular file, opened without blocking,
+    // never more than memory allows. A FIFO or /dev/zero in the file's place
+    // is reported, not waited on or read for ever.
+    TRegularFileReadOptions options;
+    // The text, its parsed keys and the text written back from them.
+    options.memoryPerByte = 4;
+    options.stopAtNul = false;
+    TRegularFileRead read = ReadRegularFile(path_.string(), options);
+    switch (read.status) {
+        case TRegularFileRead::TStatus::Read: return std::move(read.bytes);
+        case TRegularFileRead::TStatus::Missing: return std::nullopt;
+        case TRegularFileRead::TStatus::Failed:
+        case TRegularFileRead::TStatus::Cancelled: break;
     }
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            throw ESettingsFileUnreadable(path_, ErrnoText(err));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    throw ESettingsFileUnreadable(path_, read.reason);
 }
 
 std::optional<TSettingsFile::TStamp> TSettingsFile::Stamp() const {
@@ -90,21 +96,24 @@ TSettingsFile::TLock::TLock(const TSettingsFile& file) {
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) throw ESettingsWriteError(file.path_, ErrnoText(errno));
     const auto start = std::chrono::steady_clock::now();
-    const bool waitedInThisBatch = file.lockRefusedAt_ && start - *file.lockRefusedAt_ < kBatchWindow;
+    std::optional<std::chrono::steady_clock::time_point>& refusedAt = LockRefusedAt(lockPath);
+    const bool waitedInThisBatch = refusedAt && start - *refusedAt < kBatchWindow;
     const auto deadline = start + (waitedInThisBatch ? std::chrono::milliseconds(0) : file.lockWait_);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         if (err == EINTR) continue;
         if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd_);
-            if (err == EWOULDBLOCK && !waitedInThisBatch) file.lockRefusedAt_ = std::chrono::steady_clock::now();
+            // A try without waiting (at start-up) leaves the one wait for later.
+            if (err == EWOULDBLOCK && !waitedInThisBatch && file.lockWait_.count() > 0)
+                refusedAt = std::chrono::steady_clock::now();
             throw ESettingsWriteError(file.path_, err == EWOULDBLOCK
                                                       ? "another program keeps it locked (" + lockPath.string() + ")"
                                                       : ErrnoText(err));
         }
         std::this_thread::sleep_for(kLockPoll);
     }
-    file.lockRefusedAt_.reset();
+    refusedAt.reset();
 }
 
 TSettingsFile::TLock::~TLock() {

@@ -39,12 +39,14 @@ public:
     std::optional<TStamp> Stamp() const;
 
     // How long a writer waits for another one to let go of the lock. After a
-    // wait that ran out, writes through this object in the next moments (the
-    // rest of one command's batch of writes) do not wait again: each tries once
-    // and fails at once, so a program that keeps the lock costs the user one
-    // wait, not one per value.
+    // wait that ran out, writes of this process to the same file in the next
+    // moments (the rest of one command's batch of writes, through any object)
+    // do not wait again: each tries once and fails at once, so a program that
+    // keeps the lock costs the user one wait, not one per value or per store.
+    // A wait of 0 tries once and leaves that one wait for a later write.
     static constexpr std::chrono::milliseconds kDefaultLockWait{5000};
     void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+    std::chrono::milliseconds LockWait() const { return lockWait_; }
 
     // Holds the writers' lock while it lives. Creates the folder if needed.
     // Waits a bounded time for another writer (see SetLockWait); throws
@@ -79,8 +81,6 @@ private:
     std::filesystem::path path_;
     std::function<void()> beforeRename_;
     std::chrono::milliseconds lockWait_ = kDefaultLockWait;
-    // When a wait for the lock last ran out; cleared by the next lock taken.
-    mutable std::optional<std::chrono::steady_clock::time_point> lockRefusedAt_;
 };
 
 }  // namespace orbelin

@@ -1,9 +1,14 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "SmallTmpfs.h"
 #include "TestFiles.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +16,7 @@
 
 #include "ScriptedDialogs.h"
 #include "app/DocumentFile.h"
+#include "app/FileNames.h"
 #include "app/TDocument.h"
 #include "editor/TmwCustomEdit.h"
 
@@ -376,6 +382,85 @@ TEST_F(DocumentTest, StartWithOpensOrNamesTheFile) {
     ASSERT_TRUE(QDir().mkpath(Path("sub")));
     EXPECT_THROW(doc.StartWith(Path("sub")), EFOpenError);
     EXPECT_EQ(caption, Path("new.s"));
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+// File names are bytes: a name that is not UTF-8 opens and saves the file it
+// names, and captions and messages show its odd bytes as "\xE9".
+TEST_F(DocumentTest, ANameThatIsNotUtf8OpensAndSavesItsOwnFile) {
+    const std::string folder = FileNameBytes(dir.path());
+    const std::string bytes = folder + "/caf\xE9.s";
+    {
+        std::ofstream(bytes, std::ios::binary) << "DUP\r\n";
+    }
+    QStringList used;
+    doc.SetOnFileUsed([&](const QString& name) { used << name; });
+    const QString name = FileNameFromBytes(bytes);
+    doc.StartWith(name);
+    EXPECT_EQ(Text(), "DUP\r\n");
+    EXPECT_EQ(caption, dir.path() + "/caf\\xE9.s");
+    Type("X");
+    EXPECT_TRUE(doc.Save());
+    std::ifstream in(bytes, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "XDUP\r\n");
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"caf\xE9.s"});
+    ASSERT_EQ(used.size(), 2);
+    EXPECT_EQ(FileNameBytes(used[1]), bytes);
+
+    // What the file dialog would hand back for it names no file: said so,
+    // nothing opened and nothing created.
+    const QString shownByTheDialog = dir.path() + QString::fromUtf8("/caf\xEF\xBF\xBD.s");
+    dialogs.openNames = {shownByTheDialog};
+    EXPECT_THROW(doc.Open(), TDocument::EUnrepresentableName);
+    dialogs.saveNames = {shownByTheDialog};
+    EXPECT_THROW(doc.SaveAs(), TDocument::EUnrepresentableName);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"caf\xE9.s"});
+    EXPECT_EQ(doc.FileName(), name);
+    std::filesystem::remove(bytes);  // a name the toolkit cannot remove
+}
+
+// Every byte string survives the trip into a QString and back; the readable
+// form escapes just the bytes that are not UTF-8.
+TEST(FileNames, BytesSurviveAndReadablyShow) {
+    const struct {
+        std::string bytes;
+        QString shown;
+    } cases[] = {
+        {"plain.s", "plain.s"},
+        {"caf\xC3\xA9.s", QString::fromUtf8("caf\xC3\xA9.s")},
+        {"caf\xE9.s", "caf\\xE9.s"},
+        {"\xF0\x9F\x98\x80", QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"\xC0\xAF", "\\xC0\\xAF"},              // overlong
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},      // an encoded surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"a\xE2\x82", "a\\xE2\\x82"},              // cut short
+        {"\xFF\xFE/x", "\\xFF\\xFE/x"},
+    };
+    for (const auto& c : cases) {
+        const QString name = FileNameFromBytes(c.bytes);
+        EXPECT_EQ(FileNameBytes(name), c.bytes) << c.shown.toStdString();
+        EXPECT_EQ(DisplayFileName(name), c.shown);
+    }
+}
+
+// A file another program deleted between the open and the save comes back
+// with the mode it had, not the default for new files.
+TEST_F(DocumentTest, AFileDeletedMeanwhileComesBackWithItsMode) {
+    ASSERT_TRUE(Put(Path("private.s"), "DUP\r\n"));
+    ASSERT_TRUE(QFile::setPermissions(Path("private.s"), QFile::ReadOwner | QFile::WriteOwner));
+    OpenFile(Path("private.s"));
+    ASSERT_TRUE(QFile::remove(Path("private.s")));
+    Type("X");
+    EXPECT_TRUE(doc.Save());
+    EXPECT_EQ(Slurp(Path("private.s")), "XDUP\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(FileNameBytes(Path("private.s")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // A file chosen elsewhere (recent list, drop) asks about unsaved changes first,

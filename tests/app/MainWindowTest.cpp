@@ -1,3 +1,12 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,6 +39,7 @@
 #include "editview/Keystrokes.h"
 #include "editview/TmwEditView.h"
 #include "search/TmwFindReplaceDialog.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsFolder.h"
 
 namespace orbelin {
@@ -517,6 +527,81 @@ TEST_F(MainWindowTest, RecentFilesReopenFiles) {
     EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
 
+// Another program holding the settings lock: the window shows and the file
+// named on the command line opens without waiting for it (nothing needs
+// writing yet, or it waits for later); closing waits for it once in all and
+// says once that the settings could not be written.
+TEST_F(MainWindowTest, AHeldSettingsLockCostsOneWaitAtCloseAndNoneAtStart) {
+    WriteKeywordFiles();
+    const std::filesystem::path settings = DefaultSettingsFolder();
+    std::filesystem::remove(settings / "HKEY_CURRENT_USER.reg");
+    std::filesystem::create_directories(settings);
+    const std::filesystem::path lockPath = settings / "HKEY_CURRENT_USER.reg.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();  // another program
+    if (holder == 0) {
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        ::flock(fd, LOCK_EX);
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(Put(dir.filePath("cmd.s"), "DUP\r\n"));
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    Start();
+    form->show();
+    form->StartWith(dir.filePath("cmd.s"));
+    const auto shown = Clock::now();
+    EXPECT_LT(shown - start, TSettingsFile::kDefaultLockWait / 2);
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(form->windowTitle(), dir.filePath("cmd.s"));
+    form->FillRecentFiles();
+    EXPECT_EQ(form->RecentFiles1->actions()[0]->text(), "&1 " + dir.filePath("cmd.s"));
+
+    form->close();
+    const auto closed = Clock::now();
+    EXPECT_GE(closed - shown, TSettingsFile::kDefaultLockWait);
+    EXPECT_LT(closed - shown, TSettingsFile::kDefaultLockWait * 3 / 2);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_NE(dialogs.errors[0].find("another program keeps it locked"), std::string::npos) << dialogs.errors[0];
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    form.reset();
+}
+
+// A settings folder that cannot exist (XDG_CONFIG_HOME names a file): start-up
+// reads nothing and says nothing; the close that cannot write says so once,
+// with the file and the reason.
+TEST_F(MainWindowTest, ASettingsFolderThatCannotExistIsReportedOnceAtClose) {
+    WriteKeywordFiles();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(Put(dir.filePath("not-a-folder"), "x"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("not-a-folder")));
+    Start();
+    qputenv("XDG_CONFIG_HOME", saved);
+    form->show();
+    EXPECT_TRUE(dialogs.errors.empty());
+    ASSERT_TRUE(Put(dir.filePath("a.s"), "DUP\r\n"));
+    dialogs.openNames = {dir.filePath("a.s")};
+    Trigger("Open1");
+    EXPECT_TRUE(dialogs.errors.empty());
+    form->close();
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    const std::string file = (dir.filePath("not-a-folder") + "/orbelin/HKEY_CURRENT_USER.reg").toStdString();
+    EXPECT_NE(dialogs.errors[0].find(file), std::string::npos) << dialogs.errors[0];
+    EXPECT_NE(dialogs.errors[0].find("Not a directory"), std::string::npos) << dialogs.errors[0];
+    form.reset();
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
 // A file dropped from a file manager opens as Open would, once the drop is over.
 TEST_F(MainWindowTest, DroppedFileOpens) {
     WriteKeywordFiles();
@@ -534,6 +619,22 @@ TEST_F(MainWindowTest, DroppedFileOpens) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form->windowTitle(), dir.filePath("d.s"));
     EXPECT_EQ(Core().SaveToBytes(), "SWAP\r\n");
+
+    // A name that is not UTF-8 comes percent-encoded, byte for byte.
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xE9.s";
+    {
+        std::ofstream(odd.toStdString(), std::ios::binary) << "DROP\r\n";
+    }
+    QMimeData oddData;
+    oddData.setUrls({QUrl::fromEncoded("file://" + odd.toPercentEncoding("/"))});
+    QDragEnterEvent oddEnter(at, Qt::CopyAction, &oddData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &oddEnter);
+    QDropEvent oddDrop(at, Qt::CopyAction, &oddData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &oddDrop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->windowTitle(), dir.path() + "/caf\\xE9.s");
+    EXPECT_EQ(Core().SaveToBytes(), "DROP\r\n");
+    std::filesystem::remove(odd.toStdString());  // a name the toolkit cannot remove
 
     QMimeData text;
     text.setText("not a file");

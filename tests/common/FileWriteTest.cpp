@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -14,10 +15,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <set>
 
 #include "FileSizeLimit.h"
+#include "common/ProgramSignals.h"
 #include "SmallTmpfs.h"
 #include "TempFolder.h"
 
@@ -301,21 +304,66 @@ TEST(FileWrite, AFileWhereNothingCanBeCreatedIsWrittenInPlace) {
     ::chmod(folder.c_str(), 0755);
 }
 
+// The hidden temporaries and kept copies beside a file: every name but the
+// ones given.
+std::set<std::string> Leftovers(const fs::path& folder, const std::set<std::string>& expected) {
+    std::set<std::string> rest;
+    for (const std::string& name : Names(folder))
+        if (!expected.count(name)) rest.insert(name);
+    return rest;
+}
+
+// The copy of the old bytes an in-place save keeps beside the file: the one
+// name ending in "~save".
+std::optional<fs::path> KeptCopy(const fs::path& folder) {
+    std::optional<fs::path> found;
+    for (const std::string& name : Names(folder))
+        if (name.size() >= 5 && name.compare(name.size() - 5, 5, "~save") == 0) {
+            EXPECT_FALSE(found) << "two copies: " << found->filename() << " and " << name;
+            found = folder / name;
+        }
+    return found;
+}
+
+// A name of `length` bytes (UTF-8, two-byte letters where the length allows),
+// ending in ".s".
+std::string NameOfLength(std::size_t length, const std::string& fill = "\xc3\xa9") {
+    std::string name;
+    while (name.size() + fill.size() + 2 <= length) name += fill;
+    while (name.size() + 2 < length) name += 'x';
+    return name + ".s";
+}
+
+struct TKillCase {
+    const char* label;
+    bool hardLinked;
+    std::size_t nameLength;
+};
+
+void PrintTo(const TKillCase& c, std::ostream* os) { *os << c.label; }
+
 // A writer killed at random moments of saving a large file, repeated: the file
 // is always the old one or the new one, whole. Written in place (a hard link),
-// the old bytes are kept whole beside it until the new ones are all there.
-class KilledWriter : public ::testing::TestWithParam<bool> {};
+// the old bytes are kept whole beside it until the new ones are all there,
+// also where a copy from an earlier, interrupted save was already there and
+// for names so long that "<name>~save" would not be a legal name. What the
+// killed writers leave behind goes with the next save.
+class KilledWriter : public ::testing::TestWithParam<TKillCase> {};
 
 TEST_P(KilledWriter, LeavesTheOldFileOrTheNewOneWhole) {
-    const bool hardLinked = GetParam();
+    const bool hardLinked = GetParam().hardLinked;
     TTempFolder folder;
-    const fs::path file = folder.Path() / "big.s";
-    const fs::path backup = folder.Path() / "big.s~save";
+    const std::string name = NameOfLength(GetParam().nameLength);
+    const fs::path file = folder.Path() / name;
     const std::string old(1 << 20, 'o');
     const std::string fresh((1 << 20) + 4321, 'n');
     WriteBytes(file, old);
+    std::set<std::string> expected = {name};
     if (hardLinked) {
         ASSERT_EQ(::link(file.c_str(), (folder.Path() / "other.s").c_str()), 0);
+        expected.insert("other.s");
+        // A copy an interrupted save left long ago.
+        if (name.size() + 5 <= 255) WriteBytes(folder.Path() / (name + "~save"), "stale text");
     }
 
     // How long one save takes here, to spread the kills over it.
@@ -328,6 +376,8 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheNewOneWhole) {
     int sawOld = 0, sawNew = 0;
     for (int round = 0; round < 20; ++round) {
         WriteFileSafely(file, old);
+        // The save just made took away what the killed one before it left.
+        EXPECT_EQ(Leftovers(folder.Path(), expected), std::set<std::string>{}) << "round " << round;
         pid_t child = ::fork();
         if (child == 0) {
             try {
@@ -348,18 +398,162 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheNewOneWhole) {
             ++sawNew;
         } else {
             ASSERT_TRUE(hardLinked) << "round " << round << ": a file of " << now.size() << " bytes";
-            EXPECT_EQ(ReadBytes(backup), old) << "round " << round;
+            const auto copy = KeptCopy(folder.Path());
+            ASSERT_TRUE(copy) << "round " << round;
+            EXPECT_EQ(ReadBytes(*copy), old) << "round " << round;
         }
-        // Leftovers of the killed writer do not stand in the next one's way.
-        std::error_code ec;
-        fs::remove(backup, ec);
     }
     RecordProperty("old", sawOld);
     RecordProperty("new", sawNew);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, KilledWriter, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "InPlace" : "ByRename"; });
+INSTANTIATE_TEST_SUITE_P(Ways, KilledWriter,
+                         ::testing::Values(TKillCase{"ByRename", false, 8}, TKillCase{"InPlace", true, 8},
+                                           TKillCase{"ByRenameLongestName", false, 255},
+                                           TKillCase{"InPlaceLongestName", true, 255}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Names up to the folder's limit get the safe path as short ones do: the new
+// text comes by rename (a new inode), nothing is left beside it, and a new
+// file of a legal long name can be made.
+class LongName : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongName, IsSavedByRenameAndCanBeCreated) {
+    TTempFolder folder;
+    const fs::path file = folder.Path() / NameOfLength(GetParam(), "x");
+    WriteFileSafely(file, "first");
+    const ino_t inode = StatOf(file).st_ino;
+    WriteFileSafely(file, "second");
+    EXPECT_EQ(ReadBytes(file), "second");
+    EXPECT_NE(StatOf(file).st_ino, inode);
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{file.filename().string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongName, ::testing::Values(200, 236, 246, 251, 254, 255));
+
+// Temporaries of our pattern whose maker is gone are removed when the file is
+// saved; a live process's, another file's and names of another pattern stay.
+TEST(FileWrite, SavingRemovesOnlyTheStaleTemporariesOfThatFile) {
+    TTempFolder folder;
+    pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string deadPid = std::to_string(dead), livePid = std::to_string(::getppid());
+    const std::set<std::string> stale = {".a.s." + deadPid + "-abcd1234"};
+    const std::set<std::string> kept = {
+        "a.s",
+        ".a.s." + livePid + "-abcd1234",   // a save going on now in another process
+        ".b.s." + deadPid + "-abcd1234",   // another file's
+        ".a.s." + deadPid + "-ABCD1234",   // not our pattern
+        ".a.s." + deadPid + "-abcd123",    // nor this
+        ".a.s.abcd1234",                   // nor this
+        "a.s." + deadPid + "-abcd1234",    // nor this
+    };
+    for (const auto& name : stale) WriteBytes(folder.Path() / name, "left");
+    for (const auto& name : kept) WriteBytes(folder.Path() / name, "keep");
+    WriteFileSafely(folder.Path() / "a.s", "new");
+    EXPECT_EQ(Names(folder.Path()), kept);
+}
+
+// The program as it runs: its signals set by SetProgramSignals, the limit set
+// from outside (prlimit --fsize). A save past the limit fails with EFBIG and
+// both names of a hard-linked file keep their old bytes whole; without the
+// program's signal setting the process would die of SIGXFSZ mid-write.
+TEST(FileWrite, UnderTheProgramsSignalsASizeLimitFailsTheSaveAndKillsNothing) {
+    for (const bool hardLinked : {false, true}) {
+        TTempFolder folder;
+        const fs::path file = folder.Path() / "doc.s";
+        const std::string old(5000, 'o');
+        WriteBytes(file, old);
+        if (hardLinked) {
+            ASSERT_EQ(::link(file.c_str(), (folder.Path() / "other.s").c_str()), 0);
+        }
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_DFL);  // as a fresh process starts
+            SetProgramSignals();
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = hardLinked ? 4800 : 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                WriteFileSafely(file, old + "typed");
+            } catch (const EFileWriteFailure& e) {
+                ::_exit(e.Error() == EFBIG ? 0 : 2);
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(ReadBytes(file), old);
+        if (hardLinked) {
+            EXPECT_EQ(ReadBytes(folder.Path() / "other.s"), old);
+        }
+        std::set<std::string> expected = {"doc.s"};
+        if (hardLinked) expected.insert("other.s");
+        EXPECT_EQ(Names(folder.Path()), expected);
+    }
+}
+
+// Pipes, devices and sockets are refused at once, never opened for writing:
+// a FIFO nobody reads would block the program for ever.
+TEST(FileWrite, APipeOrDeviceIsRefusedWithoutBlocking) {
+    TTempFolder folder;
+    const fs::path fifo = folder.Path() / "pipe.s";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(5);  // a write that blocks ends here, killed
+        for (const char* target : {fifo.c_str(), "/dev/null"}) {
+            try {
+                WriteFileSafely(target, "text");
+                ::_exit(2);
+            } catch (const EFileWriteFailure& e) {
+                if (e.Stage() != TStage::Start) ::_exit(3);
+                const std::string why = e.what();
+                if (why.find("not a regular file") == std::string::npos) ::_exit(4);
+            }
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto failure = FailureOf(fifo, "x");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(std::string(failure->what()), fifo.string() + ": It is a pipe (FIFO), not a regular file");
+}
+
+// A file another program deleted is made again as it was: its mode, not the
+// umask's default, and for root its owner and group.
+TEST(FileWrite, ARecreatedFileGetsItsModeAndOwnerBack) {
+    TTempFolder folder;
+    const mode_t mask = ::umask(022);
+    struct TCase {
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+    };
+    std::vector<TCase> cases = {{0600, ::getuid(), ::getgid()}, {0640, ::getuid(), ::getgid()},
+                                {0755, ::getuid(), ::getgid()}};
+    if (::geteuid() == 0) cases.push_back({0604, 65534, 65534});
+    for (const TCase& c : cases) {
+        const fs::path file = folder.Path() / "gone.s";
+        TFileWriteOptions options;
+        options.recreate = TFileIdentity{c.mode, c.owner, c.group};
+        WriteFileSafely(file, "back", options);
+        const struct stat st = StatOf(file);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(ReadBytes(file), "back");
+        fs::remove(file);
+    }
+    ::umask(mask);
+}
 
 }  // namespace
 }  // namespace orbelin

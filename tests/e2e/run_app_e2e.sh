@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test of the program: starts the built orbelin in a private X server
 # with a window manager, types a few lines (the second one auto-indented), saves
-# them through the Save As dialog, checks the bytes on disk, then closes the
+# them through the Save As dialog, checks the bytes on disk, searches twice
+# (the settings store then holds both texts, newest first), then closes the
 # window with unsaved changes: Cancel in the question keeps it open, Yes saves
 # and closes it.
 # With --full-disk, instead: opens a file on a tiny tmpfs with no room left,
@@ -127,8 +128,34 @@ if [ -n "$SHOT" ] && command -v xwd >/dev/null 2>&1 && command -v convert >/dev/
   xwd -root -silent | convert xwd:- "$SHOT"
 fi
 
-# An unsaved change, then the window's close key: Cancel keeps the window.
+# Two searches in a row (neither text is in the document): the find field has
+# the focus each time, and the store keeps both, newest first, once each.
+STORE="$XDG_CONFIG_HOME/orbelin/HKEY_CURRENT_USER.reg"
+for WORD in alphaA betaB; do
+  activate "$WIN"
+  xdotool key --delay 80 ctrl+f
+  FIND=$(wait_window 15 '^Find$')
+  [ -n "$FIND" ] || fail "Ctrl+F showed no Find dialog"
+  activate "$FIND"
+  sleep 0.3
+  xdotool key --delay 30 ctrl+a
+  xdotool type --delay 30 "$WORD"
+  xdotool key --delay 30 Return
+  NOTFOUND=$(wait_window 15 '^Orbelin$')
+  [ -n "$NOTFOUND" ] || fail "searching for $WORD showed no message (was the find field focused?)"
+  answer "$NOTFOUND" Return
+  wait_no_window 10 '^Orbelin$' || fail "the message about $WORD did not close"
+  wait_no_window 10 '^Find$' || fail "the Find dialog stayed open"
+done
+# The histories' key alone (Recent Files has a list of its own below it).
+tr -d '\r' <"$STORE" | awk '/^\[/ { inData = /\\Orbelin 1\.0\\Data\]$/; next } inData && /^"MRU_/' >"$WORK/history"
+printf '"MRU_0"="betaB"\n"MRU_1"="alphaA"\n' >"$WORK/expected-history"
+cmp -s "$WORK/history" "$WORK/expected-history" || { cat "$STORE"; fail "the store does not hold both searches, newest first, once each"; }
+
+# An unsaved change at the end of the text, then the window's close key:
+# Cancel keeps the window.
 activate "$WIN"
+xdotool key --delay 30 ctrl+End
 xdotool type --delay 30 'X'
 sleep 0.3
 xdotool key --delay 30 alt+F4

@@ -1,6 +1,9 @@
 // The history list's rules: adding a used text, and loading and saving in
 // each store, one table of cases per store.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,7 +186,9 @@ TEST_F(MRURegistryTest, AValueOfAnotherTypeStopsTheLoadKeepingWhatWasRead) {
     EXPECT_EQ(history.Items, Strings{"a"});
 }
 
-TEST_F(MRURegistryTest, SavingOverwritesFromMRU_0AndLeavesWhatLiesBeyond) {
+// A save puts the box's text on top of the list as stored at that moment (not
+// as the box loaded it) and leaves no value of the list beyond its end.
+TEST_F(MRURegistryTest, SavingPutsTheTextOnTopOfTheStoredListAndDropsWhatLiesBeyond) {
     struct TCase {
         const char* name;
         Strings before;
@@ -195,17 +200,24 @@ TEST_F(MRURegistryTest, SavingOverwritesFromMRU_0AndLeavesWhatLiesBeyond) {
     Strings pushed = Numbered("e", 9);
     pushed.insert(pushed.begin(), "new");
     const TCase cases[] = {
-        {"text on top, the rest stays", {"a", "b", "c", "d"}, {"x"}, "y", 10, {"y", "x", "c", "d"}},
+        {"text on top of what is stored", {"a", "b", "c", "d"}, {"x"}, "y", 10, {"y", "a", "b", "c", "d"}},
         {"a full list is rewritten", Numbered("e", 10), Numbered("e", 10), "new", 10, pushed},
-        {"an empty text adds nothing", {"a", "b", "c"}, {"p", "q"}, "", 10, {"p", "q", "c"}},
-        {"never loaded: only MRU_0", {"a", "b"}, {}, "t", 10, {"t", "b"}},
-        {"limit 0 keeps the newest", {}, {"a", "b"}, "c", 0, {"c"}},
+        {"an empty text changes nothing", {"a", "b", "c"}, {"p", "q"}, "", 10, {"a", "b", "c"}},
+        {"a stored text moves up, once", {"a", "b", "c"}, {}, "c", 10, {"c", "a", "b"}},
+        {"a list stored twice over is mended", {"alphaA", "alphaA"}, {"alphaA"}, "betaB", 10, {"betaB", "alphaA"}},
+        {"a value of another type ends the list", {"a"}, {}, "t", 10, {"t", "a"}},
+        {"limit 0 keeps the newest", {"a"}, {"a", "b"}, "c", 0, {"c"}},
+        {"limit 2 drops the rest", {"a", "b", "c", "d"}, {}, "t", 2, {"t", "a"}},
         {"first save creates the key", {}, {}, "t", 10, {"t"}},
     };
     for (const TCase& c : cases) {
         test::TTempFolder own;
         test::TStoredList list(own.Path());
         if (!c.before.empty()) list.Write(c.before);
+        if (std::string(c.name) == "a value of another type ends the list") list.WriteInteger("MRU_1", 5);
+        list.WriteString("MRU_12", "beyond a gap");
+        list.WriteString("mru_11", "another spelling");
+        list.WriteString("MRU_07", "not of the list");
         list.WriteString("Other", "kept");
         TMRUHistory history = Box();
         history.SettingsFolder = own.Path();
@@ -214,6 +226,12 @@ TEST_F(MRURegistryTest, SavingOverwritesFromMRU_0AndLeavesWhatLiesBeyond) {
         history.MaxListLength = c.max;
         history.SaveHistory();
         EXPECT_EQ(list.Values(), c.after) << c.name;
+        EXPECT_EQ(history.Items, c.after) << c.name;
+        if (!c.text.empty()) {
+            EXPECT_EQ(list.ReadString("MRU_12"), "") << c.name;
+            EXPECT_EQ(list.ReadString("MRU_11"), "") << c.name;
+        }
+        EXPECT_EQ(list.ReadString("MRU_07"), "not of the list") << c.name;
         EXPECT_EQ(list.ReadString("Other"), "kept") << c.name;
     }
 }
@@ -226,17 +244,48 @@ TEST_F(MRURegistryTest, TheKeyLiesBelowTheChosenRootAndBoxesWithOneKeyShareTheLi
     EXPECT_EQ(test::TStoredList(folder.Path(), kDataKey, hkLocalMachine).Values(), Strings{"m"});
     EXPECT_EQ(stored.Values(), Strings{});
 
-    TMRUHistory first = Box(), second = Box();
+    // Loaded together, saved one after another, as the search dialog does:
+    // no box writes back the list it loaded over what another just saved.
+    stored.Write({"old"});
+    TMRUHistory first = Box(), second = Box(), third = Box();
     first.SetIniSection("FIRST");
     second.SetIniSection("SECOND");
-    first.Items = {"a", "b", "c"};
+    for (TMRUHistory* box : {&first, &second, &third}) box->LoadHistory();
+    first.Text = "alphaA";
     first.SaveHistory();
-    second.Text = "z";
+    second.Text = "betaB";
     second.SaveHistory();
-    EXPECT_EQ(stored.Values(), (Strings{"z", "b", "c"}));
-    TMRUHistory third = Box();
-    third.LoadHistory();
-    EXPECT_EQ(third.Items, (Strings{"z", "b", "c"}));
+    third.SaveHistory();
+    EXPECT_EQ(stored.Values(), (Strings{"betaB", "alphaA", "old"}));
+    TMRUHistory fourth = Box();
+    fourth.LoadHistory();
+    EXPECT_EQ(fourth.Items, (Strings{"betaB", "alphaA", "old"}));
+}
+
+// Two running copies of the program: each keeps the other's searches.
+TEST_F(MRURegistryTest, ASecondRunningCopysSearchIsKept) {
+    stored.Write({"old"});
+    TMRUHistory mine = Box();
+    mine.LoadHistory();
+    pid_t other = ::fork();
+    if (other == 0) {
+        int code = 1;
+        try {
+            TMRUHistory theirs = Box();
+            theirs.LoadHistory();
+            theirs.Text = "theirs";
+            theirs.SaveHistory();
+            code = 0;
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    mine.Text = "mine";
+    mine.SaveHistory();
+    EXPECT_EQ(stored.Values(), (Strings{"mine", "theirs", "old"}));
 }
 
 TEST_F(MRURegistryTest, AFailedWriteIsReportedByNameAndTheBoxKeepsItsEntries) {
@@ -248,7 +297,7 @@ TEST_F(MRURegistryTest, AFailedWriteIsReportedByNameAndTheBoxKeepsItsEntries) {
         TFileSizeLimit full(0);  // the file cannot be replaced
         EXPECT_EQ(test::MessageOf([&] { history.SaveHistory(); }), "Failed to set data for 'MRU_0'. Cannot write the settings file '" + stored.File().string() + "': File too large");
     }
-    EXPECT_EQ(history.Items, (Strings{"c", "a", "b"}));
+    EXPECT_EQ(history.Items, (Strings{"c", "a"}));
     EXPECT_EQ(stored.Values(), Strings{"a"});
 }
 

@@ -6,6 +6,7 @@
 // decides how the stored list starts.
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -37,8 +38,9 @@ TEST_F(SearchDialogFlowTest, EnterSearchesAtOnceForAPrefilledText) {
     EXPECT_EQ(editor.BlockEnd(), (TPoint{10, 1}));
     EXPECT_EQ(finder.Origin, orFromCursor);
     EXPECT_TRUE(messages.messages.empty());
-    // The empty replacement box wrote back the list it loaded, over the find boxes'.
-    EXPECT_EQ(stored.Values(), (Strings{"old1", "old2", "old2"}));
+    // Each box put its text on top of the list as stored at that moment; the
+    // empty replacement box changed nothing.
+    EXPECT_EQ(stored.Values(), (Strings{"hello", "old1", "old2"}));
 
     // The next dialog shows the changed origin, and no find text without a selection.
     Select({1, 1}, {1, 1});
@@ -48,6 +50,27 @@ TEST_F(SearchDialogFlowTest, EnterSearchesAtOnceForAPrefilledText) {
         EXPECT_EQ(d.focusWidget(), d.cboFind_Find);
         d.btnCancel->click();
     });
+}
+
+// Two searches in a row on a fresh settings folder: the store holds both,
+// newest first, once each, and another search (or Cancel) adds nothing twice.
+TEST_F(SearchDialogFlowTest, TwoSearchesAreBothKeptNewestFirstOnceEach) {
+    editor.LoadFromBytes("nothing to find here\n");
+    for (const char* text : {"alphaA", "betaB"}) {
+        Open(moFind, [&](TfrmSearchDlg& d) {
+            EXPECT_EQ(d.focusWidget(), d.cboFind_Find);
+            d.cboFind_Find->lineEdit()->selectAll();
+            QTest::keyClicks(d.cboFind_Find->lineEdit(), text);
+            QTest::keyClick(d.cboFind_Find->lineEdit(), Qt::Key_Return);
+        });
+        EXPECT_FALSE(stillOpen);
+    }
+    EXPECT_EQ(stored.Values(), (Strings{"betaB", "alphaA"}));
+    Open(moFind, [&](TfrmSearchDlg& d) {
+        EXPECT_EQ(Shown(d.cboFind_Find), (Strings{"betaB", "alphaA"}));
+        d.btnCancel->click();
+    });
+    EXPECT_EQ(stored.Values(), (Strings{"betaB", "alphaA"}));
 }
 
 TEST_F(SearchDialogFlowTest, ABlankFindTextIsRefusedAndTheDialogStaysOpen) {
@@ -104,7 +127,7 @@ TEST_F(SearchDialogFlowTest, ChoicesReachTheComponentAtOnceAndStayAfterCancel) {
         d.close();
     });
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(stored.Values(), (Strings{"a", "b", "b"}));  // the replacement box went last
+    EXPECT_EQ(stored.Values(), (Strings{"typed", "a", "b"}));
     EXPECT_EQ(finder.SearchText, "");
 }
 
@@ -128,8 +151,9 @@ TEST_F(SearchDialogFlowTest, SelectedTextWithNothingSelectedKeepsTheDialogOpen) 
     EXPECT_FALSE(stillOpen);
     EXPECT_EQ(Document(), "z y x\r\n");
     EXPECT_EQ(recorder.errors.size(), 1u);
-    // In replace mode the replacement is the newest stored entry.
-    EXPECT_EQ(stored.Values(), Strings{"z"});
+    // In replace mode the replacement is the newest stored entry, the text
+    // searched for the next.
+    EXPECT_EQ(stored.Values(), (Strings{"z", "x"}));
 }
 
 TEST_F(SearchDialogFlowTest, ReplaceAllWithAnEmptyReplacementDeletesEveryOccurrence) {
@@ -145,9 +169,9 @@ TEST_F(SearchDialogFlowTest, ReplaceAllWithAnEmptyReplacementDeletesEveryOccurre
     EXPECT_EQ(Document(), " a \r\nfoo_x  bar\r\nb \r\n");  // Whole Words leaves "foo_x"
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(finder.ReplaceText, "");
-    // Find box: s0 s1 s2; replace page's find box: foo s0 s1 s2; replacement
-    // box: s0 s1 s2 written over it.
-    EXPECT_EQ(stored.Values(), (Strings{"s0", "s1", "s2", "s2"}));
+    // The replace page's find box put "foo" on top; the empty replacement
+    // box changed nothing.
+    EXPECT_EQ(stored.Values(), (Strings{"foo", "s0", "s1", "s2"}));
 
     Open(moReplace, [&](TfrmSearchDlg& d) {
         Type(d.cboRepl_Find, "missing");

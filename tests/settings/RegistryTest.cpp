@@ -7,10 +7,12 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "FileSizeLimit.h"
 #include "SmallTmpfs.h"
 #include "TempFolder.h"
+#include "settings/IniFile.h"
 #include "settings/RegistryStore.h"
 #include "settings/SettingsErrors.h"
 
@@ -244,6 +247,70 @@ TEST_F(RegistryTest, AHandWrittenFileIsReadAndItsOtherValuesKept) {
     EXPECT_NE(file.find("\"Path\"=hex(2):25,00,48,00,\\\n  4f,00,00,00\n"), std::string::npos) << file;
 }
 
+// A settings or INI file that is a FIFO or names a device is refused at once,
+// with the file and the reason, never waited on or read without end. Each read
+// runs in a child process that an alarm ends should it block.
+TEST(SettingsFileKinds, APipeOrADeviceIsRefusedWithoutBlocking) {
+    struct TCase {
+        const char* label;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* reason;
+    };
+    const TCase cases[] = {
+        {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "It is a pipe (FIFO), not a regular file"},
+        {"link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "It is a device, not a regular file"},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "It is a folder, not a regular file"},
+    };
+    for (const TCase& c : cases) {
+        for (const bool ini : {false, true}) {
+            TTempFolder folder;
+            TRegistryStore store(folder.Path());
+            const std::filesystem::path file = ini ? folder.Path() / "history.ini" : store.FilePath(hkCurrentUser);
+            c.make(file);
+            const std::string expected = "The settings file '" + file.string() + "' cannot be read: " + c.reason;
+            int pipeFds[2];
+            ASSERT_EQ(::pipe(pipeFds), 0);
+            pid_t child = ::fork();
+            if (child == 0) {
+                ::alarm(5);
+                std::string message;
+                if (ini) {
+                    TIniFile iniFile("history.ini", folder.Path());
+                    message = MessageOf([&] { iniFile.ReadSectionValues("S"); });
+                } else {
+                    TRegistry reg(store);
+                    message = MessageOf([&] { reg.OpenKey("Software", false); });
+                }
+                (void)!::write(pipeFds[1], message.data(), message.size());
+                ::_exit(0);
+            }
+            ::close(pipeFds[1]);
+            std::string message;
+            char buffer[512];
+            for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, std::size_t(n));
+            ::close(pipeFds[0]);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status)) << c.label << (ini ? " (INI)" : "") << ": blocked";
+            EXPECT_EQ(message, expected) << c.label << (ini ? " (INI)" : "");
+        }
+    }
+}
+
+// A continuation backslash on the file's last line has nothing to continue:
+// it is dropped, so that a value written after it stays a value of its own.
+TEST_F(RegistryTest, AContinuationAtTheEndOfTheFileDoesNotTakeInTheNextValue) {
+    WriteBytes(UserFile(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\S]\n\"Z\"=hex(2):41,\\");
+    ASSERT_TRUE(reg.OpenKey("S", false));
+    reg.WriteString("Later", "y");
+    EXPECT_EQ(reg.ReadString("Later"), "y");
+    const std::string file = ReadBytes(UserFile());
+    EXPECT_NE(file.find("\"Z\"=hex(2):41,\n\"Later\"=\"y\"\n"), std::string::npos) << file;
+}
+
 TEST_F(RegistryTest, AnEightBitFileIsReadAsLatin1AndWrittenBackAsUtf8) {
     WriteBytes(UserFile(),
                "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\S]\n\"V\"=\"caf\xE9\"\n");
@@ -435,6 +502,14 @@ TEST_F(RegistryTest, AHeldLockIsWaitedForOncePerBatchAndNamed) {
         if (taken) break;
         ::usleep(1000);
     }
+    // A try without waiting (as at start-up) fails at once and leaves the
+    // one wait for later.
+    {
+        TRegistryStore::TNoWait noWait(store);
+        const auto tried = std::chrono::steady_clock::now();
+        EXPECT_THROW(reg.WriteString("Early", "1"), ERegistryException);
+        EXPECT_LT(std::chrono::steady_clock::now() - tried, kWait);
+    }
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(MessageOf([&] { reg.WriteString("Flags", "0"); }),
               "Failed to set data for 'Flags'. Cannot write the settings file '" + UserFile().string() +
@@ -442,6 +517,13 @@ TEST_F(RegistryTest, AHeldLockIsWaitedForOncePerBatchAndNamed) {
     const auto afterFirst = std::chrono::steady_clock::now();
     EXPECT_GE(afterFirst - start, kWait);
     for (int i = 0; i < 24; ++i) EXPECT_THROW(reg.WriteString("rplsyn_Value" + std::to_string(i), "1"), ERegistryException);
+    // Another store of the same program writing the same file (the search
+    // histories, the recent files) does not wait again either.
+    TRegistryStore other(folder.Path());
+    other.SetLockWait(kWait);
+    TRegistry otherReg(other);
+    ASSERT_TRUE(otherReg.OpenKey(kDataKey, false));
+    EXPECT_THROW(otherReg.WriteString("MRU_0", "x"), ERegistryException);
     EXPECT_LT(std::chrono::steady_clock::now() - afterFirst, kWait);
 
     ::kill(holder, SIGKILL);
