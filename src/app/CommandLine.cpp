@@ -62,7 +62,10 @@ std::string TCommandLine::HelpText() {
            "  Ctrl+Shift+O    Tools > Definitions\n"
            "  F12             Tools > Go to Definition\n"
            "  Ctrl+E          keyword completion at the caret\n"
-           "  Ctrl+N          a line break after the caret (File > New has no key)\n";
+           "  Ctrl+N          a line break after the caret (File > New has no key)\n\n"
+           "Unsaved edits are kept in $XDG_STATE_HOME/orbelin/recovery (default\n"
+           "~/.local/state/orbelin/recovery) until they are saved or given up;\n"
+           "after a crash the next start offers them (File > Recover Unsaved Work).\n";
 }
 
 std::string CannotOpenDisplayText(const std::string& display, const std::vector<std::string>& platformWarnings,

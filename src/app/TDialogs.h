@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -67,6 +68,20 @@ public:
     virtual std::unique_ptr<TProgress> ShowProgress(const std::string& text) {
         (void)text;
         return nullptr;
+    }
+
+    // A question about the document's file (recovered edits, changes made on
+    // disk by another program): Yes and No, the application's title as
+    // caption, a question icon. Closing the box is No.
+    virtual bool AskYesNo(const std::string& text) { return AskYesNoCancel(text, "Orbelin") == TAnswer::Yes; }
+    // A list to choose one row from, with OK and Cancel (File > Recover Unsaved
+    // Work...): the row chosen, nothing when cancelled.
+    virtual std::optional<int> ChooseRow(const std::string& title, const std::string& label,
+                                         const std::vector<std::string>& rows) {
+        (void)title;
+        (void)label;
+        (void)rows;
+        return std::nullopt;
     }
 };
 

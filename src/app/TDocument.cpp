@@ -1,20 +1,106 @@
 #include "app/TDocument.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 
 #include "app/DocumentFile.h"
 #include "app/FileNames.h"
+#include "app/TApplication.h"
 #include "app/TDialogs.h"
+#include "app/TDocumentJournal.h"
 #include "editor/TmwCustomEdit.h"
+#include "recovery/JournalReplay.h"
+#include "recovery/RecoveryFolder.h"
 
 namespace orbelin {
+
+namespace {
+
+std::string Name(const QString& fileName) { return fileName.toStdString(); }
+
+// The journal's key for a file: its absolute path as the file system has it.
+std::string JournalKey(const QString& fileName) {
+    if (fileName.isEmpty()) return {};
+    return QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
+}
+
+QString FromKey(const std::string& key) { return QFile::decodeName(QByteArray::fromStdString(key)); }
+
+std::string LocalTime(std::int64_t ns) {
+    return QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+}
+
+std::string SizeText(std::uint64_t bytes) {
+    if (bytes < 10 * 1024) return std::to_string(bytes) + " bytes";
+    if (bytes < 10 * 1024 * 1024) return std::to_string(bytes / 1024) + " KB";
+    return std::to_string(bytes / (1024 * 1024)) + " MB";
+}
+
+}  // namespace
 
 TDocument::TDocument(TmwCustomEdit& editor, TDialogs& dialogs, TCaptionSetter setCaption)
     : editor_(editor), dialogs_(dialogs), setCaption_(std::move(setCaption)) {}
 
-void TDocument::FormCreate() { fileName_.clear(); }
+TDocument::~TDocument() = default;
+
+std::string TDocument::RecoverText(const QString& fileName, const std::string& when, bool changedSince) {
+    std::string text = "Unsaved changes to " + Name(fileName) + " from " + when + " were found.";
+    if (changedSince) text += " " + Name(fileName) + " has changed on disk since.";
+    return text + " Recover them?";
+}
+
+std::string TDocument::DamagedText(const QString& fileName) {
+    return "The recovery file of " + Name(fileName) +
+           " was damaged: the changes up to the damaged part were recovered, the rest was lost.";
+}
+
+std::string TDocument::CannotApplyText(const QString& fileName, const std::string& when, const std::string& keptIn) {
+    return "Unsaved changes to " + Name(fileName) + " from " + when + " were found, but " + Name(fileName) +
+           " has changed on disk since and they cannot be applied to it. They were kept in " + keptIn + ".";
+}
+
+std::string TDocument::OtherWindowText(const QString& fileName, std::int64_t processId) {
+    return Name(fileName) + " is being edited in another Orbelin window (process " + std::to_string(processId) +
+           "). Open it anyway?";
+}
+
+std::string TDocument::ChangedText(const QString& fileName) {
+    return Name(fileName) + " was changed by another program. Reload it?";
+}
+
+std::string TDocument::ChangedModifiedText(const QString& fileName) {
+    return Name(fileName) +
+           " was changed by another program, and you have unsaved changes. Reload it and lose your changes?";
+}
+
+std::string TDocument::SaveChangedText(const QString& fileName) {
+    return Name(fileName) +
+           " was changed by another program since you opened it. Save anyway and replace those changes?";
+}
+
+std::string TDocument::DeletedText(const QString& fileName) {
+    return Name(fileName) + " was deleted or moved by another program. Save writes it again.";
+}
+
+void TDocument::SetJournal(TDocumentJournal* journal) {
+    journal_ = journal;
+    if (journal_) StartJournal(ContentDigest(editor_.SaveToBytes()));
+}
+
+void TDocument::FormCreate() {
+    fileName_.clear();
+    identity_ = {};
+    if (journal_) StartJournal(ContentDigest({}));
+}
 
 bool TDocument::AskToSave() {
     if (!editor_.Modified()) return true;
@@ -35,6 +121,10 @@ void TDocument::New() {
     if (!AskToSave()) return;
     editor_.Clear();
     fileName_.clear();
+    identity_ = {};
+    askedAbout_.reset();
+    Watch();
+    StartJournal(ContentDigest({}));
     loadedAs_.reset();
     setCaption_(kNewCaption);
 }
@@ -80,10 +170,16 @@ void TDocument::StartWith(const QString& fileName) {
         Load(absolute);
         return;
     }
+    // A file still to be made may have unsaved work from an earlier run too.
+    if (AskAboutJournals(absolute) != TJournalStep::GoOn) return;
     editor_.Clear();
     fileName_ = absolute;
+    identity_ = {};
+    askedAbout_.reset();
     loadedAs_.reset();
     editor_.SetModified(false);
+    StartJournal(ContentDigest({}));
+    Watch();
     UpdateCaption();
 }
 
@@ -96,6 +192,11 @@ QString TDocument::AbsoluteFileName(const QString& fileName) {
 }
 
 void TDocument::Load(const QString& fileName) {
+    if (AskAboutJournals(fileName) != TJournalStep::GoOn) return;
+    ReadFile(fileName, false);
+}
+
+void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
     // Read first and take the name only when that worked, so that a later Save
     // can never write the old text over the file that failed to open.
     std::unique_ptr<TProgress> progress;
@@ -103,14 +204,27 @@ void TDocument::Load(const QString& fileName) {
         if (!progress) progress = dialogs_.ShowProgress(ReadingText(fileName));
         return !progress || progress->Step(done, total);
     };
+    // The identity before the read: a change while it reads is a change
+    // after it, and is asked about.
+    const TFileStamp identity = StatIdentity(QFile::encodeName(fileName).toStdString());
     std::optional<TDocumentText> text = ReadDocumentFile(fileName, step, ProgressFrom);
     progress.reset();
     if (!text) return;  // cancelled: nothing has changed
     const bool cutAtNul = text->cutAtNul;
+    const std::uint64_t digest = ContentDigest(text->bytes);
+    const int caretLine = editor_.CaretY();
     editor_.LoadFromOwnedBytes(std::move(text->bytes));
+    if (keepCaretLine) {
+        editor_.SetCaretXY({1, std::min(caretLine, editor_.LineCount())});
+        editor_.EnsureCursorPosVisible();
+    }
     fileName_ = fileName;
+    identity_ = identity;
+    askedAbout_.reset();
     loadedAs_ = FileIdentity(fileName);
     editor_.SetModified(false);
+    StartJournal(digest);
+    Watch();
     UpdateCaption();
     FileUsed();
     if (cutAtNul) {
@@ -123,10 +237,13 @@ void TDocument::Load(const QString& fileName) {
 
 bool TDocument::Save() {
     if (fileName_.isEmpty()) return SaveAs();
+    if (!MaySaveOnto(fileName_)) return false;
     // A file another program deleted or moved meanwhile comes back as it was.
-    WriteDocumentFile(fileName_, editor_.SaveToBytes(), loadedAs_);
+    WriteTo(fileName_, loadedAs_);
     loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
+    StartJournal(digest_);
+    Watch();
     FileUsed();
     return true;
 }
@@ -136,10 +253,13 @@ bool TDocument::SaveAs() {
     if (!chosen) return false;
     CheckDialogName(*chosen);
     saveDialogFileName_ = *chosen;
+    if (JournalKey(*chosen) == JournalKey(fileName_) && !MaySaveOnto(*chosen)) return false;
     WriteTo(*chosen);
     fileName_ = *chosen;
     loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
+    StartJournal(digest_);
+    Watch();
     UpdateCaption();
     FileUsed();
     return true;
@@ -151,12 +271,199 @@ bool TDocument::CloseQuery() {
     return canClose;
 }
 
+void TDocument::Closed() {
+    if (journal_) journal_->Remove();
+}
+
 void TDocument::UpdateCaption() { setCaption_(DisplayFileName(fileName_)); }
 
 void TDocument::FileUsed() {
     if (onFileUsed_) onFileUsed_(AbsoluteFileName(fileName_));
 }
 
-void TDocument::WriteTo(const QString& fileName) { WriteDocumentFile(fileName, editor_.SaveToBytes()); }
+void TDocument::WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate) {
+    const std::string bytes = editor_.SaveToBytes();
+    WriteDocumentFile(fileName, bytes, recreate);
+    // The program's own save is no outside change: the file as written is
+    // the new base.
+    identity_ = StatIdentity(QFile::encodeName(fileName).toStdString());
+    askedAbout_.reset();
+    digest_ = ContentDigest(bytes);
+}
+
+// ---- Journals -----------------------------------------------------------------
+
+void TDocument::StartJournal(std::uint64_t digest) {
+    digest_ = digest;
+    if (journal_) journal_->Start(fileName_.isEmpty() ? QString() : QFileInfo(fileName_).absoluteFilePath(),
+                                  identity_, digest);
+}
+
+TDocument::TJournalStep TDocument::AskAboutJournals(const QString& fileName) {
+    if (!journal_) return TJournalStep::GoOn;
+    const std::string key = JournalKey(fileName);
+    const std::vector<TJournalInfo> orphans = journal_->Folder().OrphansOf(key);
+    if (!orphans.empty()) {
+        const TJournalStep step = Recover(orphans.front(), fileName, true);
+        if (step != TJournalStep::GoOn) return step;
+    }
+    const std::vector<TJournalInfo> live = journal_->Folder().LiveOf(key);
+    if (!live.empty() && !dialogs_.AskYesNo(OtherWindowText(fileName, live.front().Header.ProcessId)))
+        return TJournalStep::Stop;
+    return TJournalStep::GoOn;
+}
+
+TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QString& fileName, bool ask) {
+    const TJournalContents contents = ReadJournal(TRecoveryFolder::ReadAll(journal.File));
+    if (!contents.Header) return TJournalStep::GoOn;
+    const TJournalHeader& header = *contents.Header;
+    const std::string when = LocalTime(journal.WrittenNs);
+    const QString shown = fileName.isEmpty() ? QString(kUntitled) : fileName;
+
+    // The base: the file as it is now, if it is still the text the edits were
+    // made on.
+    TFileStamp now;
+    std::string base;
+    bool changedSince = false;
+    if (!header.FileName.empty()) {
+        now = StatIdentity(header.FileName);
+        if (now.Exists) {
+            try {
+                if (auto text = ReadDocumentFile(FromKey(header.FileName))) base = std::move(text->bytes);
+            } catch (const std::exception&) {
+                changedSince = true;
+            }
+        }
+        changedSince = changedSince || now.Exists != header.Base.Exists || ContentDigest(base) != header.BaseDigest;
+    }
+    const bool snapshot = HasSnapshot(contents);
+    if (changedSince && !snapshot) {
+        const time_t seconds = std::time(nullptr);
+        journal_->Folder().SetAside(journal.File, seconds);
+        dialogs_.ShowMessage(CannotApplyText(shown, when, journal.File.string() + ".discarded-..."));
+        return TJournalStep::GoOn;
+    }
+    if (ask && !dialogs_.AskYesNo(RecoverText(shown, when, changedSince))) {
+        journal_->Folder().SetAside(journal.File, std::time(nullptr));
+        return TJournalStep::GoOn;
+    }
+
+    ReplayJournal(contents, base, editor_);
+    editor_.EnsureCursorPosVisible();
+    fileName_ = header.FileName.empty() ? QString() : FromKey(header.FileName);
+    identity_ = now;
+    askedAbout_.reset();
+    digest_ = ContentDigest(base);
+    // The journal goes on where it stopped: its edits stay the record of the
+    // text until the next save. Where it cannot be taken over, a new one
+    // starts with the whole text.
+    TJournalHeader mine = header;
+    mine.ProcessId = ::getpid();
+    journal_->Start(fileName_.isEmpty() ? QString() : fileName_, identity_, digest_);
+    if (changedSince || !journal_->Writer().Adopt(journal.File, contents.ValidBytes, mine, base.size())) {
+        journal_->Snapshot();
+        journal_->FlushNow();
+        std::error_code ec;
+        std::filesystem::remove(journal.File, ec);
+    }
+    editor_.SetModified(true);
+    Watch();
+    if (fileName_.isEmpty()) {
+        setCaption_(kNewCaption);
+    } else {
+        UpdateCaption();
+        FileUsed();
+    }
+    if (contents.Damaged) dialogs_.ShowMessage(DamagedText(shown));
+    return TJournalStep::Recovered;
+}
+
+void TDocument::OfferRecovery(bool atStartUp) {
+    if (!journal_) return;
+    const std::vector<TJournalInfo> orphans = journal_->Folder().Orphans();
+    if (orphans.empty()) {
+        if (!atStartUp) dialogs_.ShowMessage(kNothingToRecover);
+        return;
+    }
+    std::vector<std::string> rows;
+    for (const TJournalInfo& j : orphans) {
+        const std::string name = j.Header.FileName.empty() ? kUntitled : j.Header.FileName;
+        rows.push_back(name + "    " + LocalTime(j.WrittenNs) + "    " + SizeText(j.Size));
+    }
+    const auto chosen = dialogs_.ChooseRow(kRecoverTitle, "Unsaved work of programs that ended without saving it:",
+                                           rows);
+    if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(orphans.size())) return;
+    if (!AskToSave()) return;
+    const TJournalInfo& journal = orphans[static_cast<std::size_t>(*chosen)];
+    Recover(journal, FromKey(journal.Header.FileName), false);
+}
+
+// ---- Changes on disk --------------------------------------------------------------
+
+bool TDocument::SameTextOnDisk(const TFileStamp& now) const {
+    if (!now.Exists || now.Size != identity_.Size) return false;
+    try {
+        const auto text = ReadDocumentFile(fileName_);
+        return text && ContentDigest(text->bytes) == digest_;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TDocument::CheckDisk() {
+    if (fileName_.isEmpty() || checking_) return;
+    const TFileStamp now = StatIdentity(QFile::encodeName(fileName_).toStdString());
+    Watch();
+    if (now == identity_ || (askedAbout_ && *askedAbout_ == now)) return;
+    // A question runs an event loop of its own, in which the watcher or an
+    // activation may call again: one question at a time.
+    checking_ = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{checking_};
+    if (now.Exists && identity_.Exists && SameTextOnDisk(now)) {
+        identity_ = now;  // touched, or the same text put back
+        return;
+    }
+    askedAbout_ = now;
+    if (!now.Exists) {
+        if (!identity_.Exists) return;  // never written yet
+        editor_.SetModified(true);
+        if (journal_) journal_->Snapshot();  // the base is gone
+        dialogs_.ShowMessage(DeletedText(fileName_));
+        return;
+    }
+    if (!editor_.Modified()) {
+        if (dialogs_.AskYesNo(ChangedText(fileName_))) ReadFile(fileName_, true);
+        return;
+    }
+    if (journal_) journal_->Snapshot();  // recovery must not need the old file
+    if (dialogs_.AskYesNo(ChangedModifiedText(fileName_))) ReadFile(fileName_, true);
+}
+
+bool TDocument::MaySaveOnto(const QString& fileName) {
+    const TFileStamp now = StatIdentity(QFile::encodeName(fileName).toStdString());
+    // Deleted meanwhile: Save writes it again. Unchanged: nothing to ask.
+    if (!now.Exists || now == identity_) return true;
+    if (identity_.Exists && SameTextOnDisk(now)) return true;
+    if (!dialogs_.AskYesNo(SaveChangedText(fileName))) return false;
+    return true;
+}
+
+void TDocument::Watch() {
+    if (!watcher_) {
+        watcher_ = std::make_unique<QFileSystemWatcher>();
+        QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(), [this] {
+            Guarded([this] { CheckDisk(); });
+        });
+    }
+    const QStringList watched = watcher_->files();
+    const QString target = fileName_.isEmpty() ? QString() : QFileInfo(fileName_).absoluteFilePath();
+    // A file replaced by renaming another over it is no longer the one
+    // watched: watch the name afresh.
+    if (!watched.isEmpty()) watcher_->removePaths(watched);
+    if (!target.isEmpty() && QFileInfo::exists(target)) watcher_->addPath(target);
+}
 
 }  // namespace orbelin

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,11 +21,16 @@
 #include <QString>
 
 #include "common/FileWrite.h"
+#include "recovery/FileIdentity.h"
+
+class QFileSystemWatcher;
 
 namespace orbelin {
 
 class TDialogs;
+class TDocumentJournal;
 class TmwCustomEdit;
+struct TJournalInfo;
 
 class TDocument {
 public:
@@ -39,6 +45,7 @@ public:
     static constexpr const char* kNewCaption = "Noname";
 
     TDocument(TmwCustomEdit& editor, TDialogs& dialogs, TCaptionSetter setCaption);
+    ~TDocument();
 
     // The window has been created: no file name yet.
     void FormCreate();
@@ -67,6 +74,38 @@ public:
     // The caption is the current file name, exactly as the dialog gave it.
     void UpdateCaption();
 
+    // ---- Unsaved edits kept for recovery; the file changed by others ---------
+    //
+    // With a journal, every text the document starts from (a load, a save,
+    // New) begins a new journal, and a file about to be opened is first looked
+    // up among the journals: an orphaned one (its program ended without
+    // cleaning up) is offered for recovery, one that a running program holds
+    // is reported before the file opens a second time. The file's identity is
+    // remembered at each load and save and checked (CheckDisk) when the window
+    // is activated, when the file-system watcher says so, and before each
+    // save; each outside change is asked about once.
+    void SetJournal(TDocumentJournal* journal);
+    // Compares the file on disk with the one loaded or saved last.
+    void CheckDisk();
+    // File > Recover Unsaved Work...: the orphaned journals to choose from;
+    // the chosen one opens as a modified document (after the unsaved-changes
+    // question). At start-up (atStartUp) nothing shows when there are none.
+    void OfferRecovery(bool atStartUp);
+    // The program ends normally: the journal goes.
+    void Closed();
+
+    static std::string RecoverText(const QString& fileName, const std::string& when, bool changedSince);
+    static std::string DamagedText(const QString& fileName);
+    static std::string CannotApplyText(const QString& fileName, const std::string& when, const std::string& keptIn);
+    static std::string OtherWindowText(const QString& fileName, std::int64_t processId);
+    static std::string ChangedText(const QString& fileName);
+    static std::string ChangedModifiedText(const QString& fileName);
+    static std::string SaveChangedText(const QString& fileName);
+    static std::string DeletedText(const QString& fileName);
+    static constexpr const char* kNothingToRecover = "There is no unsaved work to recover.";
+    static constexpr const char* kRecoverTitle = "Recover Unsaved Work";
+    static constexpr const char* kUntitled = "Untitled";
+
     void SetOnFileUsed(TFileUsed onFileUsed) { onFileUsed_ = std::move(onFileUsed); }
 
     const QString& FileName() const { return fileName_; }
@@ -92,13 +131,39 @@ public:
 
 private:
     // Reads the file into the editor and takes its name (Open's steps after
-    // the dialog).
+    // the dialog), after the questions about its journals.
     void Load(const QString& fileName);
-    void WriteTo(const QString& fileName);
+    // Only the reading; keepCaretLine keeps the caret's line (a reload).
+    void ReadFile(const QString& fileName, bool keepCaretLine);
+    // Writes the text; the file as written becomes the base (identity and
+    // digest), which the caller hands the journal once the name is settled.
+    // recreate: what the file was, for a file deleted meanwhile.
+    void WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate = std::nullopt);
     void FileUsed();
     // Throws EUnrepresentableName for a dialog's name that may stand for a
     // file the dialog could not show and that names no file.
     static void CheckDialogName(const QString& fileName);
+
+    enum class TJournalStep { GoOn, Recovered, Stop };
+    TJournalStep AskAboutJournals(const QString& fileName);
+    // Recovers the journal (asking first when ask is set); GoOn when the user
+    // declined or it could not be recovered (it is then set aside).
+    TJournalStep Recover(const TJournalInfo& journal, const QString& fileName, bool ask);
+    // A new base for the journal: the text now in the editor is the file's.
+    void StartJournal(std::uint64_t digest);
+    // Whether the file's text on disk is still that of the base (a touched
+    // file, a copy put back).
+    bool SameTextOnDisk(const TFileStamp& now) const;
+    // Before a save onto fileName: false when the user keeps the outside change.
+    bool MaySaveOnto(const QString& fileName);
+    void Watch();
+
+    TDocumentJournal* journal_ = nullptr;
+    TFileStamp identity_;             // the file at the last load or save
+    std::uint64_t digest_ = 0;           // of its text then
+    std::optional<TFileStamp> askedAbout_;  // the outside change asked about last
+    bool checking_ = false;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
 
     TmwCustomEdit& editor_;
     TDialogs& dialogs_;

@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include <ctime>
 #include <exception>
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include "app/TDefinitionsDialog.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
+#include "app/TDocumentJournal.h"
 #include "app/TFormWindowAdapter.h"
 #include "app/TPrintCommands.h"
 #include "app/FileNames.h"
@@ -28,6 +30,7 @@
 #include "editview/TmwEditView.h"
 #include "folding/FoldCommands.h"
 #include "highlighter/KeywordFileSearch.h"
+#include "recovery/RecoveryFolder.h"
 #include "search/FindReplaceEditorLink.h"
 #include "search/TfrmSearchDlg.h"
 #include "search/TmwFindReplaceDialog.h"
@@ -114,6 +117,8 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     document_ = std::make_unique<TDocument>(core, dialogs_, [this](const QString& caption) {
         setWindowTitle(caption);
     });
+    journal_ = std::make_unique<TDocumentJournal>(core, dialogs_, DefaultRecoveryFolder());
+    document_->SetJournal(journal_.get());
     printDialog1_ = std::make_unique<TPrintCommands>(core, dialogs_);
     recentFiles_ = std::make_unique<TRecentFiles>(settingsFolder_);
     document_->SetOnFileUsed([this](const QString& fileName) {
@@ -135,6 +140,9 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // A normal end: the unsaved edits were saved or given up by now.
+    document_->Closed();
+    document_->SetJournal(nullptr);
     // A window that goes without a close query still keeps its settings. No
     // error may leave a destructor: it goes to the error box here.
     Guarded([this] { FormStorage1->FormDestroy(); });
@@ -239,6 +247,7 @@ void TForm1::CreateMenu() {
     AddItem(File1, "Save1", "&Save", &TForm1::Save1Click, "Ctrl+S");
     AddItem(File1, "SaveAS1", "Save &As", &TForm1::SaveAS1Click, "Ctrl+Shift+S");
     AddRecentFilesMenu(File1);
+    AddItem(File1, "RecoverUnsavedWork1", "Recover &Unsaved Work...", &TForm1::RecoverUnsavedWork1Click);
     AddSeparator(File1, "N1");
     AddItem(File1, "PageSetup1", "Page Se&tup...", &TForm1::PageSetup1Click);
     AddItem(File1, "Print1", "&Print", &TForm1::Print1Click, "Ctrl+P");
@@ -298,6 +307,10 @@ bool TForm1::event(QEvent* e) {
         activated_ = true;
         Guarded([this] { FormActivate(); });
     }
+    // Every activation: has another program changed the file meanwhile? Asked
+    // once the activation is over, not inside it.
+    if (e->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] { Guarded([this] { document_->CheckDisk(); }); });
     return QMainWindow::event(e);
 }
 
@@ -370,6 +383,12 @@ void TForm1::Open1Click() { document_->Open(); }
 void TForm1::Save1Click() { document_->Save(); }
 void TForm1::SaveAS1Click() { document_->SaveAs(); }
 void TForm1::Exit1Click() { close(); }
+void TForm1::RecoverUnsavedWork1Click() { document_->OfferRecovery(false); }
+
+void TForm1::OfferRecoveryAtStart() {
+    TRecoveryFolder(DefaultRecoveryFolder()).RemoveOldSetAside(std::time(nullptr));
+    document_->OfferRecovery(true);
+}
 
 void TForm1::PageSetup1Click() { printDialog1_->PageSetup1Click(); }
 

@@ -42,6 +42,7 @@ class TFoldCommands;
 class TStructureCommands;
 class TDialogs;
 class TDocument;
+class TDocumentJournal;
 class TFormStorage;
 class TFormWindowAdapter;
 class TPrintCommands;
@@ -110,6 +111,12 @@ public:
     void PageSetup1Click();
     void Print1Click();
     void Exit1Click();
+    // File > Recover Unsaved Work...: the unsaved work of programs that ended
+    // without saving it.
+    void RecoverUnsavedWork1Click();
+    // At start-up, after the command line's file: unsaved work left by earlier
+    // runs is offered once, and what the user set aside long ago goes.
+    void OfferRecoveryAtStart();
     void Undo1Click();
     void Redo1Click();
     void Cut1Click();
@@ -171,6 +178,7 @@ private:
     const std::filesystem::path settingsFolder_;
     // Where the keyword files are looked for after the current folder.
     const std::vector<std::filesystem::path> keywordFolders_;
+    std::unique_ptr<TDocumentJournal> journal_;
     std::unique_ptr<TDocument> document_;
     std::unique_ptr<TPrintCommands> printDialog1_;
     // The settings store of this run, and what FormStorage1 sees of the window.

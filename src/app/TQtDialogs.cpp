@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -124,6 +125,39 @@ std::unique_ptr<TProgress> TQtDialogs::ShowProgress(const std::string& text) {
 void TQtDialogs::ShowMessage(const std::string& text) { Inform(parent_, QMessageBox::NoIcon, text); }
 
 void TQtDialogs::ShowError(const std::string& text) { Inform(parent_, QMessageBox::Critical, text); }
+
+bool TQtDialogs::AskYesNo(const std::string& text) {
+    QWidget* parent = parent_;
+    if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
+    QMessageBox box(QMessageBox::Question, TApplication::Title, MessageToQString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    FitCaption(box);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<int> TQtDialogs::ChooseRow(const std::string& title, const std::string& label,
+                                         const std::vector<std::string>& rows) {
+    QDialog dialog(parent_);
+    dialog.setObjectName("ChooseRow");
+    dialog.setWindowTitle(MessageToQString(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(MessageToQString(label), &dialog));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName("Rows");
+    for (const std::string& row : rows) list->addItem(MessageToQString(row));
+    if (!rows.empty()) list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    dialog.resize(560, 260);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+    return list->currentRow();
+}
 
 TAnswer TQtDialogs::AskYesNoCancel(const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::NoIcon, MessageToQString(caption), MessageToQString(text),

@@ -25,6 +25,9 @@ public:
     bool PrintSetup(QPrinter& printer) override;
     std::optional<int> AskLineNumber(int lineCount) override;
     std::unique_ptr<TProgress> ShowProgress(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
+    std::optional<int> ChooseRow(const std::string& title, const std::string& label,
+                                 const std::vector<std::string>& rows) override;
 
 private:
     QWidget* parent_;

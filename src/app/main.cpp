@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
             const QString fileName = orbelin::FileNameFromBytes(commandLine.FileName);
             orbelin::Guarded([&] { Form1.StartWith(fileName); });
         }
+        orbelin::Guarded([&] { Form1.OfferRecoveryAtStart(); });
         result = app.exec();
         dialogs.SetParent(nullptr);
     }

@@ -421,6 +421,10 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
         if (edit.Removed.empty() && edit.Inserted.empty()) return from;
         openStep_.Edits.push_back(std::move(edit));
     }
+    if (!editHandlers_.empty() && (from != to || !text.empty())) {
+        const TTextEdit told{from, to, text};
+        for (const auto& h : editHandlers_) h.second(told);
+    }
 
     const TPoint end = EndOfInsertion(from, text);
     const int breaks = end.y - from.y;
@@ -657,6 +661,16 @@ TmwCustomEdit::THandlerId TmwCustomEdit::AddChangeHandler(TChangeHandler handler
 
 void TmwCustomEdit::RemoveChangeHandler(THandlerId id) {
     std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+}
+
+TmwCustomEdit::THandlerId TmwCustomEdit::AddEditHandler(TEditHandler handler) {
+    const THandlerId id = nextHandlerId_++;
+    editHandlers_.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void TmwCustomEdit::RemoveEditHandler(THandlerId id) {
+    std::erase_if(editHandlers_, [id](const auto& h) { return h.first == id; });
 }
 
 void TmwCustomEdit::BeginUpdate() { ++updateDepth_; }

@@ -88,9 +88,23 @@ namespace orbelin {
 
 class TmwCustomHighLighter;
 
+// One replacement of text, as it happens: the text from From up to To (in the
+// text before the replacement, both clamped to it) became Text, whose line
+// breaks are '\n'. Typing, deleting, pasting, replacing, undo and redo are all
+// told as replacements; loading and clearing are not (they start a new text).
+struct TTextEdit {
+    TPoint From;
+    TPoint To;
+    std::string_view Text;
+};
+
 class TmwCustomEdit {
 public:
     using TChangeHandler = std::function<void(const TEditorChange&)>;
+    // Told every replacement at once, before change handlers hear of it; it
+    // must not change the text. Replaying the replacements in order on the
+    // text as it was gives the text as it is (the recovery journal does so).
+    using TEditHandler = std::function<void(const TTextEdit&)>;
     using THandlerId = std::uint64_t;
 
     static constexpr int kMaxTabWidth = TTabColumns::kMaxWidth;
@@ -291,6 +305,8 @@ public:
     // ---- Notification and grouping -------------------------------------------
     THandlerId AddChangeHandler(TChangeHandler handler);
     void RemoveChangeHandler(THandlerId id);
+    THandlerId AddEditHandler(TEditHandler handler);
+    void RemoveEditHandler(THandlerId id);
 
     // Groups what is done while it lives, like Scintilla's UndoGroup: the edits
     // form one undo step, the change handlers hear of everything once, and the
@@ -399,6 +415,7 @@ private:
     int lineBelowEdit_ = 0;
 
     std::vector<std::pair<THandlerId, TChangeHandler>> handlers_;
+    std::vector<std::pair<THandlerId, TEditHandler>> editHandlers_;
     THandlerId nextHandlerId_ = 1;
     int updateDepth_ = 0;
     bool scrollToCaret_ = false;  // EnsureCursorPosVisible asked for inside a group

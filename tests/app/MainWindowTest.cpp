@@ -169,6 +169,7 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
                            {"Save1", "&Save", "Ctrl+S"},
                            {"SaveAS1", "Save &As", "Ctrl+Shift+S"},
                            {"RecentFiles1", "&Recent Files", ""},
+                           {"RecoverUnsavedWork1", "Recover &Unsaved Work...", ""},
                            {"N1", "-", ""},
                            {"PageSetup1", "Page Se&tup...", ""},
                            {"Print1", "&Print", "Ctrl+P"},
@@ -274,7 +275,8 @@ TEST_F(MainWindowTest, DocumentCommandsThroughTheMenu) {
 
     QFile::remove(dir.filePath("prog.s"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath("prog.s")));  // a folder now stands in its place
-    dialogs.answers = {TAnswer::Yes};
+    // Yes to saving, and Yes to replacing what another program put there.
+    dialogs.answers = {TAnswer::Yes, TAnswer::Yes};
     Trigger("Exit1");
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(dialogs.errors.size(), 2u);

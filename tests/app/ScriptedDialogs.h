@@ -54,6 +54,19 @@ public:
         asks.push_back({text, caption});
         return Take(answers, TAnswer::Cancel, "question");
     }
+    // Yes/No questions take their answers from the same queue (Cancel is No).
+    bool AskYesNo(const std::string& text) override {
+        asks.push_back({text, "Orbelin"});
+        return Take(answers, TAnswer::No, "question") == TAnswer::Yes;
+    }
+    // Lists: the row to choose, nullopt for Cancel; every list shown is kept.
+    std::deque<std::optional<int>> rowChoices;
+    std::vector<std::vector<std::string>> rowLists;
+    std::optional<int> ChooseRow(const std::string&, const std::string&,
+                                 const std::vector<std::string>& rows) override {
+        rowLists.push_back(rows);
+        return Take(rowChoices, std::optional<int>(), "list");
+    }
     std::optional<QString> OpenFileName(const QString& title, const QString& startName) override {
         openCalls.push_back({title, startName, false});
         return Take(openNames, std::optional<QString>(), "open dialog");
@@ -110,7 +123,7 @@ public:
     }
 
     bool AllAnswersUsed() const {
-        return answers.empty() && openNames.empty() && saveNames.empty() && fonts.empty() && printAnswers.empty() &&
+        return answers.empty() && rowChoices.empty() && openNames.empty() && saveNames.empty() && fonts.empty() && printAnswers.empty() &&
                lineTexts.empty();
     }
 

@@ -43,6 +43,9 @@ xsession_cleanup() {
 xsession_workdir() {
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/${1:?prefix}.XXXXXX")
   trap xsession_cleanup EXIT
+  # Recovery journals of the program under test stay in the test's folder, so
+  # that no test finds another's unsaved work at start-up.
+  export XDG_STATE_HOME="$WORK/state"
 }
 
 # Waits up to $1 seconds for a visible window whose title matches $2.

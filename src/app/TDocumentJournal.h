@@ -1,0 +1,69 @@
+#pragma once
+// The recovery journal of the main window's document: hears every edit of the
+// editor, has the journal written and synced within a second of it (on the
+// writer's own thread, so typing never waits for the disk), compacts it to a
+// snapshot when it outgrows the document, and says once per document when
+// journals cannot be written (naming the folder and the reason), after which
+// editing goes on as before. The journal logic itself is TJournalWriter; this
+// is its timer and its messages.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "recovery/FileIdentity.h"
+#include "recovery/JournalWriter.h"
+#include "recovery/RecoveryFolder.h"
+
+namespace orbelin {
+
+class TDialogs;
+class TmwCustomEdit;
+struct TTextEdit;
+
+class TDocumentJournal : public QObject {
+public:
+    // "Unsaved changes cannot be kept for recovery in <folder>: <reason>."
+    static std::string CannotWriteText(const std::string& folder, const std::string& reason);
+
+    TDocumentJournal(TmwCustomEdit& editor, TDialogs& dialogs, std::filesystem::path folder);
+    // The journal stays behind unlocked (as after a crash) unless Remove ran.
+    ~TDocumentJournal() override;
+
+    // A new base: the text now in the editor is that of fileName (empty for an
+    // untitled document) as base identifies it, with digest of its text. The
+    // previous journal is removed.
+    void Start(const QString& fileName, const TFileStamp& base, std::uint64_t digest);
+    // The next flush holds the whole text (the base is gone or changed, or
+    // the text did not come from edits of the base).
+    void Snapshot();
+    // Writes and syncs now, on this thread.
+    void FlushNow();
+    void Remove();
+
+    TRecoveryFolder& Folder() { return folder_; }
+    TJournalWriter& Writer() { return *writer_; }
+    // The longest an edit waits in memory before its flush begins.
+    int FlushDelayMs = 500;
+
+private:
+    void Edited(const TTextEdit& edit);
+    void Tick();
+    void CannotWrite(const std::string& reason);
+
+    TmwCustomEdit& editor_;
+    TDialogs& dialogs_;
+    TRecoveryFolder folder_;
+    std::unique_ptr<TJournalWriter> writer_;
+    std::uint64_t editHandler_ = 0;
+    QTimer timer_;
+    QString fileName_;
+    bool reported_ = false;
+};
+
+}  // namespace orbelin

@@ -1,0 +1,132 @@
+#pragma once
+// TJournalWriter: keeps one document's unsaved edits in a journal file, so that
+// a crash, a kill or a power cut loses at most the edits of the last moments.
+//
+// The document tells it each edit (Edit, memory only: nothing that typing
+// does waits for the disk) and, now and then, asks for a flush: the edits so
+// far are appended to the journal and synced (fsync) on the writer's own
+// thread (FlushSoon), or on the caller's (Flush). A snapshot (Snapshot) makes
+// the next flush rewrite the journal as the whole text, so that the journal
+// stays in proportion to the document and recovery needs no base that may be
+// gone. Start begins a journal for a new base (after a load or a save: the old
+// journal is removed); Remove removes it (the user discarded the changes, or
+// the program ends normally).
+//
+// The journal file is created in the folder at the first flush that has
+// something to write, under a name of its own, and is locked (flock) by this
+// writer for as long as it lives: a journal whose lock is free belongs to a
+// program that ended without cleaning up. A compaction writes the new journal
+// beside the old one, locks it, syncs it and renames it over the old one.
+//
+// A flush that fails (the folder cannot be created or written, the disk is
+// full) cuts the journal back to what was written whole, keeps the edits for
+// the next try and tells the error handler the system's reason; the handler
+// runs on the flushing thread. Every call comes from the document's thread;
+// an edit costs that thread an append to memory and nothing else (the
+// checksums are made when the edits are written). POSIX, no Qt.
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "editor/Point.h"
+#include "recovery/JournalFormat.h"
+
+namespace orbelin {
+
+class TJournalWriter {
+public:
+    using TErrorHandler = std::function<void(const std::string& reason)>;
+
+    // withWorker: flushes asked for with FlushSoon run on a thread of the
+    // writer's own; without it FlushSoon flushes at once.
+    explicit TJournalWriter(std::filesystem::path folder, bool withWorker = true);
+    // Stops the worker and closes the journal, unlocking it: a journal left
+    // behind this way is an orphan for the next start to offer.
+    ~TJournalWriter();
+    TJournalWriter(const TJournalWriter&) = delete;
+    TJournalWriter& operator=(const TJournalWriter&) = delete;
+
+    void SetOnError(TErrorHandler handler);
+
+    // A new base: the journal of the old one is removed.
+    void Start(const TJournalHeader& header);
+    // Takes over an orphaned journal whose text the document now holds: it is
+    // locked, cut back to its first validBytes bytes (its valid prefix) and
+    // written on from there; its header says this process and header's base.
+    // False (nothing changed) when it cannot be taken; Start was called first.
+    bool Adopt(const std::filesystem::path& journal, std::uint64_t validBytes, const TJournalHeader& header,
+               std::uint64_t documentBytes);
+    void Edit(TPoint from, TPoint to, std::string_view text);
+    // text: the whole document as the editor saves it.
+    void Snapshot(std::string text);
+    // Whether the journal has grown past a few times the document, or needs
+    // rewriting whole after a failed write; the document then hands Snapshot
+    // its text.
+    bool NeedsCompaction() const;
+
+    // Writes and syncs what is pending; true when nothing failed.
+    bool Flush();
+    // Has the edits told so far written on the worker; edits told meanwhile
+    // wait for the next flush, so the journal always ends between two of the
+    // caller's operations, never inside one (a Replace All half written).
+    void FlushSoon();
+    // Removes the journal and whatever is pending.
+    void Remove();
+
+    bool HasPending() const;
+    // The journal file; empty until the first flush wrote one.
+    std::filesystem::path File() const;
+    const std::filesystem::path& Folder() const { return folder_; }
+    // Bytes written by every flush so far, and by the last one.
+    std::uint64_t BytesWritten() const;
+    std::uint64_t LastFlushBytes() const;
+
+private:
+    void Run();
+    bool FlushUpTo(std::size_t limit);
+    void CloseFile();
+    // Opens a new, locked file beside the journal; -1 with errno on failure.
+    int CreateLocked(const std::filesystem::path& path);
+    bool Fail(const std::string& what, int error);
+
+    const std::filesystem::path folder_;
+
+    // The file: only the flushing thread (fileMutex_) touches these.
+    mutable std::mutex fileMutex_;
+    int fd_ = -1;
+    std::filesystem::path file_;
+    std::uint64_t fileBytes_ = 0;  // written whole
+
+    // Edits told since the last hand-over to the flush; the document's
+    // thread alone touches them, without a lock.
+    std::string unsent_;
+    // Hands unsent_ over to pending_ (dataMutex_ held).
+    void HandOver();
+
+    // What waits to be written (dataMutex_).
+    mutable std::mutex dataMutex_;
+    TJournalHeader header_;
+    std::string pending_;                // edit records
+    std::optional<std::string> snapshot_;  // the whole text, before pending_
+    std::uint64_t sizeHint_ = 0;           // the document's size at the last base or snapshot
+    std::uint64_t journalBytes_ = 0;       // on disk, as far as the document side knows
+    std::uint64_t bytesWritten_ = 0;
+    std::uint64_t lastFlushBytes_ = 0;
+    bool broken_ = false;  // a torn tail could not be cut off
+    TErrorHandler onError_;
+
+    std::thread worker_;
+    std::condition_variable wake_;
+    bool flushWanted_ = false;
+    std::size_t cut_ = 0;  // bytes of pending_ that FlushSoon asked for
+    bool stop_ = false;
+};
+
+}  // namespace orbelin

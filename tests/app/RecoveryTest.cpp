@@ -1,0 +1,344 @@
+// The document with its recovery journal: unsaved edits come back after a
+// crash (at open, or from Recover Unsaved Work), a file changed or deleted by
+// another program is asked about once and never overwritten without Yes, and a
+// file with unsaved changes in another running program is asked about.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ScriptedDialogs.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
+#include "app/TDocument.h"
+#include "app/TDocumentJournal.h"
+#include "editor/TmwCustomEdit.h"
+#include "recovery/JournalWriter.h"
+#include "recovery/RecoveryFolder.h"
+
+namespace orbelin {
+namespace {
+
+// One run of the program: an editor, its dialogs, journal and document. A
+// run that ends without Closed() is a crash: its journal stays, unlocked.
+struct TRun {
+    explicit TRun(const std::filesystem::path& state)
+        : journal(editor, dialogs, state), doc(editor, dialogs, [this](const QString& c) { caption = c; }) {
+        doc.SetJournal(&journal);
+        doc.FormCreate();
+    }
+    ~TRun() { doc.SetJournal(nullptr); }
+    void Type(const std::string& text) {
+        for (char c : text) editor.CommandProcessor(c == '\n' ? ecLineBreak : ecChar, c);
+    }
+    std::string Text() const { return editor.SaveToBytes(); }
+
+    TmwCustomEdit editor;
+    TScriptedDialogs dialogs;
+    TDocumentJournal journal;
+    QString caption;
+    TDocument doc;
+};
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    QString Path(const char* name) const { return dir.filePath(name); }
+    std::unique_ptr<TRun> Start() { return std::make_unique<TRun>(state.Path()); }
+    std::vector<std::string> FilesInState() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(state.Path(), ec))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    // A run that opened the file, typed and crashed; returns the text it had.
+    std::string CrashWhileEditing(const QString& file, const std::string& typed) {
+        auto run = Start();
+        if (!file.isEmpty()) run->doc.OpenFile(file);
+        run->editor.SetCaretXY({1, 2});
+        run->Type(typed);
+        run->journal.FlushNow();
+        return run->Text();
+    }
+
+    QTemporaryDir dir;
+    testing::TTempFolder state{"orbelin-state"};
+};
+
+TEST_F(RecoveryTest, OpeningAFileWithUnsavedWorkAsksToRecoverIt) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Put(Path("a.s"), "one\r\ntwo\r\n");
+        const std::string crashed = CrashWhileEditing(Path("a.s"), "new\nline ");
+        auto run = Start();
+        run->dialogs.answers = {yes ? TAnswer::Yes : TAnswer::No};
+        run->doc.OpenFile(Path("a.s"));
+        ASSERT_EQ(run->dialogs.asks.size(), 1u);
+        EXPECT_EQ(run->dialogs.asks[0].text.rfind("Unsaved changes to " + Path("a.s").toStdString() + " from ", 0), 0u);
+        EXPECT_NE(run->dialogs.asks[0].text.find(" were found. Recover them?"), std::string::npos);
+        EXPECT_EQ(run->doc.FileName(), Path("a.s"));
+        EXPECT_EQ(Slurp(Path("a.s")), "one\r\ntwo\r\n") << "nothing is saved without the user";
+        if (yes) {
+            EXPECT_EQ(run->Text(), crashed);
+            EXPECT_TRUE(run->editor.Modified());
+            EXPECT_EQ(run->editor.CaretXY(), (TPoint{6, 3})) << "the caret where the last edit was";
+            EXPECT_TRUE(run->dialogs.messages.empty());
+        } else {
+            EXPECT_EQ(run->Text(), "one\r\ntwo\r\n");
+            EXPECT_FALSE(run->editor.Modified());
+            const auto files = FilesInState();
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_NE(files[0].find(".journal.discarded-"), std::string::npos) << "set aside, not deleted";
+        }
+        // Saving, or a normal end, leaves nothing to recover.
+        run->doc.Save();
+        run->doc.Closed();
+        for (const auto& name : FilesInState()) EXPECT_NE(name.find("discarded"), std::string::npos) << name;
+        std::filesystem::remove_all(state.Path());
+        std::filesystem::create_directories(state.Path());
+    }
+}
+
+// A journal whose last record was torn by the crash gives the edits before it,
+// and says so.
+TEST_F(RecoveryTest, ADamagedJournalGivesItsValidPrefixAndSaysSo) {
+    Put(Path("a.s"), "one\r\n");
+    {
+        auto run = Start();
+        run->doc.OpenFile(Path("a.s"));
+        run->Type("AB");
+        run->journal.FlushNow();
+        run->Type("C");
+        run->journal.FlushNow();
+    }
+    const auto orphans = TRecoveryFolder(state.Path()).Orphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    std::filesystem::resize_file(orphans[0].File, orphans[0].Size - 3);
+    auto run = Start();
+    run->dialogs.answers = {TAnswer::Yes};
+    run->doc.OpenFile(Path("a.s"));
+    EXPECT_EQ(run->Text(), "ABone\r\n");
+    ASSERT_EQ(run->dialogs.messages.size(), 1u);
+    EXPECT_EQ(run->dialogs.messages[0], TDocument::DamagedText(Path("a.s")));
+    EXPECT_TRUE(run->editor.Modified());
+}
+
+// The file changed on disk after the crash: a journal with a snapshot still
+// recovers (and the question says the file changed); one without cannot be
+// applied, says so, and is set aside.
+TEST_F(RecoveryTest, AFileChangedSinceTheCrashIsToldAbout) {
+    Put(Path("a.s"), "one\r\n");
+    {
+        auto run = Start();
+        run->doc.OpenFile(Path("a.s"));
+        run->Type("X");
+        run->journal.Snapshot();
+        run->Type("Y");
+        run->journal.FlushNow();
+    }
+    Put(Path("a.s"), "changed by another program\r\n");
+    auto run = Start();
+    run->dialogs.answers = {TAnswer::Yes};
+    run->doc.OpenFile(Path("a.s"));
+    ASSERT_EQ(run->dialogs.asks.size(), 1u);
+    EXPECT_NE(run->dialogs.asks[0].text.find("has changed on disk since"), std::string::npos);
+    EXPECT_EQ(run->Text(), "XYone\r\n");
+    EXPECT_TRUE(run->editor.Modified());
+    run.reset();  // a crash again: the snapshot journal carries on
+
+    Put(Path("b.s"), "two\r\n");
+    CrashWhileEditing(Path("b.s"), "Z");
+    Put(Path("b.s"), "three\r\n");
+    run = Start();
+    run->dialogs.answers = {TAnswer::Yes};  // for a.s, below
+    run->doc.OpenFile(Path("b.s"));
+    EXPECT_TRUE(run->dialogs.asks.empty());
+    ASSERT_EQ(run->dialogs.messages.size(), 1u);
+    EXPECT_NE(run->dialogs.messages[0].find("cannot be applied"), std::string::npos);
+    EXPECT_EQ(run->Text(), "three\r\n");
+    EXPECT_FALSE(run->editor.Modified());
+    run->doc.OpenFile(Path("a.s"));
+    EXPECT_EQ(run->Text(), "XYone\r\n") << "the journal a recovery took over";
+}
+
+TEST_F(RecoveryTest, UntitledWorkComesBackFromRecoverUnsavedWork) {
+    const std::string crashed = CrashWhileEditing({}, ":: DUP ;");
+    auto run = Start();
+    run->dialogs.rowChoices = {0};
+    run->doc.OfferRecovery(true);
+    ASSERT_EQ(run->dialogs.rowLists.size(), 1u);
+    ASSERT_EQ(run->dialogs.rowLists[0].size(), 1u);
+    EXPECT_EQ(run->dialogs.rowLists[0][0].rfind("Untitled    ", 0), 0u) << run->dialogs.rowLists[0][0];
+    EXPECT_EQ(run->Text(), crashed);
+    EXPECT_TRUE(run->editor.Modified());
+    EXPECT_EQ(run->caption, "Noname");
+    EXPECT_TRUE(run->doc.FileName().isEmpty());
+    // Taken: no longer offered, at start-up nothing shows; from the menu, a message.
+    run->doc.OfferRecovery(true);
+    run->doc.OfferRecovery(false);
+    EXPECT_EQ(run->dialogs.rowLists.size(), 1u);
+    EXPECT_EQ(run->dialogs.messages, std::vector<std::string>{TDocument::kNothingToRecover});
+}
+
+// Another program appends to the open file: activating the window asks once;
+// Save asks before replacing; the file is never overwritten without Yes.
+TEST_F(RecoveryTest, AnOutsideChangeIsAskedAboutOnceAndNeverOverwrittenWithoutYes) {
+    Put(Path("a.s"), "one\r\n");
+    auto run = Start();
+    run->doc.OpenFile(Path("a.s"));
+    run->Type("mine ");
+    QFile other(Path("a.s"));
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("theirs\r\n");
+    other.close();
+    run->dialogs.answers = {TAnswer::No};
+    for (int i = 0; i < 10; ++i) run->doc.CheckDisk();
+    ASSERT_EQ(run->dialogs.asks.size(), 1u);
+    EXPECT_EQ(run->dialogs.asks[0].text, TDocument::ChangedModifiedText(Path("a.s")));
+
+    for (const bool yes : {false, true}) {
+        run->dialogs.asks.clear();
+        run->dialogs.answers = {yes ? TAnswer::Yes : TAnswer::No};
+        EXPECT_EQ(run->doc.Save(), yes);
+        ASSERT_EQ(run->dialogs.asks.size(), 1u);
+        EXPECT_EQ(run->dialogs.asks[0].text, TDocument::SaveChangedText(Path("a.s")));
+        EXPECT_EQ(Slurp(Path("a.s")), yes ? "mine one\r\n" : "one\r\ntheirs\r\n");
+        EXPECT_EQ(run->editor.Modified(), !yes);
+    }
+    // The program's own save asks nothing afterwards.
+    run->dialogs.asks.clear();
+    run->Type("again");
+    run->doc.CheckDisk();
+    EXPECT_TRUE(run->doc.Save());
+    run->doc.CheckDisk();
+    EXPECT_TRUE(run->dialogs.asks.empty());
+}
+
+TEST_F(RecoveryTest, AnUnmodifiedDocumentReloadsKeepingTheCaretLine) {
+    Put(Path("a.s"), "1\r\n2\r\n3\r\n4\r\n");
+    auto run = Start();
+    run->doc.OpenFile(Path("a.s"));
+    run->editor.SetCaretXY({1, 3});
+    Put(Path("a.s"), "1\r\n2\r\nthree\r\n4\r\n5\r\n");
+    run->dialogs.answers = {TAnswer::Yes};
+    run->doc.CheckDisk();
+    ASSERT_EQ(run->dialogs.asks.size(), 1u);
+    EXPECT_EQ(run->dialogs.asks[0].text, TDocument::ChangedText(Path("a.s")));
+    EXPECT_EQ(run->Text(), "1\r\n2\r\nthree\r\n4\r\n5\r\n");
+    EXPECT_EQ(run->editor.CaretY(), 3);
+    EXPECT_FALSE(run->editor.Modified());
+    // A file only touched (the same text) asks nothing.
+    Put(Path("a.s"), "1\r\n2\r\nthree\r\n4\r\n5\r\n");
+    run->doc.CheckDisk();
+    EXPECT_EQ(run->dialogs.asks.size(), 1u);
+}
+
+TEST_F(RecoveryTest, ADeletedFileIsToldAboutAndSaveWritesItAgain) {
+    Put(Path("a.s"), "one\r\n");
+    auto run = Start();
+    run->doc.OpenFile(Path("a.s"));
+    ASSERT_TRUE(QFile::remove(Path("a.s")));
+    run->doc.CheckDisk();
+    run->doc.CheckDisk();
+    EXPECT_EQ(run->dialogs.messages, std::vector<std::string>{TDocument::DeletedText(Path("a.s"))});
+    EXPECT_TRUE(run->editor.Modified());
+    EXPECT_EQ(run->Text(), "one\r\n");
+    EXPECT_TRUE(run->doc.Save());
+    EXPECT_EQ(Slurp(Path("a.s")), "one\r\n");
+    EXPECT_TRUE(run->dialogs.asks.empty());
+}
+
+// The file-system watcher brings the question without any activation.
+TEST_F(RecoveryTest, TheWatcherNoticesAChange) {
+    Put(Path("a.s"), "one\r\n");
+    auto run = Start();
+    run->doc.OpenFile(Path("a.s"));
+    QFile other(Path("a.s"));
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("two\r\n");
+    other.close();
+    run->dialogs.answers = {TAnswer::Yes};
+    QElapsedTimer waited;
+    waited.start();
+    while (run->dialogs.asks.empty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(run->dialogs.asks.size(), 1u);
+    EXPECT_EQ(run->Text(), "one\r\ntwo\r\n");
+}
+
+// A second process with unsaved changes to the file: opening it asks, with
+// that process's id; No leaves the document as it was. A process that has
+// ended is not counted.
+TEST_F(RecoveryTest, AFileWithUnsavedChangesInAnotherProcessIsAskedAbout) {
+    Put(Path("a.s"), "one\r\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TJournalWriter writer(state.Path(), false);
+        TJournalHeader header;
+        header.FileName = QFile::encodeName(Path("a.s")).toStdString();
+        header.ProcessId = ::getpid();
+        header.Base.Exists = true;
+        header.BaseDigest = ContentDigest("one\r\n");
+        writer.Start(header);
+        writer.Edit({1, 1}, {1, 1}, "x");
+        writer.Flush();
+        (void)!::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    auto run = Start();
+    run->dialogs.answers = {TAnswer::No};
+    run->doc.OpenFile(Path("a.s"));
+    ASSERT_EQ(run->dialogs.asks.size(), 1u);
+    EXPECT_EQ(run->dialogs.asks[0].text, TDocument::OtherWindowText(Path("a.s"), child));
+    EXPECT_TRUE(run->doc.FileName().isEmpty());
+    EXPECT_EQ(run->Text(), "\r\n");
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    run->dialogs.asks.clear();
+    run->dialogs.answers = {TAnswer::No};  // the ended program's work: not now
+    run->doc.OpenFile(Path("a.s"));
+    ASSERT_EQ(run->dialogs.asks.size(), 1u);
+    EXPECT_EQ(run->dialogs.asks[0].text.rfind("Unsaved changes to ", 0), 0u);
+    EXPECT_EQ(run->Text(), "one\r\n");
+}
+
+// Journals that cannot be written: one message naming the folder and the
+// reason, however much is typed, and editing goes on.
+TEST_F(RecoveryTest, AStateFolderThatCannotBeWrittenIsToldOnce) {
+    testing::WriteBytes(state.Path() / "blocked", "a file, not a folder");
+    TmwCustomEdit editor;
+    TScriptedDialogs dialogs;
+    TDocumentJournal journal(editor, dialogs, state.Path() / "blocked" / "recovery");
+    TDocument doc(editor, dialogs, [](const QString&) {});
+    doc.SetJournal(&journal);
+    doc.FormCreate();
+    for (int i = 0; i < 3; ++i) {
+        editor.CommandProcessor(ecChar, 'a');
+        journal.Writer().FlushSoon();
+        QElapsedTimer waited;
+        waited.start();
+        while (dialogs.messages.empty() && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], TDocumentJournal::CannotWriteText((state.Path() / "blocked" / "recovery").string(),
+                                                                     "Not a directory"));
+    EXPECT_EQ(editor.SaveToBytes(), "aaa\r\n");
+    doc.SetJournal(nullptr);
+}
+
+}  // namespace
+}  // namespace orbelin

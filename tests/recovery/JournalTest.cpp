@@ -1,0 +1,271 @@
+// The journal on disk: edits replayed on their base give the editor's text
+// exactly; flushes cost in proportion to the edits; a compaction, a removal, a
+// failed write and a lock each do what the document relies on.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <functional>
+
+#include "EditBurst.h"
+#include "TempFolder.h"
+#include "recovery/JournalReplay.h"
+#include "recovery/JournalWriter.h"
+#include "recovery/RecoveryFolder.h"
+
+namespace orbelin {
+namespace {
+
+using testing::ReadBytes;
+using testing::TTempFolder;
+
+TJournalHeader HeaderFor(const std::string& fileName, const std::string& base) {
+    TJournalHeader h;
+    h.FileName = fileName;
+    h.ProcessId = ::getpid();
+    h.Base.Exists = !fileName.empty();
+    h.Base.Size = base.size();
+    h.BaseDigest = ContentDigest(base);
+    return h;
+}
+
+// An editor whose every edit goes to a writer, as the document has it.
+struct TJournaledEditor {
+    explicit TJournaledEditor(TJournalWriter& writer, const std::string& base) {
+        editor.LoadFromBytes(base);
+        editor.AddEditHandler([&writer](const TTextEdit& e) { writer.Edit(e.From, e.To, e.Text); });
+    }
+    TmwCustomEdit editor;
+};
+
+std::string Recovered(const std::filesystem::path& journal, const std::string& base) {
+    TmwCustomEdit editor;
+    ReplayJournal(ReadJournal(TRecoveryFolder::ReadAll(journal)), base, editor);
+    return editor.SaveToBytes();
+}
+
+TEST(JournalTest, ReplayingTheEditsOnTheBaseGivesTheText) {
+    TTempFolder folder("orbelin-journal");
+    const std::string base = testing::LargeDocument(300);
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        TJournalWriter writer(folder.Path(), false);
+        writer.Start(HeaderFor("/x/prog.s", base));
+        TJournaledEditor doc(writer, base);
+        testing::TEditBurst burst(seed);
+        for (int i = 0; i < 400; ++i) {
+            burst.Step(doc.editor);
+            if (i % 50 == 0) {
+                ASSERT_TRUE(writer.Flush());
+            }
+        }
+        ASSERT_TRUE(writer.Flush());
+        EXPECT_EQ(Recovered(writer.File(), base), doc.editor.SaveToBytes()) << "seed " << seed;
+        writer.Remove();
+    }
+}
+
+// The base is cut into lines as the editor cuts a loaded text: CR LF, lone CR
+// and lone LF, no line after a final break, nothing after a NUL.
+TEST(JournalTest, ReplayCutsTheBaseAsTheEditorLoadsIt) {
+    const std::string bases[] = {"",       "\r\n",      "a",           "a\r",   "a\rb\nc\r\n", "\n\n",
+                                 "x\r\r\ny", "\r\n\r", std::string("a\0b\nc", 5), "tail\nno break"};
+    for (const std::string& base : bases) {
+        TmwCustomEdit loaded;
+        loaded.LoadFromBytes(base);
+        TJournalContents journal;
+        journal.Header = HeaderFor("", base);
+        journal.Records.push_back({TJournalRecord::TKind::Edit, {1, 1}, {1, 1}, "+"});
+        loaded.SetSelText("+");
+        TmwCustomEdit replayed;
+        ReplayJournal(journal, base, replayed);
+        EXPECT_EQ(replayed.SaveToBytes(), loaded.SaveToBytes()) << ::testing::PrintToString(base);
+    }
+}
+
+TEST(JournalTest, AFlushWritesTheEditsNotTheDocument) {
+    TTempFolder folder("orbelin-journal");
+    const std::string base = testing::LargeDocument(100000);  // about 2.5 MB
+    TJournalWriter writer(folder.Path(), false);
+    writer.Start(HeaderFor("/x/big.s", base));
+    TJournaledEditor doc(writer, base);
+    EXPECT_TRUE(writer.Flush());
+    EXPECT_EQ(writer.File(), std::filesystem::path()) << "no edits, no journal";
+    doc.editor.SetCaretXY({3, 50000});
+    doc.editor.CommandProcessor(ecChar, 'q');
+    ASSERT_TRUE(writer.Flush());
+    EXPECT_LT(writer.LastFlushBytes(), 1024u);  // header and one record
+    doc.editor.CommandProcessor(ecChar, 'r');
+    ASSERT_TRUE(writer.Flush());
+    EXPECT_LT(writer.LastFlushBytes(), 64u);
+    EXPECT_EQ(Recovered(writer.File(), base), doc.editor.SaveToBytes());
+}
+
+// Past a few times the document's size the journal asks for the whole text;
+// after it the journal is small again and no longer needs the base.
+TEST(JournalTest, ACompactionReplacesTheJournalWithTheText) {
+    TTempFolder folder("orbelin-journal");
+    const std::string base = "short\r\n";
+    TJournalWriter writer(folder.Path(), false);
+    writer.Start(HeaderFor("/x/s.s", base));
+    TJournaledEditor doc(writer, base);
+    while (!writer.NeedsCompaction()) {
+        doc.editor.SelectAll();
+        doc.editor.SetSelText(std::string(4000, 'a' + static_cast<char>(writer.BytesWritten() % 26)));
+        ASSERT_TRUE(writer.Flush());
+    }
+    const std::filesystem::path file = writer.File();
+    writer.Snapshot(doc.editor.SaveToBytes());
+    doc.editor.CommandProcessor(ecChar, 'z');
+    ASSERT_TRUE(writer.Flush());
+    EXPECT_EQ(writer.File(), file) << "the compacted journal keeps its name";
+    EXPECT_LT(std::filesystem::file_size(file), 4200u);
+    EXPECT_FALSE(writer.NeedsCompaction());
+    EXPECT_EQ(Recovered(file, "another base entirely"), doc.editor.SaveToBytes());
+}
+
+TEST(JournalTest, StartAndRemoveTakeTheJournalAway) {
+    TTempFolder folder("orbelin-journal");
+    TJournalWriter writer(folder.Path(), false);
+    writer.Start(HeaderFor("", ""));
+    TJournaledEditor doc(writer, "");
+    doc.editor.CommandProcessor(ecChar, 'a');
+    ASSERT_TRUE(writer.Flush());
+    const std::filesystem::path first = writer.File();
+    ASSERT_TRUE(std::filesystem::exists(first));
+    writer.Start(HeaderFor("/x/saved.s", "a\r\n"));  // saved: a new base
+    EXPECT_FALSE(std::filesystem::exists(first));
+    doc.editor.CommandProcessor(ecChar, 'b');
+    ASSERT_TRUE(writer.Flush());
+    const std::filesystem::path second = writer.File();
+    writer.Remove();
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+// The writer holds its journal's lock while it lives; afterwards the journal
+// is an orphan that the folder offers.
+TEST(JournalTest, AJournalIsLiveWhileItsWriterLives) {
+    TTempFolder folder("orbelin-journal");
+    const TRecoveryFolder journals(folder.Path());
+    std::filesystem::path file;
+    {
+        TJournalWriter writer(folder.Path());
+        writer.Start(HeaderFor("/x/a.s", ""));
+        writer.Edit({1, 1}, {1, 1}, "x");
+        ASSERT_TRUE(writer.Flush());
+        file = writer.File();
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        EXPECT_NE(::flock(fd, LOCK_SH | LOCK_NB), 0) << "the writer's lock";
+        ::close(fd);
+        EXPECT_TRUE(journals.Orphans().empty());
+    }
+    const auto orphans = journals.OrphansOf("/x/a.s");
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_EQ(orphans[0].File, file);
+    EXPECT_TRUE(journals.OrphansOf("/x/b.s").empty());
+}
+
+// A folder that cannot be written: the error is told with the folder and the
+// reason, the edits stay in memory, and once the folder can be written nothing
+// is missing.
+TEST(JournalTest, AFailedFlushKeepsTheEditsForTheNextOne) {
+    struct TCase {
+        const char* what;
+        bool needsNonRoot;  // root writes into read-only folders
+        std::function<void(const std::filesystem::path&)> block, unblock;
+        const char* reason;
+    };
+    const TCase cases[] = {
+        {"read-only folder", true,
+         [](const std::filesystem::path& f) {
+             std::filesystem::create_directories(f);
+             ::chmod(f.c_str(), 0500);
+         },
+         [](const std::filesystem::path& f) { ::chmod(f.c_str(), 0700); }, "Permission denied"},
+        {"a file where a folder should be", false,
+         [](const std::filesystem::path& f) { testing::WriteBytes(f.parent_path(), "not a folder"); },
+         [](const std::filesystem::path& f) { std::filesystem::remove(f.parent_path()); }, "Not a directory"},
+    };
+    for (const TCase& c : cases) {
+        if (c.needsNonRoot && ::geteuid() == 0) continue;
+        SCOPED_TRACE(c.what);
+        TTempFolder folder("orbelin-journal");
+        const std::filesystem::path inside = folder.Path() / "state" / "recovery";
+        c.block(inside);
+        TJournalWriter writer(inside, false);
+        std::vector<std::string> errors;
+        writer.SetOnError([&](const std::string& reason) { errors.push_back(reason); });
+        writer.Start(HeaderFor("", ""));
+        TJournaledEditor doc(writer, "");
+        doc.editor.CommandProcessor(ecChar, 'a');
+        EXPECT_FALSE(writer.Flush());
+        doc.editor.CommandProcessor(ecChar, 'b');
+        EXPECT_FALSE(writer.Flush());
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(inside.string()), std::string::npos) << errors[0];
+        c.unblock(inside);
+        ASSERT_TRUE(writer.Flush());
+        EXPECT_EQ(Recovered(writer.File(), ""), doc.editor.SaveToBytes());
+    }
+}
+
+// Taking over an orphan: cut back to its valid prefix, written on from there,
+// and it says whose it is now.
+TEST(JournalTest, AnAdoptedOrphanGoesOnFromItsValidPrefix) {
+    TTempFolder folder("orbelin-journal");
+    const std::string base = "one\r\n";
+    std::filesystem::path file;
+    TJournalHeader header = HeaderFor("/x/a.s", base);
+    header.ProcessId = 1;  // an ended program
+    {
+        TJournalWriter writer(folder.Path(), false);
+        writer.Start(header);
+        writer.Edit({4, 1}, {4, 1}, "!");
+        ASSERT_TRUE(writer.Flush());
+        file = writer.File();
+    }
+    {
+        std::ofstream torn(file, std::ios::binary | std::ios::app);
+        torn << "E\x10\x00";  // a record cut short
+    }
+    TJournalContents contents = ReadJournal(ReadBytes(file));
+    ASSERT_TRUE(contents.Damaged);
+    TJournalWriter writer(folder.Path(), false);
+    writer.Start(HeaderFor("/x/a.s", base));
+    TJournalHeader mine = header;
+    mine.ProcessId = ::getpid();
+    ASSERT_TRUE(writer.Adopt(file, contents.ValidBytes, mine, base.size()));
+    writer.Edit({5, 1}, {5, 1}, "?");
+    ASSERT_TRUE(writer.Flush());
+    contents = ReadJournal(ReadBytes(file));
+    EXPECT_FALSE(contents.Damaged);
+    EXPECT_EQ(contents.Header->ProcessId, ::getpid());
+    EXPECT_EQ(Recovered(file, base), "one!?\r\n");
+    EXPECT_TRUE(TRecoveryFolder(folder.Path()).Orphans().empty());
+}
+
+TEST(JournalTest, SetAsideJournalsGoAfterAWeek) {
+    TTempFolder folder("orbelin-journal");
+    const TRecoveryFolder journals(folder.Path());
+    testing::WriteBytes(folder.Path() / "1-1.journal", EncodeHeader(HeaderFor("/x/a.s", "")));
+    const std::time_t now = 1'800'000'000;
+    journals.SetAside(folder.Path() / "1-1.journal", now);
+    EXPECT_TRUE(journals.Journals().empty()) << "set aside, no longer offered";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("1-1.journal.discarded-", 0), 0u) << names[0];
+    journals.RemoveOldSetAside(now + 6 * 24 * 3600);
+    EXPECT_FALSE(std::filesystem::is_empty(folder.Path())) << "kept for a week";
+    journals.RemoveOldSetAside(now + 8 * 24 * 3600);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+}  // namespace
+}  // namespace orbelin
