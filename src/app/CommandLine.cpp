@@ -37,6 +37,10 @@ std::string TCommandLine::HelpText() {
            "starts an empty document of that name, which Save creates.\n\n"
            "  --help     show this text and exit\n"
            "  --version  show the version and exit\n\n"
+           "Building (Tools menu): F9 Build, Shift+F9 Stop Build, F8 Next Error,\n"
+           "Shift+F8 Previous Error. The build command of a folder is set in\n"
+           "Tools > Build Settings (default: orbelin-check %f); none is ever read\n"
+           "from the folder being edited.\n\n"
            "The keyword files rplkeys.tok and asmkeys.tok are looked for in the\n"
            "current folder, then in $XDG_DATA_HOME/orbelin, $XDG_DATA_DIRS/orbelin\n"
            "and the installed share/orbelin.\n";

@@ -37,6 +37,7 @@ class QMenuBar;
 namespace orbelin {
 
 class TAboutBox;
+class TBuildCommands;
 class TDelimiterMarks;
 class TStructureCommands;
 class TDialogs;
@@ -125,6 +126,14 @@ public:
     void CheckStructure1Click();
     void Definitions1Click();
     void GoToDefinition1Click();
+    // Tools: building from the editor (app/TBuildCommands.h).
+    void Build1Click();
+    void StopBuild1Click();
+    void NextError1Click();
+    void PreviousError1Click();
+    void BuildSettings1Click();
+    void BuildOutput1Click();
+    TBuildCommands& BuildCommands() { return *build_; }
     void AboutOrbelin1Click();
 
     // ---- Desktop habits: the command line's file, recent files, go to line, drops
@@ -159,6 +168,7 @@ private:
     void AddRecentFilesMenu(QMenu* File1);
     void CreateToolsMenu();
     void SetupStructure();
+    void SetupBuild();
 
     TDialogs& dialogs_;
     const std::filesystem::path settingsFolder_;
@@ -174,6 +184,8 @@ private:
     // The Tools commands, and the delimiter marks around the editor's caret.
     std::unique_ptr<TStructureCommands> structure_;
     std::unique_ptr<TDelimiterMarks> delimiterMarks_;
+    // Build, its output panel and the error marks (over the delimiter marks).
+    std::unique_ptr<TBuildCommands> build_;
 };
 
 }  // namespace orbelin
