@@ -1,6 +1,7 @@
-// Build output: 1,000,000 lines as a compiler prints them (about 60 bytes
-// each, one in twenty an error in "file:line:column: message" form), already
-// in memory in chunks of 64 KiB as a pipe delivers them.
+// Build output: 1,000,000 lines as make and an assembler print them (about
+// 60 bytes each: directory notes, command lines, and one in twenty an error
+// in "file:line:column: message" form), already in memory in chunks of 64 KiB
+// as a pipe delivers them.
 //
 // BM_SplitLines only cuts the chunks into lines; BM_ParseErrors cuts them and
 // matches each line with the ready-made GNU pattern. Goal: BM_ParseErrors at
@@ -36,8 +37,10 @@ const std::vector<std::string>& Chunks() {
             if (i % 20 == 7)
                 std::snprintf(line, sizeof line, "src/module%d/prog%d.s:%d:%d: unbalanced :: before ;\n", i % 13, i % 7,
                               i % 5000 + 1, i % 60 + 1);
+            else if (i % 2 == 0)
+                std::snprintf(line, sizeof line, "make[2]: Entering directory '/src/module%d' (pass %d)\n", i % 13, i);
             else
-                std::snprintf(line, sizeof line, "  assembling block %d of %d, %d bytes so far (ok)\n", i, kLines, i * 3);
+                std::snprintf(line, sizeof line, "sasm -I include -o obj/prog%d.o src/prog%d.s  # %d bytes\n", i % 7, i % 7, i * 3);
             all += line;
         }
         std::vector<std::string> pieces;
@@ -90,8 +93,9 @@ void ParseWith(benchmark::State& state, const TErrorPattern& pattern) {
     const auto& chunks = Chunks();
     for (auto _ : state) {
         std::size_t errors = 0;
+        TBuildError error;
         ForEachLine(chunks, [&](std::string_view line) {
-            if (auto error = pattern.Match(line)) errors += static_cast<std::size_t>(error->Line > 0);
+            if (pattern.MatchInto(line, error)) errors += static_cast<std::size_t>(error.Line > 0);
         });
         if (errors != kLines / 20) state.SkipWithError("wrong number of errors");
         benchmark::DoNotOptimize(errors);

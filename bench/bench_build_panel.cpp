@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <memory>
 
 #include "RecordingReporter.h"
@@ -34,6 +35,14 @@
 namespace {
 
 using namespace orbelin;
+
+// No keyword files here: their messages go to standard error, not to boxes
+// that would wait for a click.
+class TQuietDialogs : public TQtDialogs {
+public:
+    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+};
 
 TForm1* g_form = nullptr;
 std::filesystem::path g_folder;
@@ -93,14 +102,14 @@ int main(int argc, char** argv) {
     ::chmod((g_folder / "flood.sh").c_str(), 0755);
 
     TApplication app(argc, argv);
-    TQtDialogs dialogs;
+    TQuietDialogs dialogs;
     app.SetDialogs(&dialogs);
     int status = 0;
     {
         auto form = std::make_unique<TForm1>(dialogs);
         g_form = form.get();
         form->show();
-        QTest::qWaitForWindowExposed(form.get());
+        if (!QTest::qWaitForWindowExposed(form.get())) return 1;
         form->OpenFile(QFile::decodeName(QByteArray::fromStdString((g_folder / "prog.s").string())));
         TBuildSettings settings = TBuildSettings::Defaults();
         settings.Command = "./flood.sh";
@@ -112,13 +121,19 @@ int main(int argc, char** argv) {
         TRecordingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
-        const auto& t = reporter.seconds;
-        if (t.count("BM_KeystrokeDuringFlood") && t.count("BM_KeystrokeNoBuild"))
+        // Fixed iteration counts put "/iterations:N" after the names.
+        auto seconds = [&](const std::string& name) -> const std::pair<double, double>* {
+            for (const auto& [run, time] : reporter.seconds)
+                if (run.rfind(name + "/", 0) == 0 || run == name) return &time;
+            return nullptr;
+        };
+        const auto* flood = seconds("BM_KeystrokeDuringFlood");
+        const auto* idle = seconds("BM_KeystrokeNoBuild");
+        if (flood && idle)
             std::printf("keystroke + paint: during a flood %.3f ms (CPU %.3f), no build %.3f ms (CPU %.3f), "
                         "ratio %.2f (goal <= 2)\n",
-                        t.at("BM_KeystrokeDuringFlood").first * 1e3, t.at("BM_KeystrokeDuringFlood").second * 1e3,
-                        t.at("BM_KeystrokeNoBuild").first * 1e3, t.at("BM_KeystrokeNoBuild").second * 1e3,
-                        t.at("BM_KeystrokeDuringFlood").first / t.at("BM_KeystrokeNoBuild").first);
+                        flood->first * 1e3, flood->second * 1e3, idle->first * 1e3, idle->second * 1e3,
+                        flood->first / idle->first);
         // Unsaved typing: nothing to ask on the way out.
         form->EditorCore().SetModified(false);
         g_form = nullptr;

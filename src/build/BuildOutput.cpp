@@ -86,12 +86,12 @@ void TBuildOutput::AddLine(std::string_view text, TOutputKind kind) {
     line.Text = std::string(text);
     line.Kind = kind;
     if ((kind == TOutputKind::Output || kind == TOutputKind::ErrorStream) && pattern_) {
-        if (auto error = pattern_->Match(text)) {
+        if (pattern_->MatchInto(text, scratch_)) {
             if (errors_.size() < kMaxErrors) {
                 line.Error = static_cast<int>(errors_.size());
                 TErrorEntry entry;
-                entry.Path = ErrorFilePath(error->File, workingFolder_);
-                entry.Error = std::move(*error);
+                entry.Path = ErrorFilePath(scratch_.File, workingFolder_);
+                entry.Error = scratch_;
                 entry.OutputLine = dropped_ + lines_.size();
                 errors_.push_back(std::move(entry));
             } else {

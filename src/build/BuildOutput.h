@@ -74,6 +74,7 @@ private:
     void Take(std::string_view bytes, std::string& pending, TOutputKind kind);
 
     std::optional<TErrorPattern> pattern_;
+    TBuildError scratch_;  // each line is matched into it
     std::filesystem::path workingFolder_;
     std::deque<TOutputLine> lines_;
     std::uint64_t dropped_ = 0;

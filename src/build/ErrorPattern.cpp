@@ -1,6 +1,7 @@
 #include "build/ErrorPattern.h"
 
 #include <charconv>
+#include <cstring>
 #include <map>
 
 namespace orbelin {
@@ -83,33 +84,43 @@ struct TGroups {
 bool MessageFrom(std::string_view s, std::size_t i, std::string_view& message) {
     while (i < s.size() && IsRegexSpace(s[i])) ++i;
     message = s.substr(i);
-    return message.find_first_of("\r\n") == std::string_view::npos;
+    for (const char c : message)
+        if (c == '\r' || c == '\n') return false;
+    return true;
 }
 
-// kGnuPattern, by hand.
-bool MatchGnu(std::string_view s, TGroups& g) {
-    auto from = [&](std::size_t start) {
-        if (start >= s.size() || s[start] == ':' || IsRegexSpace(s[start])) return false;
-        const std::size_t colon = s.find(':', start + 1);
-        if (colon == std::string_view::npos) return false;
-        std::size_t i = colon + 1;
-        const std::size_t lineStart = i;
-        while (i < s.size() && IsDigit(s[i])) ++i;
-        if (i == lineStart || i >= s.size() || s[i] != ':') return false;
-        g.file = s.substr(0, colon);
-        g.line = s.substr(lineStart, i - lineStart);
-        ++i;
-        std::size_t j = i;
-        while (j < s.size() && IsDigit(s[j])) ++j;
-        g.column = {};
-        if (j > i && j < s.size() && s[j] == ':') {
-            g.column = s.substr(i, j - i);
-            i = j + 1;
-        }
-        return MessageFrom(s, i, g.message);
-    };
-    const bool drive = s.size() >= 3 && IsNameStart(s[0]) && s[0] != '_' && s[1] == ':' && (s[2] == '\\' || s[2] == '/');
-    return (drive && from(3)) || from(0);
+// kGnuPattern from position start (after a drive, or 0), by hand.
+inline bool MatchGnuFrom(std::string_view s, std::size_t start, TGroups& g) {
+    const std::size_t n = s.size();
+    if (start >= n || s[start] == ':' || IsRegexSpace(s[start])) return false;
+    // The file ends at the first colon after its first character.
+    const void* found = std::memchr(s.data() + start + 1, ':', n - start - 1);
+    if (found == nullptr) return false;
+    const std::size_t colon = static_cast<std::size_t>(static_cast<const char*>(found) - s.data());
+    std::size_t i = colon + 1;
+    const std::size_t lineStart = i;
+    while (i < n && IsDigit(s[i])) ++i;
+    if (i == lineStart || i >= n || s[i] != ':') return false;
+    g.file = s.substr(0, colon);
+    g.line = s.substr(lineStart, i - lineStart);
+    ++i;
+    std::size_t j = i;
+    while (j < n && IsDigit(s[j])) ++j;
+    g.column = {};
+    if (j > i && j < n && s[j] == ':') {
+        g.column = s.substr(i, j - i);
+        i = j + 1;
+    }
+    return MessageFrom(s, i, g.message);
+}
+
+// kGnuPattern, by hand: with a drive ("C:\", "C:/") first, as the expression
+// tries it first, then without.
+inline bool MatchGnu(std::string_view s, TGroups& g) {
+    if (s.size() >= 3 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')) &&
+        (s[2] == '\\' || s[2] == '/') && MatchGnuFrom(s, 3, g))
+        return true;
+    return MatchGnuFrom(s, 0, g);
 }
 
 // kParenPattern, by hand.
@@ -138,14 +149,13 @@ bool MatchParen(std::string_view s, TGroups& g) {
     return MessageFrom(s, i + 1, g.message);
 }
 
-std::optional<TBuildError> ToError(const TGroups& g) {
-    TBuildError error;
+bool ToError(const TGroups& g, TBuildError& error) {
     error.Line = ToNumber(g.line);
-    if (g.file.empty() || error.Line <= 0) return std::nullopt;
-    error.File = std::string(g.file);
+    if (g.file.empty() || error.Line <= 0) return false;
+    error.File.assign(g.file);
     error.Column = g.column.empty() ? 0 : std::max(ToNumber(g.column), 0);
-    error.Message = std::string(g.message);
-    return error;
+    error.Message.assign(g.message);
+    return true;
 }
 
 }  // namespace
@@ -186,19 +196,21 @@ std::optional<std::string> TErrorPattern::Problem(const std::string& text) {
 }
 
 std::optional<TBuildError> TErrorPattern::Match(std::string_view line) const {
-    if (line.size() > kMaxLineLength) return std::nullopt;
+    TBuildError error;
+    if (!MatchInto(line, error)) return std::nullopt;
+    return error;
+}
+
+bool TErrorPattern::MatchInto(std::string_view line, TBuildError& error) const {
+    if (line.size() > kMaxLineLength) return false;
     TGroups g;
     switch (kind_) {
-    case TKind::Gnu:
-        if (!MatchGnu(line, g)) return std::nullopt;
-        return ToError(g);
-    case TKind::Paren:
-        if (!MatchParen(line, g)) return std::nullopt;
-        return ToError(g);
+    case TKind::Gnu: return MatchGnu(line, g) && ToError(g, error);
+    case TKind::Paren: return MatchParen(line, g) && ToError(g, error);
     case TKind::Regex: break;
     }
     std::match_results<std::string_view::const_iterator> m;
-    if (!std::regex_search(line.begin(), line.end(), m, regex_)) return std::nullopt;
+    if (!std::regex_search(line.begin(), line.end(), m, regex_)) return false;
     auto piece = [&](int index) -> std::string_view {
         if (index == 0 || !m[index].matched) return {};
         return line.substr(static_cast<std::size_t>(m[index].first - line.begin()),
@@ -208,7 +220,7 @@ std::optional<TBuildError> TErrorPattern::Match(std::string_view line) const {
     g.line = piece(lineGroup_);
     g.column = piece(columnGroup_);
     g.message = piece(messageGroup_);
-    return ToError(g);
+    return ToError(g, error);
 }
 
 }  // namespace orbelin

@@ -55,6 +55,10 @@ public:
     static std::optional<std::string> Problem(const std::string& text);
 
     std::optional<TBuildError> Match(std::string_view line) const;
+    // As Match, into error, whose strings keep their room from one line to the
+    // next: what a loop over millions of lines uses. False (error unspecified)
+    // when the line is no error.
+    bool MatchInto(std::string_view line, TBuildError& error) const;
     const std::string& Text() const { return text_; }
 
 private:
