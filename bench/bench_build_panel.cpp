@@ -30,7 +30,7 @@
 #include "app/TForm1.h"
 #include "app/TQtDialogs.h"
 #include "build/BuildSettings.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "build/BuildSettings.h"
 #include "build/BuildSettingsDialog.h"
 #include "build/ErrorMarks.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "settings/Registry.h"
 
 namespace orbelin {

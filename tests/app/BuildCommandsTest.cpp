@@ -25,7 +25,7 @@
 #include "build/BuildSettings.h"
 #include "build/BuildSettingsDialog.h"
 #include "build/ErrorMarks.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 
 namespace orbelin {
 namespace {
