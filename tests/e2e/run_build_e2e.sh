@@ -31,6 +31,7 @@ cat >"$PROJ/build.sh" <<'SCRIPT'
 #!/bin/sh
 printf '%s\n' "$1" >>args.log
 echo "a.s:2:2: first error" >&2
+sleep 0.3  # two streams, two pipes: this keeps their order
 echo "b.s:3: second error"
 exit 1
 SCRIPT
