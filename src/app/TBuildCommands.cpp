@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "app/MainFormStorage.h"
@@ -17,6 +18,7 @@
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
 #include "build/BuildCommand.h"
+#include "build/BuildErrorList.h"
 #include "build/BuildOutputView.h"
 #include "build/BuildProcess.h"
 #include "build/BuildSettings.h"
@@ -101,10 +103,19 @@ TBuildCommands::TBuildCommands(QMainWindow& window, TmwEditView& editor, TDocume
     status_->setObjectName("BuildStatus");
     status_->setTextFormat(Qt::PlainText);
     layout->addWidget(status_);
-    view_ = new TBuildOutputView(output_, body);
+    // The output, and beside it the list of its errors.
+    auto* split = new QSplitter(Qt::Horizontal, body);
+    view_ = new TBuildOutputView(output_, split);
     view_->setObjectName("BuildOutputView");
     view_->SetOnErrorChosen([this](std::size_t error) { Guarded([&] { GoToError(error); }); });
-    layout->addWidget(view_);
+    errorList_ = new TBuildErrorList(output_, split);
+    errorList_->setObjectName("BuildErrors");
+    errorList_->SetOnErrorChosen([this](std::size_t error) { Guarded([&] { GoToError(error); }); });
+    split->addWidget(view_);
+    split->addWidget(errorList_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split);
     panel_->setWidget(body);
     window_.addDockWidget(Qt::BottomDockWidgetArea, panel_);
     panel_->hide();
@@ -162,7 +173,7 @@ void TBuildCommands::Start() {
 
     marks_->Clear();
     output_.Begin(command, pattern, working);
-    built_ = true;
+    errorList_->Reset();
     ShowPanel();
     status_->setText("Building...");
     Refresh();
@@ -205,6 +216,7 @@ void TBuildCommands::ScheduleRefresh() {
 void TBuildCommands::Refresh() {
     refreshTimer_.stop();
     view_->Refresh();
+    errorList_->Refresh();
     if (Running()) {
         const std::size_t errors = output_.Errors().size() + output_.ErrorsNotListed();
         status_->setText(QString("Building... %1 error%2 so far").arg(errors).arg(errors == 1 ? "" : "s"));
@@ -256,6 +268,7 @@ void TBuildCommands::GoToError(std::size_t index) {
     if (index >= output_.Errors().size()) return;
     output_.SetCurrent(index);
     view_->ShowError(index);
+    errorList_->ShowError(index);
     const TErrorEntry& entry = output_.Errors()[index];
     std::error_code error;
     if (!std::filesystem::is_regular_file(entry.Path, error)) {

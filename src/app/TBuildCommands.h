@@ -31,6 +31,7 @@ class QMainWindow;
 
 namespace orbelin {
 
+class TBuildErrorList;
 class TBuildOutputView;
 class TBuildProcess;
 class TBuildSettingsStore;
@@ -79,6 +80,7 @@ public:
     const TBuildOutput& Output() const { return output_; }
     QDockWidget* Panel() const { return panel_; }
     TBuildOutputView* View() const { return view_; }
+    TBuildErrorList* ErrorList() const { return errorList_; }
     TErrorMarks& Marks() { return *marks_; }
     TBuildSettingsStore& Settings() { return *settings_; }
     // Checked while the panel shows.
@@ -104,13 +106,13 @@ private:
     std::unique_ptr<TBuildProcess> process_;
     QDockWidget* panel_ = nullptr;
     TBuildOutputView* view_ = nullptr;
+    TBuildErrorList* errorList_ = nullptr;
     QLabel* status_ = nullptr;
     QAction* outputAction_ = nullptr;
     QTimer refreshTimer_;
     std::chrono::steady_clock::time_point started_;
     std::filesystem::path programFolder_;
     bool restartPending_ = false;
-    bool built_ = false;
     int panelHeight_ = kDefaultPanelHeight;
     bool panelSized_ = false;
 };

@@ -21,6 +21,7 @@
 #include "app/TBuildCommands.h"
 #include "app/TDocument.h"
 #include "app/TForm1.h"
+#include "build/BuildErrorList.h"
 #include "build/BuildOutputView.h"
 #include "build/BuildSettings.h"
 #include "build/BuildSettingsDialog.h"
@@ -197,6 +198,21 @@ TEST_F(BuildCommandsTest, AClickOnAnErrorLineJumpsThere) {
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(form->Document().FileName(), Path("a.s"));
     EXPECT_EQ(Core().CaretY(), 2);
+
+    // The list of errors beside the output: a click on its second row.
+    TBuildErrorList* list = Build().ErrorList();
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->RowText(0), "a.s:2:3: first");
+    EXPECT_EQ(list->RowText(1), "b.s:4: second");
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    ASSERT_TRUE(second.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(form->Document().FileName(), Path("b.s"));
+    EXPECT_EQ(Core().CaretY(), 4);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    // Previous Error from there: the list follows.
+    Trigger("PreviousError1");
+    EXPECT_EQ(list->currentIndex().row(), 0);
 }
 
 TEST_F(BuildCommandsTest, QuestionsWhileABuildRuns) {
