@@ -60,8 +60,15 @@ void TBuildOutputView::Refresh() {
     QScrollBar* bar = verticalScrollBar();
     const bool following = bar->value() >= bar->maximum();
     const std::uint64_t revision = output_.Revision();
-    if (revision < shownRevision_) chosenRow_ = -1;  // a new build
+    if (revision < shownRevision_) {  // a new build
+        chosenRow_ = -1;
+        widest_ = 0;
+        measured_ = 0;
+    }
     shownRevision_ = revision;
+    for (std::uint64_t line = std::max(measured_, output_.Dropped()); line < revision; ++line)
+        widest_ = std::max(widest_, output_.Line(static_cast<std::size_t>(line - output_.Dropped())).Text.size());
+    measured_ = revision;
     UpdateScrollBars();
     if (following) bar->setValue(bar->maximum());
     viewport()->update();
@@ -71,7 +78,10 @@ void TBuildOutputView::UpdateScrollBars() {
     const int visible = std::max(viewport()->height() / RowHeight(), 1);
     verticalScrollBar()->setRange(0, std::max(RowCount() - visible, 0));
     verticalScrollBar()->setPageStep(visible);
-    horizontalScrollBar()->setRange(0, 0);
+    const int width = static_cast<int>(std::min<std::size_t>(widest_, 1u << 20)) *
+                          std::max(fontMetrics().horizontalAdvance(QLatin1Char('M')), 1) + 8;
+    horizontalScrollBar()->setRange(0, std::max(width - viewport()->width(), 0));
+    horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
 void TBuildOutputView::resizeEvent(QResizeEvent* e) {
@@ -100,10 +110,12 @@ void TBuildOutputView::paintEvent(QPaintEvent*) {
         painter.setPen(output == nullptr ? kNoteText
                        : output->Kind == TOutputKind::ErrorStream ? kErrorStreamText
                                                                   : text);
-        painter.drawText(4, y + ascent, RowText(row));
+        painter.drawText(4 - horizontalScrollBar()->value(), y + ascent, RowText(row));
         if (row == chosenRow_ && hasFocus()) painter.drawRect(band.adjusted(0, 0, -1, -1));
     }
 }
+
+void TBuildOutputView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void TBuildOutputView::ChooseRow(int row) {
     if (row < 0 || row >= RowCount()) return;

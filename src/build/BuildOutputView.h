@@ -3,7 +3,8 @@
 // only what is visible, so that output of any length costs the same to show.
 // Lines the error pattern matched stand out, the current error most; a click
 // on one, or Enter on the row chosen with Up and Down, asks for a jump to its
-// error. While scrolled to the end it follows new lines. Text that is not
+// error. While scrolled to the end it follows new lines; long lines scroll
+// sideways. Text that is not
 // valid UTF-8 is shown as Latin-1. Refresh() after the output has grown; the
 // owner decides how often.
 
@@ -40,6 +41,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     // The index of the row's line in the output, or -1 for the note.
@@ -52,6 +54,10 @@ private:
     TErrorChosen onErrorChosen_;
     int chosenRow_ = -1;
     std::uint64_t shownRevision_ = ~std::uint64_t{0};
+    // The longest line seen (bytes), up to line measured_ of the whole output,
+    // for the horizontal scroll bar.
+    std::size_t widest_ = 0;
+    std::uint64_t measured_ = 0;
 };
 
 // Bytes from outside as text: UTF-8 when they are valid UTF-8, else Latin-1.
