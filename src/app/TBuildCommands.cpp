@@ -24,6 +24,7 @@
 #include "build/BuildSettings.h"
 #include "build/BuildSettingsDialog.h"
 #include "build/ErrorMarks.h"
+#include "common/JumpPlacement.h"
 #include "editview/TmwEditView.h"
 #include "settings/Registry.h"
 
@@ -288,7 +289,7 @@ void TBuildCommands::GoToError(std::size_t index) {
     core.SetBlockBegin({1, line});
     core.SetBlockEnd({core.LineEndColumn(line), line});
     core.SetCaretXY({column, line});
-    core.EnsureCursorPosVisible();
+    ShowJumpTarget(core);
     editor_.setFocus();
 }
 
