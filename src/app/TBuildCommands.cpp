@@ -13,7 +13,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "app/MainFormStorage.h"
 #include "app/TApplication.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
@@ -33,8 +32,9 @@ namespace orbelin {
 namespace {
 
 constexpr int kRefreshMs = 100;
-constexpr const char* kPanelVisibleValue = "BuildOutputVisible";
-constexpr const char* kPanelHeightValue = "BuildOutputHeight";
+// Beside the build settings, apart from the window's own values.
+constexpr const char* kPanelVisibleValue = "OutputVisible";
+constexpr const char* kPanelHeightValue = "OutputHeight";
 
 QString FromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
@@ -326,8 +326,9 @@ void TBuildCommands::ToggleOutput() {
 }
 
 void TBuildCommands::RestorePanel() {
+    panelRestored_ = true;
     TRegistry reg(store_);
-    if (!reg.OpenKey(SettingsDataKey(), false)) return;
+    if (!reg.OpenKey(TBuildSettingsStore::kKey, false)) return;
     bool ok = false;
     const int height = QString::fromStdString(reg.ReadString(kPanelHeightValue)).toInt(&ok);
     if (ok && height > 0) panelHeight_ = height;
@@ -336,9 +337,11 @@ void TBuildCommands::RestorePanel() {
 }
 
 void TBuildCommands::SavePanel() {
+    // As the window's placement: only a run that read the values writes them.
+    if (!panelRestored_) return;
     if (!panel_->isHidden() && panel_->height() > 0) panelHeight_ = panel_->height();
     TRegistry reg(store_);
-    if (!reg.OpenKey(SettingsDataKey(), true)) return;
+    if (!reg.OpenKey(TBuildSettingsStore::kKey, true)) return;
     reg.WriteStrings({{kPanelVisibleValue, panel_->isHidden() ? "0" : "1"},
                       {kPanelHeightValue, std::to_string(panelHeight_)}});
 }

@@ -69,7 +69,8 @@ public:
     // Whether the window may close: asks when a build runs, and stops it on Yes.
     bool CloseQuery();
 
-    // The panel's visibility and height from and to the settings store.
+    // The panel's visibility and height from and to the settings store (next
+    // to the build settings); only a run that read them writes them.
     void RestorePanel();
     void SavePanel();
 
@@ -115,6 +116,7 @@ private:
     bool restartPending_ = false;
     int panelHeight_ = kDefaultPanelHeight;
     bool panelSized_ = false;
+    bool panelRestored_ = false;
 };
 
 // "Finished with exit status N after T s".

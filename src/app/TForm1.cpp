@@ -330,8 +330,13 @@ void TForm1::setVisible(bool visible) {
     // appears where and as the user left it. A failed read is reported and the
     // window shows with what was read so far.
     if (visible && !isVisible()) {
-        Guarded([this] { FormStorage1->FormShow(); });
-        Guarded([this] { build_->RestorePanel(); });
+        bool read = false;
+        Guarded([&] {
+            FormStorage1->FormShow();
+            read = true;
+        });
+        // A failed read leaves the panel as defined, and nothing is written that run.
+        if (read) Guarded([this] { build_->RestorePanel(); });
     }
     QMainWindow::setVisible(visible);
     if (visible) storedWindow_->FinishShow();
