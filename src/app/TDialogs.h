@@ -42,6 +42,12 @@ public:
     // Yes, No and Cancel, no icon. Closing the box without a button is Cancel.
     virtual TAnswer AskYesNoCancel(const std::string& text, const std::string& caption) = 0;
 
+    // Yes and No, a question icon; closing the box without a button is No.
+    // Scripted dialogs that do not override it answer through AskYesNoCancel.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) {
+        return AskYesNoCancel(text, caption) == TAnswer::Yes;
+    }
+
     // The open dialog. The starting name chooses the folder and the proposed
     // name; a typed name of a file that does not exist is accepted. Nothing when
     // cancelled.

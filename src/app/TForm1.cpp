@@ -16,6 +16,7 @@
 #include "app/MainFormStorage.h"
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
+#include "app/TBuildCommands.h"
 #include "app/TDefinitionsDialog.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
@@ -132,6 +133,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     // (setVisible, closeEvent, the destructor).
     settings_ = std::make_unique<TRegistryStore>(settingsFolder_);
     storedWindow_ = std::make_unique<TFormWindowAdapter>(*this);
+    SetupBuild();
     FormStorage1 = CreateFormStorage1(*settings_, *storedWindow_, rplsyn);
     FormCreate();
 
@@ -317,6 +319,7 @@ bool TForm1::event(QEvent* e) {
 void TForm1::FormCloseQuery(bool& CanClose) {
     CanClose = true;
     CanClose = document_->CloseQuery();
+    if (CanClose) CanClose = build_->CloseQuery();
 }
 
 void TForm1::FormClose() {}
@@ -351,6 +354,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
         }
         if (failure) std::rethrow_exception(failure);
     });
+    Guarded([this] { build_->SavePanel(); });
     Guarded([this] { FormClose(); });
     e->accept();
 }
@@ -359,7 +363,15 @@ void TForm1::setVisible(bool visible) {
     // The stored settings are read before the window first appears, so that it
     // appears where and as the user left it. A failed read is reported and the
     // window shows with what was read so far.
-    if (visible && !isVisible()) Guarded([this] { FormStorage1->FormShow(); });
+    if (visible && !isVisible()) {
+        bool read = false;
+        Guarded([&] {
+            FormStorage1->FormShow();
+            read = true;
+        });
+        // A failed read leaves the panel as defined, and nothing is written that run.
+        if (read) Guarded([this] { build_->RestorePanel(); });
+    }
     QMainWindow::setVisible(visible);
     if (visible) storedWindow_->FinishShow();
 }
@@ -438,6 +450,13 @@ void TForm1::CreateToolsMenu() {
     AddItem(Tools1, "CheckStructure1", "Check &Structure", &TForm1::CheckStructure1Click, "F7");
     AddItem(Tools1, "Definitions1", "&Definitions...", &TForm1::Definitions1Click, "Ctrl+Shift+O");
     AddItem(Tools1, "GoToDefinition1", "&Go to Definition", &TForm1::GoToDefinition1Click, "F12");
+    AddSeparator(Tools1, "N5");
+    AddItem(Tools1, "Build1", "&Build", &TForm1::Build1Click, "F9");
+    AddItem(Tools1, "StopBuild1", "Sto&p Build", &TForm1::StopBuild1Click, "Shift+F9");
+    AddItem(Tools1, "NextError1", "&Next Error", &TForm1::NextError1Click, "F8");
+    AddItem(Tools1, "PreviousError1", "Pre&vious Error", &TForm1::PreviousError1Click, "Shift+F8");
+    AddItem(Tools1, "BuildSettings1", "Build Se&ttings...", &TForm1::BuildSettings1Click);
+    AddItem(Tools1, "BuildOutput1", "Build &Output", &TForm1::BuildOutput1Click);
 }
 
 void TForm1::SetupStructure() {
@@ -465,6 +484,18 @@ void TForm1::Fold1Click() { folding_->Fold(); }
 void TForm1::Unfold1Click() { folding_->Unfold(); }
 void TForm1::FoldAllDefinitions1Click() { folding_->FoldAllDefinitions(); }
 void TForm1::UnfoldAll1Click() { folding_->UnfoldAll(); }
+
+void TForm1::SetupBuild() {
+    build_ = std::make_unique<TBuildCommands>(*this, *Editor, *document_, dialogs_, *settings_, delimiterMarks_.get());
+    build_->SetOutputAction(MenuItem("BuildOutput1"));
+}
+
+void TForm1::Build1Click() { build_->Build(); }
+void TForm1::StopBuild1Click() { build_->StopBuild(); }
+void TForm1::NextError1Click() { build_->NextError(); }
+void TForm1::PreviousError1Click() { build_->PreviousError(); }
+void TForm1::BuildSettings1Click() { build_->BuildSettings(); }
+void TForm1::BuildOutput1Click() { build_->ToggleOutput(); }
 
 void TForm1::CheckStructure1Click() { structure_->CheckStructure(); }
 

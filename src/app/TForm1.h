@@ -37,6 +37,7 @@ class QMenuBar;
 namespace orbelin {
 
 class TAboutBox;
+class TBuildCommands;
 class TDelimiterMarks;
 class TFoldCommands;
 class TStructureCommands;
@@ -138,6 +139,14 @@ public:
     void Unfold1Click();
     void FoldAllDefinitions1Click();
     void UnfoldAll1Click();
+    // Tools: building from the editor (app/TBuildCommands.h).
+    void Build1Click();
+    void StopBuild1Click();
+    void NextError1Click();
+    void PreviousError1Click();
+    void BuildSettings1Click();
+    void BuildOutput1Click();
+    TBuildCommands& BuildCommands() { return *build_; }
     void AboutOrbelin1Click();
 
     // ---- Desktop habits: the command line's file, recent files, go to line, drops
@@ -173,6 +182,7 @@ private:
     void CreateToolsMenu();
     void CreateViewMenu();
     void SetupStructure();
+    void SetupBuild();
 
     TDialogs& dialogs_;
     const std::filesystem::path settingsFolder_;
@@ -191,6 +201,8 @@ private:
     std::unique_ptr<TDelimiterMarks> delimiterMarks_;
     // The View commands and the fold column's signs.
     std::unique_ptr<TFoldCommands> folding_;
+    // Build, its output panel and the error marks (over the delimiter marks).
+    std::unique_ptr<TBuildCommands> build_;
 };
 
 }  // namespace orbelin

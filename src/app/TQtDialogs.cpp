@@ -176,6 +176,15 @@ TAnswer TQtDialogs::AskYesNoCancel(const std::string& text, const std::string& c
     }
 }
 
+bool TQtDialogs::AskYesNo(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Question, MessageToQString(caption), MessageToQString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    FitCaption(box);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> TQtDialogs::OpenFileName(const QString& title, const QString& startName) {
     QFileDialog dialog(parent_, title);
     dialog.setObjectName("OpenFile");

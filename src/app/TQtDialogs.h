@@ -18,6 +18,7 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     TAnswer AskYesNoCancel(const std::string& text, const std::string& caption) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
     std::optional<QString> OpenFileName(const QString& title, const QString& startName) override;
     std::optional<QString> SaveFileName(const QString& title, const QString& startName,
                                         bool confirmOverwrite) override;

@@ -203,7 +203,14 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
                            {"UnfoldAll1", "U&nfold All", ""}});
     check(top[4]->menu(), {{"CheckStructure1", "Check &Structure", "F7"},
                            {"Definitions1", "&Definitions...", "Ctrl+Shift+O"},
-                           {"GoToDefinition1", "&Go to Definition", "F12"}});
+                           {"GoToDefinition1", "&Go to Definition", "F12"},
+                           {"N5", "-", ""},
+                           {"Build1", "&Build", "F9"},
+                           {"StopBuild1", "Sto&p Build", "Shift+F9"},
+                           {"NextError1", "&Next Error", "F8"},
+                           {"PreviousError1", "Pre&vious Error", "Shift+F8"},
+                           {"BuildSettings1", "Build Se&ttings...", ""},
+                           {"BuildOutput1", "Build &Output", ""}});
     check(top[5]->menu(), {{"AboutOrbelin1", "&About Orbelin", ""}});
 }
 
@@ -410,7 +417,8 @@ TEST_F(MainWindowTest, MenuShortcutsUseKeysTheEditorLeavesFree) {
     WriteKeywordFiles();
     Start();
     const TKeystrokes table = DefaultKeystrokes();
-    for (const char* item : {"Open1", "Save1", "SaveAS1", "Print1", "Exit1", "GoToLine1"}) {
+    for (const char* item : {"Open1", "Save1", "SaveAS1", "Print1", "Exit1", "GoToLine1", "Build1", "StopBuild1",
+                             "NextError1", "PreviousError1"}) {
         SCOPED_TRACE(item);
         const QKeyCombination key = form->MenuItem(item)->shortcut()[0];
         EXPECT_EQ(FindKeystroke(table, key.key(), key.keyboardModifiers()), ecNone);

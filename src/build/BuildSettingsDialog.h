@@ -1,0 +1,49 @@
+#pragma once
+// TBuildSettingsDialog: Tools > Build Settings. The command (with %f, %d, %n
+// and %%), the working folder (empty: the document's folder) and the error
+// pattern, which offers the two ready-made patterns and takes any other
+// expression with the groups file and line. OK refuses an expression that
+// cannot serve, saying why under the field, and keeps the dialog open. A check
+// box also makes the settings the default for folders without their own.
+
+#include <QDialog>
+
+#include "build/BuildSettings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace orbelin {
+
+class TBuildSettingsDialog : public QDialog {
+public:
+    static constexpr const char* kTitle = "Build Settings";
+    static constexpr const char* kGnuChoice = "file:line:column: message";
+    static constexpr const char* kParenChoice = "file(line,column): message";
+
+    TBuildSettingsDialog(const TBuildSettings& settings, const QString& folder, QWidget* parent = nullptr);
+
+    TBuildSettings Settings() const;
+    bool AlsoDefault() const;
+
+    QLineEdit* Command() const { return command_; }
+    QLineEdit* WorkingFolder() const { return workingFolder_; }
+    QComboBox* Pattern() const { return pattern_; }
+    QLabel* Problem() const { return problem_; }
+    QCheckBox* DefaultBox() const { return default_; }
+
+    void accept() override;
+
+private:
+    std::string PatternText() const;
+
+    QLineEdit* command_;
+    QLineEdit* workingFolder_;
+    QComboBox* pattern_;
+    QLabel* problem_;
+    QCheckBox* default_;
+};
+
+}  // namespace orbelin
