@@ -4,13 +4,15 @@
 //   orbelin-tokens --help | --version
 //
 // The keyword files default to rplkeys.tok and asmkeys.tok, found as the
-// editor finds them (KeywordFileSearch.h). Only the listing goes to stdout; notices
+// editor finds them (KeywordFileSearch.h). The file is read, scanned and listed
+// a line at a time, so the tool's memory does not grow with the file. Only the listing goes to stdout; notices
 // and errors go to stderr. Exit status 0, or 2 when the file cannot be read or
 // the command line is wrong.
 
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -107,9 +109,11 @@ int main(int argc, char** argv) {
         if (!asmGiven) asmKeys = orbelin::FindKeywordFile("asmkeys.tok", folders);
     }
 
-    std::string text;
+    // Opened before the keyword files are read, so that a file that cannot be
+    // read is the only thing said.
+    std::optional<orbelin::TFileLines> file;
     try {
-        text = orbelin::ReadFileBytes(fileName);
+        file.emplace(fileName);
     } catch (const std::exception& error) {
         std::cerr << "orbelin-tokens: " << error.what() << '\n';
         return kFailure;
@@ -122,7 +126,13 @@ int main(int argc, char** argv) {
     LoadKeywords(rplKeys, [&](const std::string& name) { highlighter.SetRplFile(name); });
 
     std::ios::sync_with_stdio(false);
-    orbelin::DumpTokens(highlighter, orbelin::SplitDocumentLines(text), std::cout);
+    try {
+        orbelin::DumpFileTokens(highlighter, *file, std::cout);
+    } catch (const std::exception& error) {
+        std::cout.flush();
+        std::cerr << "orbelin-tokens: " << error.what() << '\n';
+        return kFailure;
+    }
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "orbelin-tokens: cannot write the listing\n";

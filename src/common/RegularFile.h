@@ -32,6 +32,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace orbelin {
 
@@ -139,35 +141,97 @@ inline std::string Capitalised(std::string text) {
 
 }  // namespace regular_file_detail
 
+namespace regular_file_detail {
+
+// Opens path by the rules above. On success status is Read and fd is open (the
+// caller closes it); otherwise fd is -1 and the result says why.
+struct TOpened {
+    TRegularFileRead result;
+    int fd = -1;
+    struct stat st {};
+};
+
+inline TOpened Open(const std::string& path) {
+    using TStatus = TRegularFileRead::TStatus;
+    TOpened opened;
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        opened.result.status = TStatus::Missing;
+        return opened;
+    }
+    if (::stat(path.c_str(), &opened.st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            opened.result.status = TStatus::Missing;
+            return opened;
+        }
+        opened.result = Failure(Capitalised(std::strerror(errno)));
+        return opened;
+    }
+    if (!S_ISREG(opened.st.st_mode)) {
+        opened.result = Failure(KindOf(opened.st.st_mode));
+        return opened;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        opened.result = Failure(Capitalised(std::strerror(errno)));
+        return opened;
+    }
+    if (::fstat(fd, &opened.st) != 0) {
+        opened.result = Failure(Capitalised(std::strerror(errno)));
+        ::close(fd);
+        return opened;
+    }
+    if (!S_ISREG(opened.st.st_mode)) {
+        opened.result = Failure(KindOf(opened.st.st_mode));
+        ::close(fd);
+        return opened;
+    }
+    opened.fd = fd;
+    return opened;
+}
+
+struct TCloser {
+    int fd;
+    ~TCloser() { ::close(fd); }
+};
+
+// Reads fd from where it stands in pieces of pieceSize bytes and hands each to
+// block(text, atNul), up to the first NUL (which ends the text: atNul is true for
+// that last piece, and cutAtNul is set). block returns false to stop; the result
+// is then Cancelled.
+template <typename TBlock>
+TRegularFileRead ReadPieces(int fd, char* piece, std::size_t pieceSize, TBlock&& block) {
+    TRegularFileRead result;
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, pieceSize);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Failure(Capitalised(std::strerror(errno)));
+        }
+        if (n == 0) break;
+        const char* nul = static_cast<const char*>(std::memchr(piece, '\0', static_cast<std::size_t>(n)));
+        const std::size_t take = nul ? static_cast<std::size_t>(nul - piece) : static_cast<std::size_t>(n);
+        if (!block(std::string_view(piece, take), nul != nullptr)) {
+            result.status = TRegularFileRead::TStatus::Cancelled;
+            return result;
+        }
+        if (nul) {
+            result.cutAtNul = true;
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace regular_file_detail
+
 inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularFileReadOptions& options = {}) {
     using namespace regular_file_detail;
-    using TStatus = TRegularFileRead::TStatus;
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        TRegularFileRead missing;
-        missing.status = TStatus::Missing;
-        return missing;
-    }
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            TRegularFileRead missing;
-            missing.status = TStatus::Missing;
-            return missing;
-        }
-        return Failure(Capitalised(std::strerror(errno)));
-    }
-    if (!S_ISREG(st.st_mode)) return Failure(KindOf(st.st_mode));
+    TOpened opened = Open(path);
+    if (opened.fd < 0) return std::move(opened.result);
+    const int fd = opened.fd;
+    TCloser closer{fd};
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Failure(Capitalised(std::strerror(errno)));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0) return Failure(Capitalised(std::strerror(errno)));
-    if (!S_ISREG(st.st_mode)) return Failure(KindOf(st.st_mode));
-
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t size = static_cast<std::uint64_t>(opened.st.st_size);
     // A hole reads as NUL bytes, so the text ends at the first hole at the latest.
     std::uint64_t textAtMost = size;
     const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
@@ -180,39 +244,68 @@ inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularF
         return Failure("It is too large (" + Megabytes(textAtMost) + ") for the memory available (" +
                        Megabytes(memory) + ")");
 
+    std::string bytes;
+    std::string failure;
+    bool cancelled = false;
     TRegularFileRead result;
     try {
-        result.bytes.reserve(static_cast<std::size_t>(textAtMost));
+        bytes.reserve(static_cast<std::size_t>(textAtMost));
         constexpr std::size_t kPiece = 1u << 20;
         std::unique_ptr<char[]> piece(new char[kPiece]);
         const bool reporting = options.progress && size >= options.progressFrom;
-        for (;;) {
-            const ssize_t n = ::read(fd, piece.get(), kPiece);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return Failure(Capitalised(std::strerror(errno)));
-            }
-            if (n == 0) break;
-            const char* nul = static_cast<const char*>(std::memchr(piece.get(), '\0', static_cast<std::size_t>(n)));
-            const std::size_t take = nul ? static_cast<std::size_t>(nul - piece.get()) : static_cast<std::size_t>(n);
+        result = ReadPieces(fd, piece.get(), kPiece, [&](std::string_view block, bool atNul) {
             // A file that grows while it is read must not outgrow the memory either.
-            if (result.bytes.size() + take > memory / perByte)
-                return Failure("It is too large for the memory available (" + Megabytes(memory) + ")");
-            result.bytes.append(piece.get(), take);
-            if (nul) {
-                result.cutAtNul = true;
-                break;
+            if (bytes.size() + block.size() > memory / perByte) {
+                failure = "It is too large for the memory available (" + Megabytes(memory) + ")";
+                return false;
             }
-            if (reporting && !options.progress(result.bytes.size(), size)) {
-                TRegularFileRead cancelled;
-                cancelled.status = TStatus::Cancelled;
-                return cancelled;
+            bytes.append(block);
+            if (reporting && !atNul && !options.progress(bytes.size(), size)) {
+                cancelled = true;
+                return false;
             }
-        }
+            return true;
+        });
     } catch (const std::bad_alloc&) {
         return Failure("There is not enough memory to read it (" + Megabytes(size) + ")");
     }
+    if (!failure.empty()) return Failure(std::move(failure));
+    if (result.status == TRegularFileRead::TStatus::Read) result.bytes = std::move(bytes);
     return result;
 }
+
+// A file read block by block, by the same rules as ReadRegularFile but without
+// ever holding more than one block: for tools that pass text through, whatever
+// its size (no memory check is needed then). The file is opened (and refused)
+// at construction, so that the caller can tell before it starts; Read then
+// calls block(text, atNul) with each piece of the text in order, up to the first
+// NUL; block returns false to stop (Cancelled). `bytes` stays empty.
+class TRegularFileBlocks {
+public:
+    explicit TRegularFileBlocks(const std::string& path) {
+        regular_file_detail::TOpened opened = regular_file_detail::Open(path);
+        opened_ = std::move(opened.result);
+        fd_ = opened.fd;
+    }
+    TRegularFileBlocks(const TRegularFileBlocks&) = delete;
+    TRegularFileBlocks& operator=(const TRegularFileBlocks&) = delete;
+    ~TRegularFileBlocks() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Read when the file is open, else why not.
+    const TRegularFileRead& Opened() const { return opened_; }
+
+    template <typename TBlock>
+    TRegularFileRead Read(TBlock&& block, std::size_t blockSize = 64u << 10) {
+        if (fd_ < 0) return opened_;
+        std::unique_ptr<char[]> piece(new char[blockSize]);
+        return regular_file_detail::ReadPieces(fd_, piece.get(), blockSize, std::forward<TBlock>(block));
+    }
+
+private:
+    TRegularFileRead opened_;
+    int fd_ = -1;
+};
 
 }  // namespace orbelin

@@ -28,13 +28,42 @@ bool KeywordFileExists(const std::string& name) {
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-std::string ReadFileBytes(const std::string& name) {
-    TRegularFileRead read = ReadRegularFile(name);
+namespace {
+
+void ThrowUnlessRead(const std::string& name, const TRegularFileRead& read) {
     switch (read.status) {
-        case TRegularFileRead::TStatus::Read: return std::move(read.bytes);
+        case TRegularFileRead::TStatus::Read: return;
         case TRegularFileRead::TStatus::Missing: throw EFOpenError(name);
         default: throw EFOpenError(name, read.reason);
     }
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& name) {
+    TRegularFileRead read = ReadRegularFile(name);
+    ThrowUnlessRead(name, read);
+    return std::move(read.bytes);
+}
+
+TFileLines::TFileLines(const std::string& name)
+    : name_(name), file_(std::make_unique<TRegularFileBlocks>(name)) {
+    ThrowUnlessRead(name_, file_->Opened());
+}
+
+TFileLines::~TFileLines() = default;
+
+void TFileLines::ReadLines(const std::function<void(const std::string&)>& line) {
+    TLineBreaker breaker;
+    ThrowUnlessRead(name_, file_->Read([&](std::string_view block, bool) {
+        breaker.Feed(block, line);
+        return true;
+    }));
+    // As in SplitTextLines, the last break ends the last line rather than
+    // starting another.
+    breaker.Finish([&](const std::string& rest) {
+        if (!rest.empty()) line(rest);
+    });
 }
 
 std::vector<std::string> ReadKeywordFile(const std::string& name) {
