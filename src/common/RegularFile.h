@@ -13,6 +13,9 @@
 //   of it is read, with the sizes in the reason; should memory still run out,
 //   the reason says so too. No std::bad_alloc leaves this function.
 // - A long read reports its progress and can be cancelled.
+// - A tool that passes text through reads it block by block instead
+//   (TRegularFileBlocks), by the same rules, in memory that does not grow with
+//   the file.
 //
 // Header-only POSIX, no Qt, for every layer.
 
@@ -31,6 +34,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -139,10 +143,6 @@ inline std::string Capitalised(std::string text) {
     return text;
 }
 
-}  // namespace regular_file_detail
-
-namespace regular_file_detail {
-
 // Opens path by the rules above. On success status is Read and fd is open (the
 // caller closes it); otherwise fd is -1 and the result says why.
 struct TOpened {
@@ -189,123 +189,127 @@ inline TOpened Open(const std::string& path) {
     return opened;
 }
 
-struct TCloser {
-    int fd;
-    ~TCloser() { ::close(fd); }
-};
+}  // namespace regular_file_detail
 
-// Reads fd from where it stands in pieces of pieceSize bytes and hands each to
-// block(text, atNul), up to the first NUL (which ends the text: atNul is true for
-// that last piece, and cutAtNul is set). block returns false to stop; the result
-// is then Cancelled.
-template <typename TBlock>
-TRegularFileRead ReadPieces(int fd, char* piece, std::size_t pieceSize, TBlock&& block) {
-    TRegularFileRead result;
-    for (;;) {
-        const ssize_t n = ::read(fd, piece, pieceSize);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Failure(Capitalised(std::strerror(errno)));
-        }
-        if (n == 0) break;
-        const char* nul = static_cast<const char*>(std::memchr(piece, '\0', static_cast<std::size_t>(n)));
-        const std::size_t take = nul ? static_cast<std::size_t>(nul - piece) : static_cast<std::size_t>(n);
-        if (!block(std::string_view(piece, take), nul != nullptr)) {
-            result.status = TRegularFileRead::TStatus::Cancelled;
-            return result;
-        }
-        if (nul) {
-            result.cutAtNul = true;
-            break;
+// A file read block by block, by the same rules as ReadRegularFile but without
+// ever holding more than one block: for tools that pass text through, whatever
+// its size (no memory check is needed then). The file is opened (or refused)
+// at construction, so that the caller can tell before it starts.
+class TRegularFileBlocks {
+public:
+    explicit TRegularFileBlocks(const std::string& path, std::size_t blockSize = 64u << 10) {
+        regular_file_detail::TOpened opened = regular_file_detail::Open(path);
+        result_ = std::move(opened.result);
+        fd_ = opened.fd;
+        if (fd_ >= 0) {
+            piece_.reset(new char[blockSize]);
+            pieceSize_ = blockSize;
+            size_ = static_cast<std::uint64_t>(opened.st.st_size);
+            // A hole reads as NUL bytes, so the text ends at the first hole at the latest.
+            textAtMost_ = size_;
+            const off_t hole = ::lseek(fd_, 0, SEEK_HOLE);
+            if (hole >= 0) textAtMost_ = std::min<std::uint64_t>(textAtMost_, static_cast<std::uint64_t>(hole));
+            if (::lseek(fd_, 0, SEEK_SET) != 0) {
+                result_ = regular_file_detail::Failure(regular_file_detail::Capitalised(std::strerror(errno)));
+                Close();
+            }
         }
     }
-    return result;
-}
+    TRegularFileBlocks(const TRegularFileBlocks&) = delete;
+    TRegularFileBlocks& operator=(const TRegularFileBlocks&) = delete;
+    ~TRegularFileBlocks() { Close(); }
 
-}  // namespace regular_file_detail
+    // Read while all is well; after the end, Read with cutAtNul when a NUL ended
+    // the text; else why the file could not be opened or read (`bytes` stays
+    // empty).
+    const TRegularFileRead& Result() const { return result_; }
+
+    // The file's size, and the most its text can hold (up to its first hole).
+    std::uint64_t Size() const { return size_; }
+    std::uint64_t TextAtMost() const { return textAtMost_; }
+
+    // The next piece of the text, valid until the next call; empty at its end
+    // (its first NUL) and when reading failed (see Result).
+    std::string_view Next() {
+        while (fd_ >= 0) {
+            const ssize_t n = ::read(fd_, piece_.get(), pieceSize_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result_ = regular_file_detail::Failure(regular_file_detail::Capitalised(std::strerror(errno)));
+                break;
+            }
+            if (n == 0) break;
+            const char* nul = static_cast<const char*>(std::memchr(piece_.get(), '\0', static_cast<std::size_t>(n)));
+            if (nul == piece_.get()) {
+                result_.cutAtNul = true;
+                break;
+            }
+            if (nul) {
+                result_.cutAtNul = true;
+                Close();
+                return {piece_.get(), static_cast<std::size_t>(nul - piece_.get())};
+            }
+            return {piece_.get(), static_cast<std::size_t>(n)};
+        }
+        Close();
+        return {};
+    }
+
+private:
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    TRegularFileRead result_;
+    int fd_ = -1;
+    std::unique_ptr<char[]> piece_;
+    std::size_t pieceSize_ = 0;
+    std::uint64_t size_ = 0;
+    std::uint64_t textAtMost_ = 0;
+};
 
 inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularFileReadOptions& options = {}) {
     using namespace regular_file_detail;
-    TOpened opened = Open(path);
-    if (opened.fd < 0) return std::move(opened.result);
-    const int fd = opened.fd;
-    TCloser closer{fd};
+    constexpr std::size_t kPiece = 1u << 20;
+    std::optional<TRegularFileBlocks> file;
+    try {
+        file.emplace(path, kPiece);
+    } catch (const std::bad_alloc&) {
+        return Failure("There is not enough memory to read it");
+    }
+    if (file->Result().status != TRegularFileRead::TStatus::Read) return file->Result();
 
-    const std::uint64_t size = static_cast<std::uint64_t>(opened.st.st_size);
-    // A hole reads as NUL bytes, so the text ends at the first hole at the latest.
-    std::uint64_t textAtMost = size;
-    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
-    if (hole >= 0) textAtMost = std::min<std::uint64_t>(textAtMost, static_cast<std::uint64_t>(hole));
-    if (::lseek(fd, 0, SEEK_SET) != 0) return Failure(Capitalised(std::strerror(errno)));
-
+    const std::uint64_t size = file->Size();
+    const std::uint64_t textAtMost = file->TextAtMost();
     const std::uint64_t memory = options.availableMemory ? options.availableMemory : AvailableMemory();
     const std::uint64_t perByte = std::max(1u, options.memoryPerByte);
     if (textAtMost > memory / perByte)
         return Failure("It is too large (" + Megabytes(textAtMost) + ") for the memory available (" +
                        Megabytes(memory) + ")");
 
-    std::string bytes;
-    std::string failure;
-    bool cancelled = false;
     TRegularFileRead result;
     try {
-        bytes.reserve(static_cast<std::size_t>(textAtMost));
-        constexpr std::size_t kPiece = 1u << 20;
-        std::unique_ptr<char[]> piece(new char[kPiece]);
+        result.bytes.reserve(static_cast<std::size_t>(textAtMost));
         const bool reporting = options.progress && size >= options.progressFrom;
-        result = ReadPieces(fd, piece.get(), kPiece, [&](std::string_view block, bool atNul) {
+        for (std::string_view piece = file->Next(); !piece.empty(); piece = file->Next()) {
             // A file that grows while it is read must not outgrow the memory either.
-            if (bytes.size() + block.size() > memory / perByte) {
-                failure = "It is too large for the memory available (" + Megabytes(memory) + ")";
-                return false;
+            if (result.bytes.size() + piece.size() > memory / perByte)
+                return Failure("It is too large for the memory available (" + Megabytes(memory) + ")");
+            result.bytes.append(piece);
+            if (file->Result().cutAtNul) break;
+            if (reporting && !options.progress(result.bytes.size(), size)) {
+                TRegularFileRead cancelled;
+                cancelled.status = TRegularFileRead::TStatus::Cancelled;
+                return cancelled;
             }
-            bytes.append(block);
-            if (reporting && !atNul && !options.progress(bytes.size(), size)) {
-                cancelled = true;
-                return false;
-            }
-            return true;
-        });
+        }
     } catch (const std::bad_alloc&) {
         return Failure("There is not enough memory to read it (" + Megabytes(size) + ")");
     }
-    if (!failure.empty()) return Failure(std::move(failure));
-    if (result.status == TRegularFileRead::TStatus::Read) result.bytes = std::move(bytes);
+    if (file->Result().status != TRegularFileRead::TStatus::Read) return file->Result();
+    result.cutAtNul = file->Result().cutAtNul;
     return result;
 }
-
-// A file read block by block, by the same rules as ReadRegularFile but without
-// ever holding more than one block: for tools that pass text through, whatever
-// its size (no memory check is needed then). The file is opened (and refused)
-// at construction, so that the caller can tell before it starts; Read then
-// calls block(text, atNul) with each piece of the text in order, up to the first
-// NUL; block returns false to stop (Cancelled). `bytes` stays empty.
-class TRegularFileBlocks {
-public:
-    explicit TRegularFileBlocks(const std::string& path) {
-        regular_file_detail::TOpened opened = regular_file_detail::Open(path);
-        opened_ = std::move(opened.result);
-        fd_ = opened.fd;
-    }
-    TRegularFileBlocks(const TRegularFileBlocks&) = delete;
-    TRegularFileBlocks& operator=(const TRegularFileBlocks&) = delete;
-    ~TRegularFileBlocks() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    // Read when the file is open, else why not.
-    const TRegularFileRead& Opened() const { return opened_; }
-
-    template <typename TBlock>
-    TRegularFileRead Read(TBlock&& block, std::size_t blockSize = 64u << 10) {
-        if (fd_ < 0) return opened_;
-        std::unique_ptr<char[]> piece(new char[blockSize]);
-        return regular_file_detail::ReadPieces(fd_, piece.get(), blockSize, std::forward<TBlock>(block));
-    }
-
-private:
-    TRegularFileRead opened_;
-    int fd_ = -1;
-};
 
 }  // namespace orbelin

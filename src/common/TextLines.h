@@ -40,40 +40,57 @@ inline std::vector<std::string> SplitLines(std::string_view text) {
     return pieces;
 }
 
-// SplitLines for text that arrives in blocks: Feed each block in order, then
-// Finish. Each line is handed on as soon as its break is seen (a CR LF split
-// between two blocks is one break), so only the line being read is held.
+// SplitLines for text that arrives in blocks: Feed a block, take the lines
+// that end in it with NextLine until it answers nullptr, Feed the next block,
+// and at the end of the text take the last line from Finish. A CR LF split
+// between two blocks is one break. Only the line being read is held; a block
+// must stay valid until NextLine answers nullptr.
 class TLineBreaker {
 public:
-    // Calls line(const std::string&) for every line that ends in block.
-    template <typename TLine>
-    void Feed(std::string_view block, TLine&& line) {
-        if (block.empty()) return;
-        std::size_t start = 0;
-        if (crPending_) {
+    void Feed(std::string_view block) {
+        block_ = block;
+        pos_ = 0;
+        if (crPending_ && !block_.empty()) {
             crPending_ = false;
-            if (block[0] == '\n') start = 1;
+            if (block_[0] == '\n') pos_ = 1;
         }
-        for (TLineBreak b = FindLineBreak(block, start); b.start != std::string_view::npos;
-             b = FindLineBreak(block, start)) {
-            line_.append(block.substr(start, b.start - start));
-            line(static_cast<const std::string&>(line_));
+    }
+    // The next line that ends in the block, valid until the next call; nullptr
+    // when the rest of the block is the start of a line still unfinished.
+    const std::string* NextLine() {
+        if (pos_ >= block_.size()) return nullptr;
+        if (handedOut_) {
             line_.clear();
-            start = b.start + b.length;
-            if (start == block.size() && block[b.start] == '\r' && b.length == 1) crPending_ = true;
+            handedOut_ = false;
         }
-        line_.append(block.substr(start));
+        const TLineBreak b = FindLineBreak(block_, pos_);
+        if (b.start == std::string_view::npos) {
+            line_.append(block_.substr(pos_));
+            pos_ = block_.size();
+            return nullptr;
+        }
+        line_.append(block_.substr(pos_, b.start - pos_));
+        pos_ = b.start + b.length;
+        if (pos_ == block_.size() && b.length == 1 && block_[b.start] == '\r') crPending_ = true;
+        handedOut_ = true;
+        return &line_;
     }
-    // Calls line() for the text after the last break (empty when the text ended
-    // with a break) and makes the breaker ready for another text.
-    template <typename TLine>
-    void Finish(TLine&& line) {
-        line(static_cast<const std::string&>(line_));
-        line_.clear();
+    // The text after the last break (empty when the text ended with one), valid
+    // until the next call; the breaker is then ready for another text.
+    const std::string& Finish() {
+        if (handedOut_) line_.clear();
+        handedOut_ = true;
         crPending_ = false;
+        block_ = {};
+        pos_ = 0;
+        return line_;
     }
+
 private:
-    std::string line_;        // the line being read
+    std::string_view block_;
+    std::size_t pos_ = 0;
+    std::string line_;        // the line being read, or the one handed out last
+    bool handedOut_ = false;  // line_ is the one handed out last
     bool crPending_ = false;  // the last block ended with a CR: an LF next is part of its break
 };
 

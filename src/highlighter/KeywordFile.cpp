@@ -47,23 +47,28 @@ std::string ReadFileBytes(const std::string& name) {
 }
 
 TFileLines::TFileLines(const std::string& name)
-    : name_(name), file_(std::make_unique<TRegularFileBlocks>(name)) {
-    ThrowUnlessRead(name_, file_->Opened());
+    : name_(name), file_(std::make_unique<TRegularFileBlocks>(name)), breaker_(std::make_unique<TLineBreaker>()) {
+    ThrowUnlessRead(name_, file_->Result());
 }
 
 TFileLines::~TFileLines() = default;
 
-void TFileLines::ReadLines(const std::function<void(const std::string&)>& line) {
-    TLineBreaker breaker;
-    ThrowUnlessRead(name_, file_->Read([&](std::string_view block, bool) {
-        breaker.Feed(block, line);
-        return true;
-    }));
-    // As in SplitTextLines, the last break ends the last line rather than
-    // starting another.
-    breaker.Finish([&](const std::string& rest) {
-        if (!rest.empty()) line(rest);
-    });
+const std::string* TFileLines::NextLine() {
+    while (!ended_) {
+        if (const std::string* line = breaker_->NextLine()) return line;
+        const std::string_view block = file_->Next();
+        if (!block.empty()) {
+            breaker_->Feed(block);
+            continue;
+        }
+        ThrowUnlessRead(name_, file_->Result());
+        ended_ = true;
+        // As in SplitTextLines, the last break ends the last line rather than
+        // starting another.
+        const std::string& rest = breaker_->Finish();
+        if (!rest.empty()) return &rest;
+    }
+    return nullptr;
 }
 
 std::vector<std::string> ReadKeywordFile(const std::string& name) {

@@ -7,7 +7,6 @@
 //
 // The completion list reads the same files, so it uses these readers too.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 namespace orbelin {
 
 class TRegularFileBlocks;
+class TLineBreaker;
 
 // The lines of text by the rules above; no lines for empty text.
 std::vector<std::string> SplitTextLines(std::string_view text);
@@ -31,21 +31,23 @@ bool KeywordFileExists(const std::string& name);
 std::string ReadFileBytes(const std::string& name);
 
 // A file's lines by the rules of SplitTextLines, read block by block and handed
-// on one at a time as they come, so that only the line being read is held. The
-// file is opened as ReadFileBytes opens it, at construction, which throws as
-// ReadFileBytes does; ReadLines throws when reading fails (lines already handed
-// on stay handed on).
+// out one at a time, so that only the line being read is held. The file is
+// opened as ReadFileBytes opens it, at construction, which throws as
+// ReadFileBytes does; NextLine throws EFOpenError when reading fails.
 class TFileLines {
 public:
     explicit TFileLines(const std::string& name);
     ~TFileLines();
     TFileLines(const TFileLines&) = delete;
     TFileLines& operator=(const TFileLines&) = delete;
-    void ReadLines(const std::function<void(const std::string&)>& line);
+    // The next line, valid until the next call; nullptr after the last.
+    const std::string* NextLine();
 
 private:
     std::string name_;
     std::unique_ptr<TRegularFileBlocks> file_;
+    std::unique_ptr<TLineBreaker> breaker_;
+    bool ended_ = false;
 };
 
 // ReadFileBytes split into lines.

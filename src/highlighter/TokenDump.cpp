@@ -76,7 +76,7 @@ void DumpTokens(TktRPLsyn& highlighter, const std::vector<std::string>& lines, s
 
 void DumpFileTokens(TktRPLsyn& highlighter, TFileLines& file, std::ostream& stream) {
     TTokenDump dump(highlighter, stream);
-    file.ReadLines([&](const std::string& line) { dump.Line(line); });
+    while (const std::string* line = file.NextLine()) dump.Line(*line);
     // A document has at least one line, if an empty one.
     if (dump.LinesListed() == 0) dump.Line(std::string());
     dump.Finish();

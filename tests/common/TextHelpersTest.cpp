@@ -47,16 +47,18 @@ TEST(TextLines, BlocksBreakAsTheWholeTextWhereverTheyAreCut) {
     for (const std::string text : texts) {
         const TPieces whole = SplitLines(text);
         // Two cuts at every pair of places, so a block may also be empty or a
-        // single byte.
+        // single byte. One breaker reads every text in turn.
+        TLineBreaker breaker;
         for (std::size_t i = 0; i <= text.size(); ++i) {
             for (std::size_t j = i; j <= text.size(); ++j) {
-                TLineBreaker breaker;
                 TPieces pieces;
-                auto add = [&](const std::string& line) { pieces.push_back(line); };
-                breaker.Feed(std::string_view(text).substr(0, i), add);
-                breaker.Feed(std::string_view(text).substr(i, j - i), add);
-                breaker.Feed(std::string_view(text).substr(j), add);
-                breaker.Finish(add);
+                for (std::string_view block : {std::string_view(text).substr(0, i),
+                                               std::string_view(text).substr(i, j - i),
+                                               std::string_view(text).substr(j)}) {
+                    breaker.Feed(block);
+                    while (const std::string* line = breaker.NextLine()) pieces.push_back(*line);
+                }
+                pieces.push_back(breaker.Finish());
                 EXPECT_EQ(pieces, whole) << testing::PrintToString(text) << " cut at " << i << " and " << j;
             }
         }
