@@ -5,6 +5,7 @@ installed_files() {
   printf '%s\n' \
     bin/orbelin \
     bin/orbelin-tokens \
+    bin/orbelin-check \
     share/orbelin/rplkeys.tok \
     share/orbelin/asmkeys.tok \
     "share/applications/$id.desktop" \
@@ -14,5 +15,6 @@ installed_files() {
     "share/icons/hicolor/128x128/apps/$id.png" \
     "share/icons/hicolor/256x256/apps/$id.png" \
     "share/mime/packages/$id.xml" \
-    share/man/man1/orbelin.1
+    share/man/man1/orbelin.1 \
+    share/man/man1/orbelin-check.1
 }
