@@ -113,6 +113,10 @@ struct TRegularFileReadOptions {
     unsigned memoryPerByte = 2;
     // Overrides AvailableMemory(), for tests.
     std::uint64_t availableMemory = 0;
+    // Room reserved after the text, in 1/n of its size (0: none), for a reader
+    // that will let the text grow at its end where it stands (an editor typing
+    // at the end of a long last line). Pages never written cost no memory.
+    unsigned spareFraction = 0;
 };
 
 namespace regular_file_detail {
@@ -290,7 +294,9 @@ inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularF
 
     TRegularFileRead result;
     try {
-        result.bytes.reserve(static_cast<std::size_t>(textAtMost));
+        const std::uint64_t spare =
+            options.spareFraction ? std::max<std::uint64_t>(4096, textAtMost / options.spareFraction) : 0;
+        result.bytes.reserve(static_cast<std::size_t>(textAtMost + spare));
         const bool reporting = options.progress && size >= options.progressFrom;
         for (std::string_view piece = file->Next(); !piece.empty(); piece = file->Next()) {
             // A file that grows while it is read must not outgrow the memory either.

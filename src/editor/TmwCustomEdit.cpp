@@ -1172,8 +1172,8 @@ std::string TmwCustomEdit::ExpandTabs(std::string_view text, int column, int unt
 
 int TmwCustomEdit::ScanLine(int index) {
     highlighter_->RestoreState(lines_.State(index));
-    scanBuffer_.assign(lines_.Text(index));
-    highlighter_->StartLine(scanBuffer_, index);
+    // Scanned where it is stored: a long line costs no copy.
+    highlighter_->StartLineView(lines_.Text(index), index);
     while (!highlighter_->AtLineEnd()) highlighter_->Advance();
     return highlighter_->LineState();
 }
@@ -1197,9 +1197,8 @@ void TmwCustomEdit::ScanTokens(TLineTokenCache::TEntry& entry, int index, int st
     // The highlighter already stands in the line's start state when it scanned
     // the line above last (a printout, a screen from the top).
     if (highlighter_->LineState() != startState) highlighter_->RestoreState(startState);
-    scanBuffer_.assign(lines_.Text(index));
-    highlighter_->StartLine(scanBuffer_, index);
-    const std::string_view text = scanBuffer_;
+    const std::string_view text = lines_.Text(index);
+    highlighter_->StartLineView(text, index);
     const bool tabs = std::memchr(text.data(), '\t', text.size()) != nullptr;
     // Display columns follow the bytes; with tabs, byte by byte.
     int pos = 0;
