@@ -32,7 +32,7 @@
 #include <random>
 #include <string>
 
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "highlighter/TktRPLsyn.h"
 #include "structure/DelimiterMarks.h"
 

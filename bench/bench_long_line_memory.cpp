@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "app/DocumentFile.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "highlighter/TktRPLsyn.h"
 #include "structure/DelimiterMarks.h"
 

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 #include "app/TPrintCommands.h"
-#include "editor/PrintLines.h"
+#include "print/PrintLines.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/TktRPLsyn.h"
 

@@ -1,6 +1,6 @@
 #include "app/ErrorText.h"
 
-#include "editor/QtText.h"
+#include "editview/QtText.h"
 
 namespace orbelin {
 

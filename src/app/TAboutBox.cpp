@@ -9,7 +9,7 @@
 #include <QShowEvent>
 
 #include "app/TApplication.h"
-#include "editor/EditColors.h"
+#include "editview/EditColors.h"
 
 namespace orbelin {
 

@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "editor/EditColors.h"
+#include "editview/EditColors.h"
 
 namespace orbelin {
 

@@ -21,7 +21,7 @@
 #include "app/TRecentFiles.h"
 #include "app/Tfrm_options.h"
 #include "completion/TktTextCompletion.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "highlighter/KeywordFileSearch.h"
 #include "search/FindReplaceEditorLink.h"
 #include "search/TfrmSearchDlg.h"

@@ -23,8 +23,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "editor/PrintLines.h"
-#include "editor/PrintOptions.h"
+#include "print/PrintLines.h"
+#include "print/PrintOptions.h"
 
 class QPrinter;
 

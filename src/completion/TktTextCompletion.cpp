@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "common/CaseFold.h"
-#include "editor/SystemClipboard.h"
-#include "editor/TmwEditView.h"
+#include "editview/SystemClipboard.h"
+#include "editview/TmwEditView.h"
 #include "highlighter/KeywordFile.h"
 
 namespace orbelin {
@@ -170,7 +170,7 @@ void TktTextCompletion::ShowAtCaret() {
 
     // Caret and text area in the coordinates the list is placed in: its
     // parent's, or the screen's for a list without one.
-    const TPoint caret = editor_->Editor().CaretPixelPos();
+    const TPoint caret = editor_->CaretPixelPos();
     QWidget* viewport = editor_->viewport();
     const auto toPlace = [&](QPoint p) {
         QWidget* host = parentWidget();

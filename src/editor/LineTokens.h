@@ -1,5 +1,5 @@
 #pragma once
-// The tokens of a line as the editor's token walk (TmwCustomEdit::HighlightLine)
+// The tokens of a line as the editor's token walk (TLineHighlighting::WalkTokens)
 // hands them out, and the cache that lets a line be walked again without a scan
 // while its text and its start state stay as they were.
 //
@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct TLineToken {
     int Length() const { return static_cast<int>(Text.size()); }
     bool HasTabs() const { return EndColumn - Column != Length(); }
 };
+
+// Called with each token of a walk; returns false to have no more.
+using TLineTokenVisitor = std::function<bool(const TLineToken&)>;
 
 class TLineTokenCache {
 public:

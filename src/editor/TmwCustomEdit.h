@@ -1,21 +1,24 @@
 #pragma once
 // TmwCustomEdit: the editor control without its widget. It owns the document (8-bit
 // lines, never fewer than one), the caret and the selection, the undo and redo
-// histories, the modified flag, the bookmarks and the per-line highlighter states.
+// histories and the modified flag, and beside the lines the data kept per line:
+// tab columns (TTabColumns), highlighting state (TLineHighlighting) and bookmarks
+// (TBookmarks), each told by ReplaceRange when lines are replaced (TLineData).
 // Every keyboard command goes through CommandProcessor(command, character); the
 // search engine, the completion list and the document commands call the named
 // operations directly. Positions are TPoint{column, line}, both from 1; the caret
-// column may stand beyond the end of its line, selection ends never do.
+// column may stand beyond the end of its line, selection ends never do. The
+// editing commands and caret movements live in TmwCustomEditCommands.cpp.
 //
-// A view tells the core its geometry (SetLinesInWindow, SetCharsInWindow,
-// SetCellSize, SetGutterWidth), paints lines TopLine() .. TopLine() +
-// LinesInWindow() - 1 and registers a change handler (AddChangeHandler) that tells
-// it what to repaint. It paints line n from the tokens HighlightLine(n, ...) hands
-// it: the core's one walk over a line's tokens, which painting, printing and any
-// other reader of tokens share (see "Token walk" below). Line start states are
-// kept lazily (TLineStates): an edit only marks them stale from the changed line
-// on, and asking for line n rescans from the first stale line up to n, stopping
-// as soon as a derived start state equals the stored one.
+// A view tells the core how many lines and columns it shows (SetLinesInWindow,
+// SetCharsInWindow), paints lines TopLine() .. TopLine() + LinesInWindow() - 1
+// and registers a change handler (AddChangeHandler) that tells it what to
+// repaint. It paints line n from the tokens WalkTokens(n, ...) hands it: the one
+// walk over a line's tokens, which painting, printing and any other reader of
+// tokens share (see TLineHighlighting). Line start states are kept lazily
+// (TLineStates): an edit only marks them stale from the changed line on, and
+// asking for line n rescans from the first stale line up to n, stopping as soon
+// as a derived start state equals the stored one.
 //
 // Choices where a command's effect is open:
 // - A word is a run of WordCharacters (codes 33 to 255); blanks and control
@@ -54,9 +57,7 @@
 //   still sets Modified(): a change that cannot be undone still needs saving.
 // - Clear() and LoadFromBytes() empty both histories: their steps would refer to
 //   text that is gone.
-// - A bookmark on a line that an edit deletes whole is removed; on a line whose
-//   tail is joined to another line it moves with the tail. Text inserted at
-//   column 1 pushes the line, and its bookmark, down.
+// - Bookmarks move with edits as TBookmarks says.
 
 #include <array>
 #include <climits>
@@ -68,51 +69,28 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/Bookmarks.h"
 #include "editor/Clipboard.h"
+#include "editor/EditorChange.h"
 #include "editor/EditorCommands.h"
-#include "editor/LineStates.h"
+#include "editor/LineHighlighting.h"
 #include "editor/LineStore.h"
 #include "editor/LineTokens.h"
 #include "editor/Point.h"
+#include "editor/TabColumns.h"
 #include "editor/UndoList.h"
 
 namespace orbelin {
 
 class TmwCustomHighLighter;
 
-// What changed, handed to every change handler once per operation.
-struct TEditorChange {
-    enum : unsigned {
-        chText = 1u << 0,        // lines FirstLine .. LastLine have new text
-        chLineCount = 1u << 1,   // lines were inserted or deleted at FirstLine:
-                                 // everything from FirstLine down has moved
-        chCaret = 1u << 2,
-        chSelection = 1u << 3,
-        chScroll = 1u << 4,      // TopLine or LeftChar
-        chMode = 1u << 5,        // insert / overwrite
-        chReadOnly = 1u << 6,
-        chBookmarks = 1u << 7,
-        chTabWidth = 1u << 8,    // display columns of tabs changed
-        chAttributes = 1u << 9,  // highlighter colours or styles: re-measure, repaint
-        chHighLighter = 1u << 10, // another highlighter (or none): repaint everything
-        chModified = 1u << 11,
-        chAll = 0xFFFFFFFFu,     // a new document: repaint everything
-    };
-    unsigned What = 0;
-    // Lines whose text changed (1-based, in the text after the change). The colours
-    // of lines below LastLine may change as well when their start states change, so
-    // a view repaints from FirstLine down whenever chText is set.
-    int FirstLine = 0;
-    int LastLine = 0;
-};
-
 class TmwCustomEdit {
 public:
     using TChangeHandler = std::function<void(const TEditorChange&)>;
     using THandlerId = std::uint64_t;
 
-    static constexpr int kMaxTabWidth = 16;
-    static constexpr int kMarkerCount = 10;
+    static constexpr int kMaxTabWidth = TTabColumns::kMaxWidth;
+    static constexpr int kMarkerCount = TBookmarks::kCount;
 
     TmwCustomEdit();
     ~TmwCustomEdit();
@@ -127,7 +105,7 @@ public:
     std::string LineText(int n) const { return std::string(Line(n)); }
     // Line n with each tab shown as blanks up to the next tab position (a single
     // blank when TabWidth() is 0 or 1); what a view paints.
-    std::string ExpandedLine(int n) const;
+    std::string ExpandedLine(int n) const { return tabs_.Expand(Line(n), 0); }
 
     // Lines end at CR LF, a lone CR or a lone LF; a break at the very end adds no
     // line; a NUL ends the text. Caret to (1, 1), view to the top-left corner,
@@ -158,17 +136,13 @@ public:
 
     // ---- Tabs -----------------------------------------------------------------
     // Clamped to 0 .. 16.
-    int TabWidth() const { return tabWidth_; }
+    int TabWidth() const { return tabs_.Width(); }
     void SetTabWidth(int value);
-    // The blanks a tab standing at 0-based display column `column` covers: up to
-    // the next tab stop, or one when TabWidth() is 0 or 1.
-    int TabSpan(int column) const { return tabWidth_ <= 1 ? 1 : tabWidth_ - column % tabWidth_; }
-    // The 1-based display column of character column x of line n (tabs expanded),
-    // and back (a display column inside a tab maps to the tab's column). A line
-    // without tabs answers at once; a long line with tabs keeps an index of its
-    // tabs until it changes.
-    int CharToDisplayColumn(int n, int x) const;
-    int DisplayToCharColumn(int n, int displayColumn) const;
+    // Display columns of the document's lines (tabs expanded).
+    const TTabColumns& TabColumns() const { return tabs_; }
+    // The 1-based display column of character column x of line n, and back.
+    int CharToDisplayColumn(int n, int x) const { return tabs_.CharToDisplayColumn(n, x); }
+    int DisplayToCharColumn(int n, int displayColumn) const { return tabs_.DisplayToCharColumn(n, displayColumn); }
 
     int BlockIndent() const { return blockIndent_; }
     void SetBlockIndent(int value);
@@ -236,7 +210,7 @@ public:
 
     // ---- Bookmarks ------------------------------------------------------------
     // Line of bookmark n (0 .. 9), or 0 when it is not set.
-    int Marker(int n) const;
+    int Marker(int n) const { return bookmarks_.Marker(n); }
     void SetMarker(int n, int line);  // line 0 removes it
     // ecSetMarkerN: set on the caret line; remove when already there; else move.
     void ToggleMarker(int n);
@@ -255,54 +229,26 @@ public:
     // TEditGroup, once, where the caret stands when the outermost group ends.
     void EnsureCursorPosVisible();
 
-    int CellWidth() const { return cellWidth_; }
-    int CellHeight() const { return cellHeight_; }
-    void SetCellSize(int width, int height);
-    int GutterWidth() const { return gutterWidth_; }  // pixels before column LeftChar
-    void SetGutterWidth(int pixels);
-    // In the view's client coordinates: x is the left edge of the caret's display
-    // column, y the top of the caret's row plus 1.
-    TPoint CaretPixelPos() const;
-
     // ---- Highlighter ----------------------------------------------------------
     // Not owned. Registers the editor as a host (attribute changes arrive as
     // chAttributes) and restarts every line state. A highlighter destroyed
     // while the editor holds it is let go, as with SetHighLighter(nullptr).
     void SetHighLighter(TmwCustomHighLighter* highlighter);
-    TmwCustomHighLighter* HighLighter() const { return highlighter_; }
+    TmwCustomHighLighter* HighLighter() const { return highlighting_.HighLighter(); }
     // The state in force at the start of line n (1-based), rescanning stale lines
     // as needed. 0 without a highlighter.
-    int LineStartState(int n);
+    int LineStartState(int n) { return highlighting_.LineStartState(n); }
     // True when any attribute of the highlighter is bold (font measuring).
     bool AnyAttributeBold() const;
 
     // ---- Token walk -----------------------------------------------------------
-    // The one way to read a line's tokens, in the manner of a highlighter's
-    // "state in, tokens and state out": HighlightLine restores line n's start
-    // state (deriving it first when needed), scans the line as stored (tabs
-    // included) and hands each token to visit, in line order, with its display
-    // columns; the state the line ends in is kept as the next line's start state,
-    // so a following walk or LineStartState(n + 1) does not scan line n again.
-    // A line whose text and start state have not changed since it was last
-    // walked is not scanned again: its tokens come from a cache (TLineTokenCache).
-    //
-    // Only tokens reaching into display columns [fromColumn, toColumn) (0-based)
-    // are handed out; visit returns false to have no more. Tokens are never
-    // empty; the highlighter's end-of-line token is not handed out. Without a
-    // highlighter a non-empty line is one token of kind TLineToken::kNoKind with
-    // no attribute. The highlighter is free while visit runs: it may call
-    // anything on the editor, HighlightLine included, but must not change the
-    // text (a token's Text points into it).
-    //
-    // A highlighter whose output changes without a notice (keyword lists loaded
-    // again) shows on lines walked before only after SetHighLighter or an
-    // attribute change (NotifyChanged), which forget the kept tokens.
-    using TTokenVisitor = std::function<bool(const TLineToken&)>;
-    void HighlightLine(int n, int fromColumn, int toColumn, const TTokenVisitor& visit);
-    void HighlightLine(int n, const TTokenVisitor& visit) { HighlightLine(n, 0, INT_MAX, visit); }
-    // text as shown from display column `column` (0-based) on: each tab becomes
-    // blanks up to the next tab position; only the cells before untilColumn.
-    std::string ExpandTabs(std::string_view text, int column, int untilColumn = INT_MAX) const;
+    // Hands the tokens of line n reaching into display columns [fromColumn,
+    // toColumn) (0-based) to visit, in line order, as TLineHighlighting says.
+    using TTokenVisitor = TLineTokenVisitor;
+    void WalkTokens(int n, int fromColumn, int toColumn, const TTokenVisitor& visit) {
+        highlighting_.WalkTokens(n, fromColumn, toColumn, visit);
+    }
+    void WalkTokens(int n, const TTokenVisitor& visit) { highlighting_.WalkTokens(n, 0, INT_MAX, visit); }
 
     // ---- Notification and grouping -------------------------------------------
     THandlerId AddChangeHandler(TChangeHandler handler);
@@ -343,6 +289,9 @@ private:
     void EndStep();
     void ApplyStep(const TUndoStep& step, bool undo);
     void LinesReplaced(int first, int oldCount, int newCount);  // 0-based
+    // Keeps the known blank lines above the caret (blankFrom_ .. blankTo_) in
+    // step with an edit.
+    void BlankLinesReplaced(int first, int oldCount, int newCount);
     void ResetDocument();
 
     void DeleteSelection();
@@ -369,14 +318,6 @@ private:
     void Notify(unsigned what, int firstLine = 0, int lastLine = 0);
     void FlushNotifications();
     void ScrollCaretIntoView();
-    void HighLighterChanged();
-    // Removes the editor's handlers from the highlighter it holds.
-    void ReleaseHighLighter();
-
-    // Line states and the token walk.
-    void ResetStates();
-    int ScanLine(int index);  // the state at the end of line index
-    void ScanTokens(TLineTokenCache::TEntry& entry, int index, int startState, int from, int to);
 
     TLineStore lines_;
     TUndoList undo_;
@@ -387,25 +328,11 @@ private:
     bool modified_ = false;
     bool readOnly_ = false;
     bool insertMode_ = true;
-    int tabWidth_ = 8;
     int blockIndent_ = 2;
 
     TPoint caret_;
     TPoint selAnchor_;
     TPoint selEnd_;
-
-    std::array<int, kMarkerCount> markers_{};
-
-    // The tabs of the last long line with tabs whose display columns were asked
-    // for, so that asking again (the caret kept in view while typing) does not
-    // walk the line from column 1. Dropped whenever text or the tab width changes.
-    struct TTabIndex {
-        int line = 0;  // 1-based; 0 when there is none
-        std::vector<int> tabs;         // 0-based character index of each tab
-        std::vector<int> columnAfter;  // 0-based display column just after it
-    };
-    const TTabIndex& TabIndexOf(int n) const;
-    mutable TTabIndex tabIndex_;
 
     // Lines blankFrom_ .. blankTo_ (1-based; none when blankTo_ < blankFrom_)
     // hold nothing but blanks, and line blankFrom_ - 1 (when there is one) has
@@ -418,25 +345,21 @@ private:
     int linesInWindow_ = 1;
     int leftChar_ = 1;
     int charsInWindow_ = 80;
-    int cellWidth_ = 8;
-    int cellHeight_ = 16;
-    int gutterWidth_ = 30;
 
     TMemoryClipboard ownClipboard_;
     TClipboard* clipboard_ = &ownClipboard_;
-
-    TmwCustomHighLighter* highlighter_ = nullptr;
-    std::uint64_t hostId_ = 0;
-    std::uint64_t goneId_ = 0;
-    TLineStates states_{lines_};
-    TLineTokenCache tokens_;
-    int walkDepth_ = 0;  // walks whose visitor is running
 
     std::vector<std::pair<THandlerId, TChangeHandler>> handlers_;
     THandlerId nextHandlerId_ = 1;
     int updateDepth_ = 0;
     bool scrollToCaret_ = false;  // EnsureCursorPosVisible asked for inside a group
     TEditorChange pending_;
+
+    // The data kept beside the lines, each told of every replacement of lines.
+    TTabColumns tabs_{lines_};
+    TLineHighlighting highlighting_{lines_, tabs_, [this](unsigned what) { Notify(what); }};
+    TBookmarks bookmarks_{[this] { Notify(TEditorChange::chBookmarks); }};
+    TLineData* const lineData_[3] = {&tabs_, &highlighting_, &bookmarks_};
 };
 
 }  // namespace orbelin

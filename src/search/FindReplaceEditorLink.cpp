@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "search/TmwFindReplaceDialog.h"
 
 namespace orbelin {

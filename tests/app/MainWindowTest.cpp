@@ -26,9 +26,9 @@
 #include "app/TRecentFiles.h"
 #include "completion/TktTextCompletion.h"
 #include "app/Tfrm_options.h"
-#include "editor/EditFont.h"
-#include "editor/Keystrokes.h"
-#include "editor/TmwEditView.h"
+#include "editview/EditFont.h"
+#include "editview/Keystrokes.h"
+#include "editview/TmwEditView.h"
 #include "search/TmwFindReplaceDialog.h"
 #include "settings/SettingsFolder.h"
 

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "CompletionTestSupport.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 
 namespace orbelin {
 namespace {
@@ -277,7 +277,7 @@ TEST_F(CompletionListTest, OpensJustBelowTheCaret) {
         onTop = top == list || list->isAncestorOf(top);
         QTest::keyClick(list, Qt::Key_Escape);
     });
-    const TPoint caret = Core().CaretPixelPos();
+    const TPoint caret = editor->CaretPixelPos();
     const QPoint at = editor->viewport()->mapTo(&window, QPoint(caret.x, caret.y));
     EXPECT_EQ(shown.topLeft(), QPoint(at.x(), at.y() - editor->FontHeight() + 1));
     EXPECT_GT(shown.top(), editor->viewport()->mapTo(&window, editor->CaretRect().topLeft()).y());
@@ -294,7 +294,7 @@ TEST_F(CompletionListTest, OpensWhereItIsWholeInsideTheEditor) {
     for (int i = 0; i < 100; ++i) text += std::string(120, 'x') + "\n";
     Core().LoadFromBytes(text);
     list->SetVisibleLines(6);
-    const int lastVisible = Core().TopLine() + editor->viewport()->height() / Core().CellHeight() - 1;
+    const int lastVisible = Core().TopLine() + editor->viewport()->height() / editor->LineHeight() - 1;
     // A column still in view whose list would pass the right edge.
     const int nearRight = (editor->viewport()->width() - 60) / editor->CharWidth();
     const struct {
@@ -315,7 +315,7 @@ TEST_F(CompletionListTest, OpensWhereItIsWholeInsideTheEditor) {
             shown = list->geometry();
             QTest::keyClick(list, Qt::Key_Escape);
         });
-        const TPoint caret = Core().CaretPixelPos();
+        const TPoint caret = editor->CaretPixelPos();
         const QPoint at = editor->viewport()->mapTo(&window, QPoint(caret.x, caret.y));
         const int below = at.y() - editor->FontHeight() + 1;
         EXPECT_TRUE(area.contains(shown)) << c.where;

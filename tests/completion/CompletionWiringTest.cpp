@@ -11,7 +11,7 @@
 #include "CompletionTestSupport.h"
 #include "app/TAboutBox.h"
 #include "app/TForm1.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "highlighter/HighlighterErrors.h"
 
 namespace orbelin {

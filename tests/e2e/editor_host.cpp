@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "highlighter/TktRPLsyn.h"
 
 namespace {

@@ -268,19 +268,6 @@ TEST_F(WindowTest, MovingCaretScrollsItIntoView) {
     EXPECT_EQ(e.LeftChar(), 21);
 }
 
-TEST_F(WindowTest, CaretPixelPosFollowsCellSizeScrollAndTabs) {
-    e.SetCellSize(8, 13);
-    e.SetGutterWidth(30);
-    e.SetTopLine(3);
-    e.SetCaretXY({5, 4});
-    EXPECT_EQ(e.CaretPixelPos(), (TPoint{30 + 4 * 8, 13 + 1}));
-    e.SetLeftChar(3);
-    EXPECT_EQ(e.CaretPixelPos(), (TPoint{30 + 2 * 8, 13 + 1}));
-    e.LoadFromBytes("\tx");
-    e.SetCaretXY({2, 1});
-    EXPECT_EQ(e.CaretPixelPos(), (TPoint{30 + 8 * 8, 1}));
-}
-
 // ---- Bookmarks --------------------------------------------------------------------
 
 TEST(Bookmarks, SetTogglesOnSameLineAndMovesFromAnother) {

@@ -264,7 +264,7 @@ TEST(Tabs, DisplayColumnsAgreeWithTheExpandedLine) {
             int column = 0;
             for (char c : line) {
                 starts.push_back(column);
-                column += c == '\t' ? e.TabSpan(column) : 1;
+                column += c == '\t' ? e.TabColumns().Span(column) : 1;
             }
             ASSERT_EQ(column, static_cast<int>(e.ExpandedLine(n).size())) << when;
             for (int x = 1; x <= static_cast<int>(line.size()) + 3; ++x) {

@@ -1,4 +1,4 @@
-// The core's token walk (HighlightLine): the tokens of a line with their kinds and
+// The core's token walk (WalkTokens): the tokens of a line with their kinds and
 // display columns; each line scanned once however its tokens and the states after
 // it are asked for; an unchanged line not scanned again; of a long line only the
 // columns asked for; a visitor free to use the editor.
@@ -26,7 +26,7 @@ void PrintTo(const TSeen& t, std::ostream* os) {
 
 std::vector<TSeen> Walk(TmwCustomEdit& e, int n, int from = 0, int to = INT_MAX) {
     std::vector<TSeen> seen;
-    e.HighlightLine(n, from, to, [&](const TLineToken& t) {
+    e.WalkTokens(n, from, to, [&](const TLineToken& t) {
         seen.push_back({std::string(t.Text), t.Start, t.Column, t.EndColumn, t.Kind});
         return true;
     });
@@ -99,7 +99,7 @@ TEST_F(TokenWalkScans, EachLineIsScannedOnceForItsTokensAndTheStatesAfterIt) {
 TEST_F(TokenWalkScans, AWalkThatStopsEarlyStillKeepsTheLinesEndState) {
     Load("a ( b c d\ne");
     int handed = 0;
-    e.HighlightLine(1, [&](const TLineToken&) { return ++handed < 2; });
+    e.WalkTokens(1, [&](const TLineToken&) { return ++handed < 2; });
     EXPECT_EQ(handed, 2);
     EXPECT_EQ(e.LineStartState(2), 1);
     EXPECT_EQ(h.scannedIndexes, (std::vector<int>{0}));
@@ -173,7 +173,7 @@ TEST_F(TokenWalkScans, AVisitorMayUseTheEditorAndItsHighlighter) {
     e.SetHighLighter(&h);
     std::vector<TSeen> nested;
     std::vector<int> statesSeen;
-    e.HighlightLine(3, [&](const TLineToken& t) {
+    e.WalkTokens(3, [&](const TLineToken& t) {
         nested.push_back({std::string(t.Text), t.Start, t.Column, t.EndColumn, t.Kind});
         statesSeen.push_back(e.LineStartState(4));
         Walk(e, 1);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/PrintLayout.h"
+#include "print/PrintLayout.h"
 
 namespace orbelin {
 namespace {

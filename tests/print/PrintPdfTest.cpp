@@ -16,7 +16,7 @@
 #include "SmallTmpfs.h"
 #include "TempFolder.h"
 #include "app/TPrintCommands.h"
-#include "editor/PrintLines.h"
+#include "print/PrintLines.h"
 #include "editor/TmwCustomEdit.h"
 
 namespace orbelin {

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 
 #include "SearchDialogFixture.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "search/FindReplaceEditorLink.h"
 
 namespace orbelin {

@@ -1,4 +1,4 @@
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -14,8 +14,8 @@
 #include <climits>
 #include <cmath>
 
-#include "editor/EditColors.h"
-#include "editor/EditFont.h"
+#include "editview/EditColors.h"
+#include "editview/EditFont.h"
 
 namespace orbelin {
 
@@ -145,8 +145,6 @@ void TmwEditView::MeasureFont() {
 }
 
 void TmwEditView::UpdateGeometry() {
-    editor_.SetCellSize(cellWidth_, lineHeight_);
-    editor_.SetGutterWidth(kGutterWidth + kTextMargin);
     const QSize size = viewport()->size();
     editor_.SetLinesInWindow(std::max(1, size.height() / lineHeight_));
     editor_.SetCharsInWindow(std::max(1, (size.width() - kGutterWidth - kTextMargin) / cellWidth_));
@@ -258,7 +256,7 @@ void TmwEditView::PaintLine(QPainter& painter, int line, int y, int firstColumn,
     }
 
     const int visibleFrom = firstColumn - 1 + fromCell, visibleTo = firstColumn - 1 + toCell;
-    editor_.HighlightLine(line, visibleFrom, visibleTo, [&](const TLineToken& token) {
+    editor_.WalkTokens(line, visibleFrom, visibleTo, [&](const TLineToken& token) {
         TColor fg = fontColor_, bg = clWindow;
         TFontStyles style = 0;
         if (const TmwHighLightAttributes* a = token.Attribute) {
@@ -290,7 +288,7 @@ void TmwEditView::PaintRun(QPainter& painter, int y, int firstColumn, int visibl
     std::string expanded;
     std::string_view cells = token.Text;
     if (token.HasTabs()) {
-        expanded = editor_.ExpandTabs(token.Text, token.Column, to);
+        expanded = editor_.TabColumns().Expand(token.Text, token.Column, to);
         cells = expanded;
     }
     const QPalette& pal = palette();
@@ -384,8 +382,15 @@ void TmwEditView::PaintGutter(QPainter& painter, const QRect& rect) {
     }
 }
 
+TPoint TmwEditView::CaretPixelPos() const {
+    const TPoint caret = editor_.CaretXY();
+    const int column = editor_.CharToDisplayColumn(caret.y, caret.x);
+    return TPoint{kGutterWidth + kTextMargin + (column - editor_.LeftChar()) * cellWidth_,
+                  (caret.y - editor_.TopLine()) * lineHeight_ + 1};
+}
+
 QRect TmwEditView::CaretRect() const {
-    const TPoint p = editor_.CaretPixelPos();
+    const TPoint p = CaretPixelPos();
     const int top = p.y - 1;
     if (editor_.InsertMode()) return QRect(p.x, top, 2, lineHeight_);
     return QRect(p.x, top, cellWidth_, lineHeight_);

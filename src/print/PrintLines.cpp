@@ -1,4 +1,4 @@
-#include "editor/PrintLines.h"
+#include "print/PrintLines.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include <QPrinter>
 #include <QRawFont>
 
-#include "editor/QtText.h"
+#include "editview/QtText.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/HighLighter.h"
 
@@ -283,7 +283,7 @@ private:
             DrawColumns(text, part, part.First, part.Last, y, BaseStyle());
         } else {
             // Printed columns are stored columns: a tab takes one cell.
-            editor_.HighlightLine(line, [&](const TLineToken& token) {
+            editor_.WalkTokens(line, [&](const TLineToken& token) {
                 const int first = std::max(token.Start + 1, part.First);
                 const int last = std::min(token.Start + token.Length(), part.Last);
                 if (first <= last) DrawColumns(text, part, first, last, y, TokenStyle(token.Attribute));

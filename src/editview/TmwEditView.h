@@ -28,9 +28,9 @@
 #include <functional>
 #include <vector>
 
-#include "editor/Keystrokes.h"
+#include "editview/Keystrokes.h"
 #include "editor/LineMarks.h"
-#include "editor/SystemClipboard.h"
+#include "editview/SystemClipboard.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/HighLighter.h"
 
@@ -95,6 +95,9 @@ public:
     // The text position (character column, line) nearest to a viewport pixel;
     // the column may lie beyond the end of the line.
     TPoint PixelToPosition(QPointF pixel) const;
+    // In viewport coordinates: x is the left edge of the caret's display column,
+    // y the top of the caret's row plus 1.
+    TPoint CaretPixelPos() const;
     // Where the caret is drawn, in viewport coordinates: a thin bar in insert
     // mode, a whole cell in overwrite mode.
     QRect CaretRect() const;

@@ -1,4 +1,4 @@
-#include "editor/EditColors.h"
+#include "editview/EditColors.h"
 
 #include <iterator>
 

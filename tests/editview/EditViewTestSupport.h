@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <string>
 
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "highlighter/HighLighter.h"
 
 namespace orbelin::test {

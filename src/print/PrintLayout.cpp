@@ -1,4 +1,4 @@
-#include "editor/PrintLayout.h"
+#include "print/PrintLayout.h"
 
 #include "common/AsciiCase.h"
 #include "common/Blanks.h"

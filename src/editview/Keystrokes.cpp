@@ -1,4 +1,4 @@
-#include "editor/Keystrokes.h"
+#include "editview/Keystrokes.h"
 
 namespace orbelin {
 

@@ -22,8 +22,8 @@
 #include <QDateTime>
 #include <QFont>
 
-#include "editor/PrintLayout.h"
-#include "editor/PrintOptions.h"
+#include "print/PrintLayout.h"
+#include "print/PrintOptions.h"
 #include "highlighter/Colors.h"
 
 class QPagedPaintDevice;

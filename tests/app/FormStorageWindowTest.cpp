@@ -21,10 +21,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
-#include "../app/ScriptedDialogs.h"
+#include "ScriptedDialogs.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 #include "settings/FormStorage.h"
 #include "settings/Registry.h"
 #include "settings/RegistryStore.h"

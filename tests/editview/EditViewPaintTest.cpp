@@ -10,8 +10,8 @@
 #include <set>
 
 #include "EditViewTestSupport.h"
-#include "editor/EditColors.h"
-#include "editor/EditFont.h"
+#include "editview/EditColors.h"
+#include "editview/EditFont.h"
 
 namespace orbelin::test {
 namespace {
@@ -156,7 +156,7 @@ TEST_F(EditViewPaint, BoldAttributesAreMeasuredIntoTheCell) {
     EXPECT_EQ(view.LineHeight(), regularHeight);
     hl.Attr(TWordHighLighter::kKey).SetStyle(fsBold | fsItalic);
     EXPECT_EQ(view.LineHeight(), boldHeight);
-    EXPECT_EQ(view.Editor().CellHeight(), boldHeight) << "the core's caret position uses the same cell";
+    EXPECT_EQ(view.CaretRect().height(), boldHeight) << "the caret is as high as a line of bold text";
     hl.Attr(TWordHighLighter::kKey).SetStyle(fsItalic);
     EXPECT_EQ(view.LineHeight(), regularHeight);
 }

@@ -140,10 +140,24 @@ TEST_F(EditViewMouse, ResizingTellsTheCoreItsWindowInLinesAndColumns) {
     EXPECT_EQ(view.Editor().LinesInWindow(), lines);
     EXPECT_EQ(view.Editor().CharsInWindow(),
               (view.viewport()->width() - TmwEditView::kGutterWidth - TmwEditView::kTextMargin) / view.CharWidth());
-    view.Editor().SetCaretXY({3, 1});
-    const TPoint p = view.Editor().CaretPixelPos();
-    EXPECT_EQ(p.x, TmwEditView::kGutterWidth + TmwEditView::kTextMargin + 2 * view.CharWidth());
-    EXPECT_EQ(view.CaretRect().left(), p.x);
+}
+
+TEST_F(EditViewMouse, CaretPixelPosFollowsScrollAndTabs) {
+    view.resize(600, 400);
+    TmwCustomEdit& e = view.Editor();
+    const int left = TmwEditView::kGutterWidth + TmwEditView::kTextMargin;
+    const int w = view.CharWidth();
+    const int h = view.LineHeight();
+    e.LoadFromBytes(std::string(60, '\n'));
+    e.SetTopLine(3);
+    e.SetCaretXY({5, 4});
+    EXPECT_EQ(view.CaretPixelPos(), (TPoint{left + 4 * w, h + 1}));
+    EXPECT_EQ(view.CaretRect().topLeft(), QPoint(left + 4 * w, h));
+    e.SetLeftChar(3);
+    EXPECT_EQ(view.CaretPixelPos(), (TPoint{left + 2 * w, h + 1}));
+    e.LoadFromBytes("\tx");
+    e.SetCaretXY({2, 1});
+    EXPECT_EQ(view.CaretPixelPos(), (TPoint{left + 8 * w, 1})) << "after a tab of eight columns";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "EditViewTestSupport.h"
-#include "editor/TmwEditView.h"
+#include "editview/TmwEditView.h"
 
 namespace orbelin::test {
 namespace {

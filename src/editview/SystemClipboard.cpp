@@ -1,4 +1,4 @@
-#include "editor/SystemClipboard.h"
+#include "editview/SystemClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

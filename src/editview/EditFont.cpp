@@ -1,4 +1,4 @@
-#include "editor/EditFont.h"
+#include "editview/EditFont.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

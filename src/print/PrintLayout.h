@@ -10,7 +10,7 @@
 #include <climits>
 #include <string>
 
-#include "editor/PrintOptions.h"
+#include "print/PrintOptions.h"
 
 namespace orbelin {
 
