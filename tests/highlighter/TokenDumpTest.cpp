@@ -131,7 +131,7 @@ TEST_F(TokensProgram, ListsAFileAsTheWholeTextWouldBeListed) {
         {"no final line break", "DUP CODE\nRTN\n( open\nx ) RPL DUP"},
         {"CR-only line ends", "DUP\rCODE\r( c\r)x % y\rENDCODE\r\r"},
         {"mixed line ends", "a\r\nb\rc\nd\n\r\n"},
-        {"a NUL ends the text", std::string("DUP\nSW\0AP\nDROP", 16)},
+        {"a NUL ends the text", std::string("DUP\nSW\0AP\nDROP", 14)},
         {"a NUL first", std::string("\0DUP", 4)},
         {"empty", ""},
         {"CR LF cut by a block end", std::string(kBlock - 1, 'x') + "\r\nDUP\r\n" + longLine + "\r\nRTN"},
