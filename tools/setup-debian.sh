@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-liberation
   xvfb xdotool openbox x11-utils x11-xkb-utils
   poppler-utils ccache
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "common/Blanks.h"
 #include "common/ProgramVersion.h"
 
 namespace orbelin {
@@ -39,7 +40,37 @@ std::string TCommandLine::HelpText() {
            "  --version  show the version and exit\n\n"
            "The keyword files rplkeys.tok and asmkeys.tok are looked for in the\n"
            "current folder, then in $XDG_DATA_HOME/orbelin, $XDG_DATA_DIRS/orbelin\n"
-           "and the installed share/orbelin.\n";
+           "and the installed share/orbelin.\n\n"
+           "Keys:\n"
+           "  Ctrl+O          File > Open\n"
+           "  Ctrl+S          File > Save\n"
+           "  Ctrl+Shift+S    File > Save As\n"
+           "  Ctrl+P          File > Print\n"
+           "  Ctrl+Q          File > Exit\n"
+           "  Ctrl+Z          Edit > Undo\n"
+           "  Ctrl+Shift+Z    Edit > Redo\n"
+           "  Ctrl+X          Edit > Cut\n"
+           "  Ctrl+C          Edit > Copy\n"
+           "  Ctrl+V          Edit > Paste\n"
+           "  Ctrl+G          Edit > Go to Line\n"
+           "  Ctrl+F          Search > Find\n"
+           "  Ctrl+R          Search > Replace\n"
+           "  F3              Search > Search Again\n"
+           "  F7              Tools > Check Structure\n"
+           "  Ctrl+Shift+O    Tools > Definitions\n"
+           "  F12             Tools > Go to Definition\n"
+           "  Ctrl+E          keyword completion at the caret\n"
+           "  Ctrl+N          a line break after the caret (File > New has no key)\n";
+}
+
+std::string CannotOpenDisplayText(const std::string& display, const std::vector<std::string>& platformWarnings,
+                                  const std::string& fatalMessage) {
+    std::string_view reason = platformWarnings.empty() ? std::string_view(fatalMessage) : platformWarnings.front();
+    reason = reason.substr(0, reason.find('\n'));
+    reason = Trim(reason, IsBlankOrControl);
+    if (display.empty() && reason.starts_with("could not connect to display")) reason = "DISPLAY is not set";
+    if (reason.empty()) reason = "no reason given";
+    return "orbelin: cannot open the display: " + std::string(reason);
 }
 
 std::string TCommandLine::VersionText() { return std::string("Orbelin ") + kProgramVersion; }

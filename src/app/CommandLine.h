@@ -29,6 +29,15 @@ struct TCommandLine {
     static std::string VersionText();
 };
 
+// The one line said on standard error when no window can be shown (exit code
+// kNoDisplayExitCode): "orbelin: cannot open the display: <reason>". The reason
+// is the toolkit's first complaint about its display connection, or, when
+// there is none, the first line of its final error; with DISPLAY empty, a
+// refused connection is "DISPLAY is not set".
+std::string CannotOpenDisplayText(const std::string& display, const std::vector<std::string>& platformWarnings,
+                                  const std::string& fatalMessage);
+inline constexpr int kNoDisplayExitCode = 1;
+
 // Runs the parts of the command line that need no window. Returns the exit
 // code when the program is to end now, or -1 when it is to start with
 // commandLine.FileName.

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "app/DialogWindow.h"
 #include "app/TApplication.h"
 #include "editview/EditColors.h"
 
@@ -21,13 +22,21 @@ const char* const TAboutBox::kCredits =
     "finds and replaces with remembered histories, and prints with a header and "
     "a footer.\n"
     "\n"
-    "The keyword lists are read at start-up from rplkeys.tok and asmkeys.tok in "
-    "the folder the program was started in; edit them to add your own words.\n"
+    "The keyword lists rplkeys.tok and asmkeys.tok are read at start-up from the "
+    "folder the program is started in, else from ~/.local/share/orbelin "
+    "($XDG_DATA_HOME/orbelin), else from orbelin/ in the system's data folders "
+    "(/usr/share/orbelin for the installed program). To add your own words, copy "
+    "the lists to ~/.local/share/orbelin and edit the copies.\n"
     "\n"
-    "Written in C++ on the Qt toolkit.";
+    "Written in C++ on the Qt toolkit.\n"
+    "\n"
+    "Copyright \u00a9 2026 Fenmarch. Orbelin is free software: you can "
+    "redistribute it and/or modify it under the terms of the GNU General Public "
+    "License, version 3 or (at your option) any later version. It comes with "
+    "ABSOLUTELY NO WARRANTY.";
 
 TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, kDialogWindowFlags) {
     setObjectName("AboutBox");
     setWindowTitle(QString("About ") + TApplication::Title);
     setFont(QFont("MS Sans Serif", 8));

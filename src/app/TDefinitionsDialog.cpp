@@ -1,11 +1,15 @@
 #include "app/TDefinitionsDialog.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "app/DialogWindow.h"
 
 namespace orbelin {
 
@@ -16,12 +20,14 @@ QString Latin1(const std::string& text) { return QString::fromLatin1(text.data()
 }  // namespace
 
 TDefinitionsDialog::TDefinitionsDialog(std::vector<TDefinition> definitions, QWidget* parent)
-    : QDialog(parent), definitions_(std::move(definitions)) {
+    : QDialog(parent, kDialogWindowFlags), definitions_(std::move(definitions)) {
     setObjectName("DefinitionsDialog");
     setWindowTitle("Definitions");
     resize(560, 380);
     filter_ = new QLineEdit(this);
     filter_->setObjectName("Filter");
+    auto* filterLabel = new QLabel("&Filter:", this);
+    filterLabel->setBuddy(filter_);
     list_ = new QTreeWidget(this);
     list_->setObjectName("List");
     list_->setColumnCount(3);
@@ -29,8 +35,13 @@ TDefinitionsDialog::TDefinitionsDialog(std::vector<TDefinition> definitions, QWi
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->header()->setStretchLastSection(true);
+    // Columns fit every entry, not only those near the ones in view.
+    list_->header()->setResizeContentsPrecision(-1);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(filter_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(filter_);
+    layout->addLayout(filterRow);
     layout->addWidget(list_);
 
     connect(filter_, &QLineEdit::textChanged, this, [this] { Refill(); });
@@ -40,7 +51,6 @@ TDefinitionsDialog::TDefinitionsDialog(std::vector<TDefinition> definitions, QWi
     filter_->installEventFilter(this);
     list_->installEventFilter(this);
     Refill();
-    list_->resizeColumnToContents(0);
     filter_->setFocus();
 }
 
@@ -53,6 +63,13 @@ void TDefinitionsDialog::Refill() {
         item->setData(0, Qt::UserRole, index);
     }
     if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
+    FitColumns();
+}
+
+void TDefinitionsDialog::FitColumns() {
+    // Name and line as wide as their widest entry; the comment takes the rest.
+    list_->resizeColumnToContents(0);
+    list_->resizeColumnToContents(1);
 }
 
 void TDefinitionsDialog::Choose() {

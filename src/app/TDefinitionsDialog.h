@@ -1,6 +1,7 @@
 #pragma once
 // TDefinitionsDialog: Tools > Definitions. A list of the document's definitions
-// (name, line, the first comment on its line) under a filter box: typing keeps
+// (name, line, the first comment on its line; the first two columns as wide as
+// their entries) under a filter box ("Filter:", Alt+F): typing keeps
 // the names that contain the text, ignoring case; Up and Down move in the list;
 // Enter or a double click chooses the selected name; Escape closes.
 
@@ -30,6 +31,7 @@ protected:
 
 private:
     void Refill();
+    void FitColumns();
     void Choose();
 
     std::vector<TDefinition> definitions_;

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/DialogWindow.h"
 #include "editview/EditColors.h"
 
 namespace orbelin {
@@ -47,7 +48,7 @@ TColor FromQColor(const QColor& c) {
 
 }  // namespace
 
-TFontChooser::TFontChooser(QWidget* parent) : QDialog(parent) {
+TFontChooser::TFontChooser(QWidget* parent) : QDialog(parent, kDialogWindowFlags) {
     setWindowTitle("Font");
     setObjectName("SetFont");
 

@@ -20,6 +20,7 @@
 #include "app/TPrintCommands.h"
 #include "app/TRecentFiles.h"
 #include "app/Tfrm_options.h"
+#include "common/JumpPlacement.h"
 #include "completion/TktTextCompletion.h"
 #include "editview/TmwEditView.h"
 #include "highlighter/KeywordFileSearch.h"
@@ -396,7 +397,7 @@ void TForm1::CreateToolsMenu() {
     QMenu* Tools1 = AddMenu(Menu, "Tools1", "&Tools");
     AddItem(Tools1, "CheckStructure1", "Check &Structure", &TForm1::CheckStructure1Click, "F7");
     AddItem(Tools1, "Definitions1", "&Definitions...", &TForm1::Definitions1Click, "Ctrl+Shift+O");
-    AddItem(Tools1, "GoToDefinition1", "Go to &Definition", &TForm1::GoToDefinition1Click, "F12");
+    AddItem(Tools1, "GoToDefinition1", "&Go to Definition", &TForm1::GoToDefinition1Click, "F12");
 }
 
 void TForm1::SetupStructure() {
@@ -426,8 +427,9 @@ void TForm1::GoToLine1Click() {
     TmwCustomEdit& core = EditorCore();
     const auto line = dialogs_.AskLineNumber(core.LineCount());
     if (!line) return;
+    TmwCustomEdit::TEditGroup group(core);
     core.MoveCaret({1, *line}, false);
-    core.EnsureCursorPosVisible();
+    ShowJumpTarget(core);
 }
 
 void TForm1::OpenFile(const QString& fileName) { document_->OpenFile(fileName); }

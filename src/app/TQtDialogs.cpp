@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/DialogWindow.h"
 #include "app/ErrorText.h"
 #include "app/GoToLine.h"
 #include "app/TApplication.h"
@@ -54,6 +55,7 @@ void Inform(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
     // every window) must come up above that dialog, not hidden behind it.
     if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
     QMessageBox box(icon, TApplication::Title, MessageToQString(text), QMessageBox::Ok, parent);
+    UseDialogWindowFlags(box);
     FitCaption(box);
     box.exec();
 }
@@ -82,6 +84,7 @@ public:
     TQtProgress(QWidget* parent, const std::string& text)
         : dialog_(MessageToQString(text), QObject::tr("Cancel"), 0, kSteps, parent) {
         dialog_.setWindowTitle(TApplication::Title);
+        UseDialogWindowFlags(dialog_);
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setMinimumDuration(0);
         dialog_.setAutoClose(false);
@@ -127,6 +130,7 @@ TAnswer TQtDialogs::AskYesNoCancel(const std::string& text, const std::string& c
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
+    UseDialogWindowFlags(box);
     FitCaption(box);
     switch (box.exec()) {
         case QMessageBox::Yes:
@@ -178,7 +182,7 @@ bool TQtDialogs::PrintSetup(QPrinter& printer) {
 }
 
 std::optional<int> TQtDialogs::AskLineNumber(int lineCount) {
-    QDialog dialog(parent_);
+    QDialog dialog(parent_, kDialogWindowFlags);
     dialog.setObjectName("GoToLine");
     dialog.setWindowTitle(TGoToLine::kCaption);
     auto* label = new QLabel(TGoToLine::kLabel, &dialog);
@@ -190,6 +194,7 @@ std::optional<int> TQtDialogs::AskLineNumber(int lineCount) {
     layout->addWidget(label);
     layout->addWidget(field);
     layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     std::optional<int> line;
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
+#include "app/DialogWindow.h"
 #include "app/TApplication.h"
 #include "common/Blanks.h"
 #include "editor/TmwCustomEdit.h"
@@ -82,7 +83,7 @@ int StrToInt(const std::string& text) {
 }
 
 Tfrm_options::Tfrm_options(TmwCustomEdit& editor, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), editor_(editor) {
+    : QDialog(parent, kDialogWindowFlags), editor_(editor) {
     setObjectName("frm_options");
     setWindowTitle("Editor Options");
     setFont(QFont("MS Sans Serif", 8));

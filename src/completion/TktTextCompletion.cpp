@@ -5,6 +5,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -178,14 +179,22 @@ void TktTextCompletion::ShowAtCaret() {
         return host->isAncestorOf(viewport) ? viewport->mapTo(host, p) : host->mapFromGlobal(viewport->mapToGlobal(p));
     };
     const QPoint at = toPlace(QPoint(caret.x, caret.y));
-    const QRect textArea(toPlace(viewport->rect().topLeft()), viewport->size());
+    QRect area(toPlace(viewport->rect().topLeft()), viewport->size());
+    // Of the text area, only the part on the screen counts.
+    if (const QScreen* screen = viewport->screen()) {
+        QWidget* host = parentWidget();
+        QRect onScreen = screen->availableGeometry();
+        if (host != nullptr) onScreen.moveTopLeft(host->mapFromGlobal(onScreen.topLeft()));
+        if (const QRect visible = area.intersected(onScreen); !visible.isEmpty()) area = visible;
+    }
 
     SetItemIndex(0);
     SetListHeight(itemHeight_ * (visibleLines_ + 1));
     // The font height value is negative for fonts given in points: this puts the
     // list just below the caret's row. The caret's pixel position is the top of
     // its row plus 1.
-    move(PlaceAtCaret(textArea, at.x(), at.y() - 1, at.y() - editor_->FontHeight() + 1, size()));
+    setGeometry(PlaceAtCaret(area, at.x(), at.y() - 1, at.y() - editor_->FontHeight() + 1, size(), itemHeight_,
+                             2 * frameWidth()));
     show();
     setFocus(Qt::OtherFocusReason);
     if (currentItem() != nullptr) scrollToItem(currentItem());
@@ -205,16 +214,27 @@ void TktTextCompletion::ShowAtCaret() {
     if (!editor_.isNull()) editor_->setFocus(Qt::OtherFocusReason);
 }
 
-QPoint TktTextCompletion::PlaceAtCaret(const QRect& textArea, int caretLeft, int rowTop, int belowTop, QSize list) {
-    QPoint place(caretLeft, belowTop);
-    const int areaBottom = textArea.top() + textArea.height();
-    if (belowTop + list.height() > areaBottom) {
-        // Above the caret's row, unless there is even less room there.
-        const int aboveTop = rowTop - list.height();
-        if (aboveTop >= textArea.top() || rowTop - textArea.top() > areaBottom - belowTop) place.setY(aboveTop);
+QRect TktTextCompletion::PlaceAtCaret(const QRect& area, int caretLeft, int rowTop, int belowTop, QSize list,
+                                      int rowHeight, int frame) {
+    const int areaBottom = area.top() + area.height();
+    const int roomBelow = areaBottom - belowTop;
+    const int roomAbove = rowTop - area.top();
+    QRect place(caretLeft, belowTop, list.width(), list.height());
+    if (list.height() > roomBelow) {
+        if (list.height() <= roomAbove) {
+            place.moveTop(rowTop - list.height());
+        } else {
+            // Whole on neither side: the roomier one, as many rows as fit there.
+            const bool above = roomAbove > roomBelow;
+            const int room = above ? roomAbove : roomBelow;
+            const int rows = std::max(1, (room - frame) / std::max(1, rowHeight));
+            place.setHeight(std::min(list.height(), rows * rowHeight + frame));
+            const int top = above ? rowTop - place.height() : std::min(belowTop, areaBottom - place.height());
+            place.moveTop(std::max(area.top(), top));
+        }
     }
-    const int areaRight = textArea.left() + textArea.width();
-    if (caretLeft + list.width() > areaRight) place.setX(std::max(textArea.left(), areaRight - list.width()));
+    const int areaRight = area.left() + area.width();
+    if (caretLeft + list.width() > areaRight) place.moveLeft(std::max(area.left(), areaRight - list.width()));
     return place;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // TktTextCompletion (liste): the keyword list that pops up just below an editor's
-// caret (above the caret's line, and moved left, where it would not fit in the
-// editor's text area). A host creates it hidden as a child of the window that holds the editor,
+// caret (above the caret's line, shorter, or moved left, where it would not fit
+// in the editor's text area; see PlaceAtCaret). A host creates it hidden as a child of the window that holds the editor,
 // links the editor (SetEditor), fills the entries (SetItems, LoadFromFile) and
 // calls ShowAtCaret, which returns only when the list has closed: it shows the
 // list at the caret with the first entry selected, takes the focus and runs a
@@ -98,12 +98,16 @@ public:
     // Shows the list at the caret and waits until it closes (see above). Without a
     // linked editor it only clears the closing flag.
     void ShowAtCaret();
-    // Where ShowAtCaret puts a list of that size: at the caret's left edge, its
-    // top at belowTop (just below the caret's row). Where it would pass the
-    // bottom of the editor's text area it goes above the row (its bottom at
-    // rowTop), unless there is even less room there; where it would pass the
+    // Where ShowAtCaret puts a list of that size (rows of rowHeight pixels inside
+    // a frame of frame pixels in all), within area (the editor's text area, on
+    // the screen): at the caret's left edge, its top at belowTop (just below the
+    // caret's row). Where it would pass the bottom of the area it goes above the
+    // row (its bottom at rowTop); where it fits on neither side it takes the side
+    // with more room and shortens to the whole rows that fit there, its first
+    // row (the selected entry) always inside the area. Where it would pass the
     // right edge it moves left until it is whole (never past the left edge).
-    static QPoint PlaceAtCaret(const QRect& textArea, int caretLeft, int rowTop, int belowTop, QSize list);
+    static QRect PlaceAtCaret(const QRect& area, int caretLeft, int rowTop, int belowTop, QSize list, int rowHeight,
+                              int frame);
     // True from a closing key or double-click until the next ShowAtCaret.
     bool Closing() const { return closing_; }
     // True between showing and hiding, also while a nested ShowAtCaret runs.

@@ -7,6 +7,7 @@
 #include "common/Blanks.h"
 #include "common/CaseFold.h"
 #include "common/MessageSink.h"
+#include "common/MessageWord.h"
 #include "editor/TmwCustomEdit.h"
 
 namespace orbelin {
@@ -383,7 +384,7 @@ void TTextSearchEngine::FinishReplacing() {
 
 // ---- Operations -----------------------------------------------------------
 
-void TTextSearchEngine::NotFound() { messages_.ShowMessage("'" + SearchText + "' is not found"); }
+void TTextSearchEngine::NotFound() { messages_.ShowMessage("'" + MessageWord(SearchText) + "' is not found"); }
 
 bool TTextSearchEngine::FindNext() {
     if (!Editor || IsBlank(SearchText)) return false;

@@ -1,5 +1,7 @@
 #include "structure/StructureCommands.h"
 
+#include "common/JumpPlacement.h"
+#include "common/MessageWord.h"
 #include "editor/TmwCustomEdit.h"
 #include "structure/StructureCheck.h"
 
@@ -15,7 +17,7 @@ void TStructureCommands::CheckStructure() {
         TmwCustomEdit::TEditGroup group(editor_);
         editor_.MoveCaret({at.Start + 1, at.Line}, false);
         editor_.MoveCaret({at.Start + at.Length + 1, at.Line}, true);
-        editor_.EnsureCursorPosVisible();
+        ShowJumpTarget(editor_);
     }
     messages_.ShowMessage(report.Message());
 }
@@ -25,8 +27,7 @@ std::vector<TDefinition> TStructureCommands::Definitions() { return ListDefiniti
 void TStructureCommands::ShowDefinition(const TDefinition& definition) {
     TmwCustomEdit::TEditGroup group(editor_);
     editor_.MoveCaret({definition.Column, definition.Line}, false);
-    editor_.SetTopLine(definition.Line);
-    editor_.EnsureCursorPosVisible();
+    ShowJumpTarget(editor_);
 }
 
 void TStructureCommands::GoToDefinition() {
@@ -36,7 +37,7 @@ void TStructureCommands::GoToDefinition() {
     if (const TDefinition* d = FindDefinition(definitions, word)) {
         ShowDefinition(*d);
     } else {
-        messages_.ShowMessage("No definition of '" + word + "' in this document.");
+        messages_.ShowMessage("No definition of '" + MessageWord(word) + "' in this document.");
     }
 }
 

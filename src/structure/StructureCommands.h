@@ -17,11 +17,13 @@ public:
     TStructureCommands(TmwCustomEdit& editor, TMessageSink& messages);
 
     // Checks the whole document. On a problem the caret goes there, the
-    // offending token is selected and the problem is shown; else the counts.
+    // offending token is selected and brought into view as a jump is, and the
+    // problem is shown; else the counts.
     void CheckStructure();
     // Every definition of the document, in order.
     std::vector<TDefinition> Definitions();
-    // Caret to the definition's name, its line at the top of the view.
+    // Caret to the definition's name, its line in view with the lines before it
+    // (common/JumpPlacement.h).
     void ShowDefinition(const TDefinition& definition);
     // The word at the caret: shows its first definition in the document, or says
     // there is none. Nothing without a word at the caret.

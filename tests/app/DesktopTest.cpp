@@ -70,6 +70,25 @@ TEST(CommandLine, OutputAndExitCodeOfEachAction) {
     }
 }
 
+TEST(CommandLine, NoDisplayIsOneLineWithTheReason) {
+    const std::string fatal =
+        "This application failed to start because no Qt platform plugin could be initialized.\n\nAvailable ...";
+    const struct {
+        std::string display;
+        std::vector<std::string> warnings;
+        const char* said;
+    } cases[] = {
+        {"", {"could not connect to display ", "Could not load the Qt platform plugin \"xcb\""},
+         "orbelin: cannot open the display: DISPLAY is not set"},
+        {":99", {"could not connect to display :99"}, "orbelin: cannot open the display: could not connect to display :99"},
+        {"", {"Could not find the Qt platform plugin \"wayland\" in \"\""},
+         "orbelin: cannot open the display: Could not find the Qt platform plugin \"wayland\" in \"\""},
+        {":0", {}, "orbelin: cannot open the display: This application failed to start because no Qt platform plugin "
+                   "could be initialized."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CannotOpenDisplayText(c.display, c.warnings, fatal), c.said) << c.display;
+}
+
 TEST(GoToLine, TakesOnlyALineOfTheText) {
     const struct {
         const char* text;

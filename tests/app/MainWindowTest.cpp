@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
                            {"SearchAgain1", "&Search Again", "F3"}});
     check(top[3]->menu(), {{"CheckStructure1", "Check &Structure", "F7"},
                            {"Definitions1", "&Definitions...", "Ctrl+Shift+O"},
-                           {"GoToDefinition1", "Go to &Definition", "F12"}});
+                           {"GoToDefinition1", "&Go to Definition", "F12"}});
     check(top[4]->menu(), {{"AboutOrbelin1", "&About Orbelin", ""}});
 }
 
@@ -467,8 +467,8 @@ TEST_F(MainWindowTest, GoToLineMovesTheCaretToTheStartOfTheLine) {
     dialogs.lineTexts = {"0", "201", "150"};
     Trigger("GoToLine1");
     EXPECT_EQ(Core().CaretXY(), (TPoint{1, 150}));
-    EXPECT_GE(150, Core().TopLine());
-    EXPECT_LT(150, Core().TopLine() + Core().LinesInWindow());
+    // With the lines before it: a third of the view above it.
+    EXPECT_EQ(150 - Core().TopLine(), Core().LinesInWindow() / 3);
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>(2, "Enter a line number from 1 to 200.")));
 
     dialogs.lineTexts = {std::nullopt};
@@ -583,7 +583,7 @@ TEST_F(MainWindowTest, DefinitionsListFiltersAndJumps) {
     });
     Trigger("Definitions1");
     EXPECT_EQ(Core().CaretXY(), (TPoint{7, 30}));
-    EXPECT_EQ(Core().TopLine(), 30);
+    EXPECT_EQ(30 - Core().TopLine(), Core().LinesInWindow() / 3);
 
     OnNextModal([&](QDialog* dialog) {
         QTest::keyClick(dialog, Qt::Key_Escape);

@@ -1,11 +1,13 @@
 // The shared text helpers: the two line splitters, whose rules differ on
-// purpose (a document breaks at CR too, a settings file only at LF), and trimming.
+// purpose (a document breaks at CR too, a settings file only at LF), trimming,
+// and a document's word quoted in a message.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/Blanks.h"
+#include "common/MessageWord.h"
 #include "common/TextLines.h"
 
 namespace orbelin {
@@ -73,6 +75,21 @@ TEST(Blanks, TrimmingTakesOnlyTheBlanksAsked) {
     EXPECT_EQ(Trim(" \t ", IsSpaceOrTab), "");
     EXPECT_TRUE(IsBlank(" \t\x01"));
     EXPECT_FALSE(IsBlank(" x "));
+}
+
+TEST(MessageWord, ALongWordKeepsItsStartAndLatin1BecomesUtf8) {
+    const struct {
+        std::string word, quoted;
+    } cases[] = {
+        {"DUP", "DUP"},
+        {"", ""},
+        {std::string(40, 'x'), std::string(40, 'x')},
+        {std::string(41, 'x'), std::string(40, 'x') + "\xE2\x80\xA6"},
+        {std::string(39, 'x') + "\xABy", std::string(39, 'x') + "\xC2\xAB\xE2\x80\xA6"},  // « cut after
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"\xC3\xA9", "\xC3\x83\xC2\xA9"},  // document bytes, never taken for UTF-8
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageWord(c.word), c.quoted) << testing::PrintToString(c.word);
 }
 
 }  // namespace

@@ -325,15 +325,53 @@ TEST_F(CompletionListTest, OpensWhereItIsWholeInsideTheEditor) {
     }
 }
 
-TEST(CompletionPlacement, WithNoRoomEitherSideTheListTakesTheRoomier) {
-    const QRect area(0, 0, 300, 100);
-    const QSize list(50, 80);
-    // Below the row: 100 - 60 = 40 pixels; above: 44.
-    EXPECT_EQ(TktTextCompletion::PlaceAtCaret(area, 10, 44, 60, list), QPoint(10, 44 - 80));
-    // Below: 100 - 50 = 50; above: 34.
-    EXPECT_EQ(TktTextCompletion::PlaceAtCaret(area, 10, 34, 50, list), QPoint(10, 50));
-    // Wider than the area: its left edge stays at the area's.
-    EXPECT_EQ(TktTextCompletion::PlaceAtCaret(area, 200, 0, 10, QSize(400, 10)), QPoint(0, 10));
+// An editor too low for the list on either side of the caret: the list takes
+// the roomier side, shortened to whole rows, inside the editor's text area with
+// its selected first row showing.
+TEST_F(CompletionListTest, InATinyEditorTheListShortensInsideIt) {
+    Core().LoadFromBytes("a\nb\nc\nDU\n");
+    editor->setGeometry(0, 30, 150, 60);
+    const QRect area(editor->viewport()->mapTo(&window, QPoint(0, 0)), editor->viewport()->size());
+    for (const int line : {1, 2, 3, 4}) {
+        Core().SetCaretXY(TPoint{3, line});
+        Core().EnsureCursorPosVisible();
+        QRect shown;
+        WhileOpen(*list, [&] {
+            shown = list->geometry();
+            QTest::keyClick(list, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(area.contains(shown)) << line << ": " << shown.y() << "+" << shown.height();
+        EXPECT_GE(shown.height(), 13 + 2 * list->frameWidth()) << line;
+        EXPECT_LT(shown.height(), 6 * 13 + 2 * list->frameWidth()) << line;
+    }
+}
+
+// Rows of 10 pixels in a frame of 2: a list of 8 rows is 82 pixels high.
+TEST(CompletionPlacement, TheListShowsWholeOrWithItsSelectedRowInsideTheArea) {
+    const QRect area(0, 20, 300, 100);  // rows 20 to 119
+    const struct {
+        const char* what;
+        int caretLeft, rowTop, belowTop;
+        QSize list;
+        QRect expected;
+    } cases[] = {
+        {"below", 10, 20, 32, {50, 82}, {10, 32, 50, 82}},
+        {"above", 10, 110, 122, {50, 82}, {10, 28, 50, 82}},
+        {"neither, more room above", 10, 66, 78, {50, 82}, {10, 24, 50, 42}},
+        {"neither, more room below", 10, 54, 66, {50, 82}, {10, 66, 50, 52}},
+        {"neither, equal room: below", 10, 64, 76, {50, 82}, {10, 76, 50, 42}},
+        {"too wide for the right edge", 280, 20, 32, {50, 82}, {250, 32, 50, 82}},
+        {"wider than the area", 200, 20, 32, {400, 12}, {0, 32, 400, 12}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TktTextCompletion::PlaceAtCaret(area, c.caretLeft, c.rowTop, c.belowTop, c.list, 10, 2), c.expected)
+            << c.what;
+    // An area lower than one row: the one row starts at its top, wherever the caret is.
+    const QRect low(0, 20, 300, 8);
+    for (const int rowTop : {20, 25})
+        EXPECT_EQ(TktTextCompletion::PlaceAtCaret(low, 10, rowTop, rowTop + 12, {50, 82}, 10, 2),
+                  QRect(10, 20, 50, 12))
+            << rowTop;
 }
 
 // The wait runs the whole program, which may destroy the editor meanwhile:

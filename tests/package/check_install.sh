@@ -3,7 +3,8 @@
 # file in place, the programs run from there (--version without a display,
 # orbelin-tokens on a source using the installed keyword files, orbelin-check on
 # a balanced and a broken source), the desktop
-# file and metainfo valid, and the installed editor, started from an empty
+# file and metainfo valid (the desktop file claiming only our types), without
+# a display one line on stderr and status 1, and the installed editor, started from an empty
 # folder under X, finding the installed keyword files (no "not Found" box).
 # Usage: check_install.sh <build dir> <application id>
 # Exits 77 (skipped) when a checking tool is not installed.
@@ -36,6 +37,18 @@ VERSION=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFO
 (cd "$WORK/empty" && env -u DISPLAY "$PREFIX/bin/orbelin" --frobnicate >/dev/null 2>"$WORK/badopt.log")
 [ $? -eq 2 ] || fail "an unknown option did not end with status 2"
 grep -q "^usage: orbelin" "$WORK/badopt.log" || fail "an unknown option printed no usage"
+# A file without a display: one line with the reason, status 1 (not the
+# toolkit's abort).
+for case in "|DISPLAY is not set" ":999|could not connect to display :999"; do
+  display=${case%%|*}
+  (cd "$WORK/empty" && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$PREFIX/bin/orbelin" prog.s \
+    >/dev/null 2>"$WORK/nodisplay.log")
+  status=$?
+  [ $status -eq 1 ] || fail "without a display (DISPLAY='$display') orbelin ended with status $status"
+  [ "$(cat "$WORK/nodisplay.log")" = "orbelin: cannot open the display: ${case#*|}" ] ||
+    fail "without a display (DISPLAY='$display') orbelin said: $(cat "$WORK/nodisplay.log")"
+done
+[ ! -e "$WORK/empty/prog.s" ] || fail "orbelin without a display created its file"
 
 # orbelin-tokens from an empty folder: DUP is an RPL keyword, GOSBVL an
 # assembler keyword of the installed lists.
@@ -61,6 +74,11 @@ grep -qx "$WORK/bad.s:1:10: ';' cannot close '{' opened at line 1." "$WORK/check
 desktop-file-validate "$PREFIX/share/applications/$ID.desktop" >"$WORK/desktop.log" 2>&1 ||
   fail "desktop-file-validate: $(cat "$WORK/desktop.log")"
 grep -q '^Exec=orbelin %[fF]$' "$PREFIX/share/applications/$ID.desktop" || fail "Exec takes no file"
+# Only the types Orbelin is for: its own and the assembler sources' (*.s). Never
+# text/plain, which would make it every plain text file's opener, and its Save
+# would rewrite a script's line ends.
+MIMES=$(sed -n 's/^MimeType=//p' "$PREFIX/share/applications/$ID.desktop")
+[ "$MIMES" = "text/x-sysrpl;text/x-asm;" ] || fail "the desktop entry claims the types '$MIMES'"
 appstreamcli validate --no-net "$PREFIX/share/metainfo/$ID.metainfo.xml" >"$WORK/metainfo.log" 2>&1 ||
   fail "appstreamcli validate: $(cat "$WORK/metainfo.log")"
 

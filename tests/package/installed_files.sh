@@ -15,6 +15,10 @@ installed_files() {
     "share/icons/hicolor/128x128/apps/$id.png" \
     "share/icons/hicolor/256x256/apps/$id.png" \
     "share/mime/packages/$id.xml" \
-    share/man/man1/orbelin.1 \
-    share/man/man1/orbelin-check.1
+    share/man/man1/orbelin.1.gz \
+    share/man/man1/orbelin-tokens.1.gz \
+    share/man/man1/orbelin-check.1.gz \
+    share/doc/orbelin/copyright \
+    share/doc/orbelin/changelog.gz \
+    share/lintian/overrides/orbelin
 }

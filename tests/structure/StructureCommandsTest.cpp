@@ -43,19 +43,61 @@ TEST_F(StructureCommandsTest, CheckOfABalancedSourceGivesTheCountsAndKeepsTheCar
     EXPECT_FALSE(editor.SelAvail());
 }
 
-TEST_F(StructureCommandsTest, GoToDefinitionPutsItsLineAtTheTop) {
+TEST_F(StructureCommandsTest, GoToDefinitionShowsItsLineWithTheLineBefore) {
     Load("RPL\r\nNULLNAME MIMENU ( -> {} )\r\n:: ;\r\n\r\n\r\n\r\n:: MIMENU UNKNOWN ;\r\n");
     editor.SetTopLine(5);
     editor.SetCaretXY({6, 7});
     commands.GoToDefinition();
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(editor.CaretXY(), (TPoint{10, 2}));
-    EXPECT_EQ(editor.TopLine(), 2);
+    EXPECT_EQ(editor.TopLine(), 1);
 
     editor.SetCaretXY({14, 7});
     commands.GoToDefinition();
     EXPECT_EQ(messages.messages, std::vector<std::string>{"No definition of 'UNKNOWN' in this document."});
     EXPECT_EQ(editor.CaretXY(), (TPoint{14, 7}));
+}
+
+// A jump far down the document lands a third of the way down the view, one
+// within the view does not scroll, and the check's problem is shown the same way.
+TEST_F(StructureCommandsTest, JumpsShowTheirTargetWithTheLinesBeforeIt) {
+    editor.SetLinesInWindow(9);
+    std::string text = "NULLNAME FIRST\r\n";
+    for (int line = 2; line <= 59; ++line) text += "DUP\r\n";
+    text += "NULLNAME LATER\r\n:: FIRST LATER ;\r\n::\r\n";  // lines 60 to 62
+    Load(text);
+
+    editor.SetCaretXY({12, 61});
+    commands.GoToDefinition();
+    EXPECT_EQ(editor.CaretXY(), (TPoint{10, 60}));
+    EXPECT_EQ(editor.TopLine(), 54);  // the last possible top: line 62 on the last row
+
+    editor.SetCaretXY({5, 61});
+    commands.GoToDefinition();
+    EXPECT_EQ(editor.CaretXY(), (TPoint{10, 1}));
+    EXPECT_EQ(editor.TopLine(), 1);
+
+    editor.SetTopLine(20);
+    editor.SetCaretXY({1, 2});
+    commands.CheckStructure();
+    EXPECT_EQ(editor.SelText(), "::");
+    EXPECT_EQ(editor.CaretY(), 62);
+    EXPECT_EQ(editor.TopLine(), 54);
+
+    editor.SetTopLine(1);
+    editor.SetCaretXY({12, 61});
+    editor.SetTopLine(52);
+    commands.GoToDefinition();  // line 60 is in view: the view stays
+    EXPECT_EQ(editor.TopLine(), 52);
+}
+
+// The message quotes a long word by its start only, so the box stays narrow.
+TEST_F(StructureCommandsTest, GoToDefinitionShortensALongWordInItsMessage) {
+    Load(":: " + std::string(800, 'W') + " ;\r\n");
+    editor.SetCaretXY({5, 1});
+    commands.GoToDefinition();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0], "No definition of '" + std::string(40, 'W') + "\xE2\x80\xA6' in this document.");
 }
 
 TEST_F(StructureCommandsTest, MarksFollowTheCaretAndEveryEdit) {
