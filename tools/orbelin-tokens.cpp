@@ -4,19 +4,21 @@
 //   orbelin-tokens --help | --version
 //
 // The keyword files default to rplkeys.tok and asmkeys.tok, found as the
-// editor finds them (KeywordFileSearch.h). Only the listing goes to stdout; notices
+// editor finds them (KeywordFileSearch.h). The file is read, scanned and listed
+// a line at a time, so the tool's memory does not grow with the file. Only the listing goes to stdout; notices
 // and errors go to stderr. Exit status 0, or 2 when the file cannot be read or
 // the command line is wrong.
 
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/ProgramVersion.h"
+#include "KeywordOptions.h"
 #include "highlighter/KeywordFile.h"
-#include "highlighter/KeywordFileSearch.h"
 #include "highlighter/TktRPLsyn.h"
 #include "highlighter/TokenDump.h"
 
@@ -43,23 +45,10 @@ int Help() {
     return std::cout.flush() ? 0 : 1;
 }
 
-// Loads one keyword file; a file that cannot be read is reported and skipped,
-// so the listing still comes out (without that language's keywords).
-template <typename Setter>
-void LoadKeywords(const std::string& name, Setter setter) {
-    try {
-        setter(name);
-    } catch (const std::exception& error) {
-        std::cerr << "orbelin-tokens: " << error.what() << '\n';
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string rplKeys;
-    std::string asmKeys;
-    bool rplGiven = false, asmGiven = false;
+    orbelin::TKeywordOptions keywords;
     int baseRange = orbelin::rsRPL;
     std::string fileName;
     bool haveFile = false;
@@ -76,16 +65,12 @@ int main(int argc, char** argv) {
             std::cout << "orbelin-tokens (Orbelin) " << orbelin::kProgramVersion << '\n';
             return std::cout.flush() ? 0 : 1;
         }
-        const bool takesValue = arg == "--rpl-keys" || arg == "--asm-keys" || arg == "--base-range";
+        const bool takesValue = orbelin::TKeywordOptions::IsOption(arg) || arg == "--base-range";
         if (!optionsEnded && takesValue) {
             if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
             const std::string value = argv[++i];
-            if (arg == "--rpl-keys") {
-                rplKeys = value;
-                rplGiven = true;
-            } else if (arg == "--asm-keys") {
-                asmKeys = value;
-                asmGiven = true;
+            if (orbelin::TKeywordOptions::IsOption(arg)) {
+                keywords.Take(arg, value);
             } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '3') {
                 baseRange = value[0] - '0';
             } else {
@@ -101,15 +86,12 @@ int main(int argc, char** argv) {
         haveFile = true;
     }
     if (!haveFile) return Usage("no file given");
-    if (!rplGiven || !asmGiven) {
-        const auto folders = orbelin::KeywordSearchFolders();
-        if (!rplGiven) rplKeys = orbelin::FindKeywordFile("rplkeys.tok", folders);
-        if (!asmGiven) asmKeys = orbelin::FindKeywordFile("asmkeys.tok", folders);
-    }
 
-    std::string text;
+    // Opened before the keyword files are read, so that a file that cannot be
+    // read is the only thing said.
+    std::optional<orbelin::TFileLines> file;
     try {
-        text = orbelin::ReadFileBytes(fileName);
+        file.emplace(fileName);
     } catch (const std::exception& error) {
         std::cerr << "orbelin-tokens: " << error.what() << '\n';
         return kFailure;
@@ -117,12 +99,16 @@ int main(int argc, char** argv) {
 
     orbelin::TktRPLsyn highlighter;  // no message sink: notices go to stderr
     highlighter.SetBaseRange(static_cast<orbelin::TRangeState>(baseRange));
-    // The editor loads the assembler file first; keep its order of notices.
-    LoadKeywords(asmKeys, [&](const std::string& name) { highlighter.SetAsmFile(name); });
-    LoadKeywords(rplKeys, [&](const std::string& name) { highlighter.SetRplFile(name); });
+    keywords.Load(highlighter, "orbelin-tokens");
 
     std::ios::sync_with_stdio(false);
-    orbelin::DumpTokens(highlighter, orbelin::SplitDocumentLines(text), std::cout);
+    try {
+        orbelin::DumpFileTokens(highlighter, *file, std::cout);
+    } catch (const std::exception& error) {
+        std::cout.flush();
+        std::cerr << "orbelin-tokens: " << error.what() << '\n';
+        return kFailure;
+    }
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "orbelin-tokens: cannot write the listing\n";

@@ -25,6 +25,9 @@ std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TRe
     TRegularFileReadOptions options;
     options.progress = progress;
     options.progressFrom = progressFrom;
+    // Typing at the end of a long last line (a one-line file) then grows the
+    // text where it stands instead of moving all of it.
+    options.spareFraction = 16;
     TRegularFileRead read = ReadRegularFile(FileNameBytes(fileName), options);
     switch (read.status) {
         case TRegularFileRead::TStatus::Read: return TDocumentText{std::move(read.bytes), read.cutAtNul};

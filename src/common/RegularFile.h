@@ -13,6 +13,9 @@
 //   of it is read, with the sizes in the reason; should memory still run out,
 //   the reason says so too. No std::bad_alloc leaves this function.
 // - A long read reports its progress and can be cancelled.
+// - A tool that passes text through reads it block by block instead
+//   (TRegularFileBlocks), by the same rules, in memory that does not grow with
+//   the file.
 //
 // Header-only POSIX, no Qt, for every layer.
 
@@ -31,7 +34,10 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace orbelin {
 
@@ -110,6 +116,10 @@ struct TRegularFileReadOptions {
     bool stopAtNul = true;
     // Overrides AvailableMemory(), for tests.
     std::uint64_t availableMemory = 0;
+    // Room reserved after the text, in 1/n of its size (0: none), for a reader
+    // that will let the text grow at its end where it stands (an editor typing
+    // at the end of a long last line). Pages never written cost no memory.
+    unsigned spareFraction = 0;
 };
 
 namespace regular_file_detail {
@@ -140,43 +150,150 @@ inline std::string Capitalised(std::string text) {
     return text;
 }
 
+// Opens path by the rules above. On success status is Read and fd is open (the
+// caller closes it); otherwise fd is -1 and the result says why.
+struct TOpened {
+    TRegularFileRead result;
+    int fd = -1;
+    struct stat st {};
+};
+
+inline TOpened Open(const std::string& path) {
+    using TStatus = TRegularFileRead::TStatus;
+    TOpened opened;
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        opened.result.status = TStatus::Missing;
+        return opened;
+    }
+    if (::stat(path.c_str(), &opened.st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            opened.result.status = TStatus::Missing;
+            return opened;
+        }
+        opened.result = Failure(Capitalised(std::strerror(errno)));
+        return opened;
+    }
+    if (!S_ISREG(opened.st.st_mode)) {
+        opened.result = Failure(KindOf(opened.st.st_mode));
+        return opened;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        opened.result = Failure(Capitalised(std::strerror(errno)));
+        return opened;
+    }
+    if (::fstat(fd, &opened.st) != 0) {
+        opened.result = Failure(Capitalised(std::strerror(errno)));
+        ::close(fd);
+        return opened;
+    }
+    if (!S_ISREG(opened.st.st_mode)) {
+        opened.result = Failure(KindOf(opened.st.st_mode));
+        ::close(fd);
+        return opened;
+    }
+    opened.fd = fd;
+    return opened;
+}
+
 }  // namespace regular_file_detail
+
+// A file read block by block, by the same rules as ReadRegularFile but without
+// ever holding more than one block: for tools that pass text through, whatever
+// its size (no memory check is needed then). The file is opened (or refused)
+// at construction, so that the caller can tell before it starts.
+class TRegularFileBlocks {
+public:
+    // stopAtNul false reads every byte of the file (the text does not end at a NUL).
+    explicit TRegularFileBlocks(const std::string& path, std::size_t blockSize = 64u << 10, bool stopAtNul = true)
+        : stopAtNul_(stopAtNul) {
+        regular_file_detail::TOpened opened = regular_file_detail::Open(path);
+        result_ = std::move(opened.result);
+        fd_ = opened.fd;
+        if (fd_ >= 0) {
+            piece_.reset(new char[blockSize]);
+            pieceSize_ = blockSize;
+            size_ = static_cast<std::uint64_t>(opened.st.st_size);
+            // A hole reads as NUL bytes, so the text ends at the first hole at the latest.
+            textAtMost_ = size_;
+            const off_t hole = stopAtNul_ ? ::lseek(fd_, 0, SEEK_HOLE) : -1;
+            if (hole >= 0) textAtMost_ = std::min<std::uint64_t>(textAtMost_, static_cast<std::uint64_t>(hole));
+            if (::lseek(fd_, 0, SEEK_SET) != 0) {
+                result_ = regular_file_detail::Failure(regular_file_detail::Capitalised(std::strerror(errno)));
+                Close();
+            }
+        }
+    }
+    TRegularFileBlocks(const TRegularFileBlocks&) = delete;
+    TRegularFileBlocks& operator=(const TRegularFileBlocks&) = delete;
+    ~TRegularFileBlocks() { Close(); }
+
+    // Read while all is well; after the end, Read with cutAtNul when a NUL ended
+    // the text; else why the file could not be opened or read (`bytes` stays
+    // empty).
+    const TRegularFileRead& Result() const { return result_; }
+
+    // The file's size, and the most its text can hold (up to its first hole).
+    std::uint64_t Size() const { return size_; }
+    std::uint64_t TextAtMost() const { return textAtMost_; }
+
+    // The next piece of the text, valid until the next call; empty at its end
+    // (its first NUL) and when reading failed (see Result).
+    std::string_view Next() {
+        while (fd_ >= 0) {
+            const ssize_t n = ::read(fd_, piece_.get(), pieceSize_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result_ = regular_file_detail::Failure(regular_file_detail::Capitalised(std::strerror(errno)));
+                break;
+            }
+            if (n == 0) break;
+            const char* nul =
+                stopAtNul_ ? static_cast<const char*>(std::memchr(piece_.get(), '\0', static_cast<std::size_t>(n)))
+                           : nullptr;
+            if (nul == piece_.get()) {
+                result_.cutAtNul = true;
+                break;
+            }
+            if (nul) {
+                result_.cutAtNul = true;
+                Close();
+                return {piece_.get(), static_cast<std::size_t>(nul - piece_.get())};
+            }
+            return {piece_.get(), static_cast<std::size_t>(n)};
+        }
+        Close();
+        return {};
+    }
+
+private:
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    bool stopAtNul_ = true;
+    TRegularFileRead result_;
+    int fd_ = -1;
+    std::unique_ptr<char[]> piece_;
+    std::size_t pieceSize_ = 0;
+    std::uint64_t size_ = 0;
+    std::uint64_t textAtMost_ = 0;
+};
 
 inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularFileReadOptions& options = {}) {
     using namespace regular_file_detail;
-    using TStatus = TRegularFileRead::TStatus;
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        TRegularFileRead missing;
-        missing.status = TStatus::Missing;
-        return missing;
+    constexpr std::size_t kPiece = 1u << 20;
+    std::optional<TRegularFileBlocks> file;
+    try {
+        file.emplace(path, kPiece, options.stopAtNul);
+    } catch (const std::bad_alloc&) {
+        return Failure("There is not enough memory to read it");
     }
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            TRegularFileRead missing;
-            missing.status = TStatus::Missing;
-            return missing;
-        }
-        return Failure(Capitalised(std::strerror(errno)));
-    }
-    if (!S_ISREG(st.st_mode)) return Failure(KindOf(st.st_mode));
+    if (file->Result().status != TRegularFileRead::TStatus::Read) return file->Result();
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Failure(Capitalised(std::strerror(errno)));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0) return Failure(Capitalised(std::strerror(errno)));
-    if (!S_ISREG(st.st_mode)) return Failure(KindOf(st.st_mode));
-
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    // A hole reads as NUL bytes, so the text ends at the first hole at the latest.
-    std::uint64_t textAtMost = size;
-    const off_t hole = options.stopAtNul ? ::lseek(fd, 0, SEEK_HOLE) : -1;
-    if (hole >= 0) textAtMost = std::min<std::uint64_t>(textAtMost, static_cast<std::uint64_t>(hole));
-    if (::lseek(fd, 0, SEEK_SET) != 0) return Failure(Capitalised(std::strerror(errno)));
-
+    const std::uint64_t size = file->Size();
+    const std::uint64_t textAtMost = file->TextAtMost();
     const std::uint64_t memory = options.availableMemory ? options.availableMemory : AvailableMemory();
     const std::uint64_t perByte = std::max(1u, options.memoryPerByte);
     if (textAtMost > memory / perByte)
@@ -185,39 +302,27 @@ inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularF
 
     TRegularFileRead result;
     try {
-        result.bytes.reserve(static_cast<std::size_t>(textAtMost));
-        constexpr std::size_t kPiece = 1u << 20;
-        std::unique_ptr<char[]> piece(new char[kPiece]);
+        const std::uint64_t spare =
+            options.spareFraction ? std::max<std::uint64_t>(4096, textAtMost / options.spareFraction) : 0;
+        result.bytes.reserve(static_cast<std::size_t>(textAtMost + spare));
         const bool reporting = options.progress && size >= options.progressFrom;
-        for (;;) {
-            const ssize_t n = ::read(fd, piece.get(), kPiece);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return Failure(Capitalised(std::strerror(errno)));
-            }
-            if (n == 0) break;
-            const char* nul =
-                options.stopAtNul
-                    ? static_cast<const char*>(std::memchr(piece.get(), '\0', static_cast<std::size_t>(n)))
-                    : nullptr;
-            const std::size_t take = nul ? static_cast<std::size_t>(nul - piece.get()) : static_cast<std::size_t>(n);
+        for (std::string_view piece = file->Next(); !piece.empty(); piece = file->Next()) {
             // A file that grows while it is read must not outgrow the memory either.
-            if (result.bytes.size() + take > memory / perByte)
+            if (result.bytes.size() + piece.size() > memory / perByte)
                 return Failure("It is too large for the memory available (" + Megabytes(memory) + ")");
-            result.bytes.append(piece.get(), take);
-            if (nul) {
-                result.cutAtNul = true;
-                break;
-            }
+            result.bytes.append(piece);
+            if (file->Result().cutAtNul) break;
             if (reporting && !options.progress(result.bytes.size(), size)) {
                 TRegularFileRead cancelled;
-                cancelled.status = TStatus::Cancelled;
+                cancelled.status = TRegularFileRead::TStatus::Cancelled;
                 return cancelled;
             }
         }
     } catch (const std::bad_alloc&) {
         return Failure("There is not enough memory to read it (" + Megabytes(size) + ")");
     }
+    if (file->Result().status != TRegularFileRead::TStatus::Read) return file->Result();
+    result.cutAtNul = file->Result().cutAtNul;
     return result;
 }
 

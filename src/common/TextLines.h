@@ -38,6 +38,60 @@ inline std::vector<std::string> SplitLines(std::string_view text) {
     }
 }
 
+// SplitLines for text that arrives in blocks: Feed a block, take the lines
+// that end in it with NextLine until it answers nullptr, Feed the next block,
+// and at the end of the text take the last line from Finish. A CR LF split
+// between two blocks is one break. Only the line being read is held; a block
+// must stay valid until NextLine answers nullptr.
+class TLineBreaker {
+public:
+    void Feed(std::string_view block) {
+        block_ = block;
+        pos_ = 0;
+        if (crPending_ && !block_.empty()) {
+            crPending_ = false;
+            if (block_[0] == '\n') pos_ = 1;
+        }
+    }
+    // The next line that ends in the block, valid until the next call; nullptr
+    // when the rest of the block is the start of a line still unfinished.
+    const std::string* NextLine() {
+        if (pos_ >= block_.size()) return nullptr;
+        if (handedOut_) {
+            line_.clear();
+            handedOut_ = false;
+        }
+        const TLineBreak b = FindLineBreak(block_, pos_);
+        if (b.At == block_.size()) {
+            line_.append(block_.substr(pos_));
+            pos_ = block_.size();
+            return nullptr;
+        }
+        line_.append(block_.substr(pos_, b.At - pos_));
+        pos_ = b.Next;
+        if (pos_ == block_.size() && b.Next - b.At == 1 && block_[b.At] == '\r') crPending_ = true;
+        handedOut_ = true;
+        return &line_;
+    }
+    // The text after the last break (empty when the text ended with one), valid
+    // until the next call; the breaker is then ready for another text.
+    const std::string& Finish() {
+        if (handedOut_) line_.clear();
+        handedOut_ = true;
+        crPending_ = false;
+        block_ = {};
+        pos_ = 0;
+        return line_;
+    }
+
+private:
+    std::string_view block_;
+    std::size_t pos_ = 0;
+    std::string line_;        // the line being read, or the one handed out last
+    bool handedOut_ = false;  // line_ is the one handed out last
+    bool crPending_ = false;  // the last block ended with a CR: an LF next is part of its break
+};
+
 // Splits text at LF and drops the CR that ends a line (before an LF, or at the
 // end of the text); any other CR stays in its line. Always at least one piece
 // (the text after the last LF, empty when the text ends with LF). The pieces

@@ -61,8 +61,8 @@ void TLineHighlighting::LinesReplaced(int first, int oldCount, int newCount) {
 
 int TLineHighlighting::ScanLine(int index) {
     highlighter_->RestoreState(lines_.State(index));
-    scanBuffer_.assign(lines_.Text(index));
-    highlighter_->StartLine(scanBuffer_, index);
+    // Scanned where it is stored: a long line costs no copy.
+    highlighter_->StartLineView(lines_.Text(index), index);
     while (!highlighter_->AtLineEnd()) highlighter_->Advance();
     return highlighter_->LineState();
 }
@@ -86,9 +86,8 @@ void TLineHighlighting::ScanTokens(TLineTokenCache::TEntry& entry, int index, in
     // The highlighter already stands in the line's start state when it scanned
     // the line above last (a printout, a screen from the top).
     if (highlighter_->LineState() != startState) highlighter_->RestoreState(startState);
-    scanBuffer_.assign(lines_.Text(index));
-    highlighter_->StartLine(scanBuffer_, index);
-    const std::string_view text = scanBuffer_;
+    const std::string_view text = lines_.Text(index);
+    highlighter_->StartLineView(text, index);
     TColumnWalk columns(tabs_, text);
     // StartLine has scanned the first token already: the state before a token
     // is the state after the one before it.

@@ -83,7 +83,6 @@ private:
     TmwCustomHighLighter* highlighter_ = nullptr;
     std::uint64_t hostId_ = 0;
     std::uint64_t goneId_ = 0;
-    std::string scanBuffer_;
     TLineStates states_{lines_};
     TLineTokenCache tokens_;
     TLineTokenCache::TEntry passing_;  // the tokens of a walk that passes

@@ -76,6 +76,17 @@ TLineStore::TLineRef TLineStore::Append(std::string_view text) {
 
 void TLineStore::Release(const TLineRef& r) { liveBytes_ -= r.length; }
 
+bool TLineStore::EndsBase(int index) const {
+    // Loaded lines keep their order in the block, so the document's last line,
+    // when it is a loaded one, is the block's last; after it come at most its
+    // own line break or nothing.
+    const TLineRef& r = Ref(index);
+    if ((r.offset & kAddedFlag) || index != Count() - 1) return false;
+    const std::size_t end = (r.offset & kOffsetMask) + r.length;
+    const std::string_view rest = std::string_view(base_).substr(std::min(end, base_.size()));
+    return rest.empty() || rest == "\n" || rest == "\r" || rest == "\r\n";
+}
+
 bool TLineStore::HasTabs(int index) const {
     TLineRef& r = refs_[static_cast<std::size_t>(index) < gapStart_ ? static_cast<std::size_t>(index)
                                                                      : static_cast<std::size_t>(index) + gapLength_];
@@ -122,9 +133,21 @@ void TLineStore::Splice(int index, std::size_t at, std::size_t removed, std::str
         tabs = kTabsKnown | (text.find('\t') != std::string_view::npos ? kHasTabs : 0);
     const std::size_t start = r.offset & kOffsetMask;
     const bool inAdded = (r.offset & kAddedFlag) != 0;
-    const bool aliases = !added_.empty() && text.data() >= added_.data() && text.data() < added_.data() + added_.size();
+    auto pointsInto = [&](const std::string& block) {
+        return !block.empty() && text.data() >= block.data() && text.data() < block.data() + block.size();
+    };
+    const bool aliases = pointsInto(added_) || pointsInto(base_);
     if (inAdded && start + r.length == added_.size() && !aliases) {
         added_.replace(start + at, removed, text.data(), text.size());
+        liveBytes_ = liveBytes_ - removed + text.size();
+        r.length = static_cast<std::uint32_t>(r.length - removed + text.size());
+    } else if (!inAdded && !aliases && EndsBase(index)) {
+        // The last line of a loaded text changes where it stands too (its final
+        // line break, if any, goes): a long last line, a one-line file above
+        // all, is never copied, and typing at its end fills the room the reader
+        // left after the text.
+        base_.resize(start + r.length);
+        base_.replace(start + at, removed, text.data(), text.size());
         liveBytes_ = liveBytes_ - removed + text.size();
         r.length = static_cast<std::uint32_t>(r.length - removed + text.size());
     } else {

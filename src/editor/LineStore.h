@@ -37,14 +37,17 @@ public:
     void SetState(int index, std::int32_t state) { Ref(index).state = state; }
 
     // Takes the bytes over and splits them into lines: CR LF, lone CR and lone LF
-    // end a line; a break at the very end adds none; a NUL ends the text.
+    // end a line; a break at the very end adds none; a NUL ends the text. Room
+    // the bytes have beyond their size (their capacity) is kept for the last
+    // line to grow into.
     void Load(std::string&& bytes);
     void Clear();
 
     void SetText(int index, std::string_view text);
     // Replaces `removed` bytes at byte `at` of line index with text. The newest
-    // line of the added block is changed where it stands, so typing into a long
-    // line does not copy it.
+    // line of the added block, and the last line of the document while it is
+    // the last of the loaded block, are changed where they stand, so typing into
+    // a long line does not copy it.
     void Splice(int index, std::size_t at, std::size_t removed, std::string_view text);
     // Replaces lines [first, first + oldCount) with newCount lines: the pieces of
     // text between its '\n's (text is empty when newCount is 0). Lines rewritten
@@ -79,6 +82,9 @@ private:
     }
     void MoveGap(std::size_t to);
     void ResetRefs();
+    // Whether line index is the last loaded line and the last of the document,
+    // with nothing after it in the loaded block but its own line break.
+    bool EndsBase(int index) const;
 
     TLineRef Append(std::string_view text);
     void Rewrite(TLineRef& r, std::string_view text);

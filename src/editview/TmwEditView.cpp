@@ -22,6 +22,8 @@ namespace orbelin {
 namespace {
 
 constexpr int kDragScrollInterval = 50;  // ms between lines while dragging outside
+// Bytes of the caret's line on either side of the caret that an input method sees.
+constexpr int kSurroundingBytes = 1024;
 
 // With Shift held, most layouts report the digit row as symbols; the key's
 // place on the keyboard still says which digit was pressed.
@@ -602,12 +604,19 @@ QVariant TmwEditView::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImCursorRectangle: return CaretRect().translated(viewport()->pos());
         case Qt::ImFont: return font_;
         case Qt::ImHints: return int(Qt::ImhNoPredictiveText | Qt::ImhMultiLine);
+        // The input method sees the caret's line around the caret only, so that
+        // a long line is never copied whole to answer it.
         case Qt::ImCursorPosition:
-        case Qt::ImAnchorPosition:
-            return std::min(editor_.CaretX() - 1, int(editor_.Line(editor_.CaretY()).size()));
+        case Qt::ImAnchorPosition: {
+            const int caret = std::min(editor_.CaretX() - 1, int(editor_.Line(editor_.CaretY()).size()));
+            return caret - std::max(0, caret - kSurroundingBytes);
+        }
         case Qt::ImSurroundingText: {
             const std::string_view line = editor_.Line(editor_.CaretY());
-            return QString::fromLatin1(line.data(), qsizetype(line.size()));
+            const int caret = std::min(editor_.CaretX() - 1, int(line.size()));
+            const std::size_t from = static_cast<std::size_t>(std::max(0, caret - kSurroundingBytes));
+            const std::string_view around = line.substr(from, static_cast<std::size_t>(caret) - from + kSurroundingBytes);
+            return QString::fromLatin1(around.data(), qsizetype(around.size()));
         }
         default: return QAbstractScrollArea::inputMethodQuery(query);
     }

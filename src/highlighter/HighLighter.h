@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/DestroyNotice.h"
@@ -106,6 +107,11 @@ public:
     virtual int CurrentTokenLength() const = 0;  // bytes; 0 for the end-of-line token
     virtual void Advance() = 0;
     virtual void StartLine(const std::string& text, int lineIndex) = 0;
+    // StartLine on bytes the host keeps: text stays where it is, unchanged, until
+    // the next StartLine or StartLineView, so a highlighter may scan it there
+    // instead of copying it (a long line then costs no second copy). This one
+    // copies it.
+    virtual void StartLineView(std::string_view text, int lineIndex) { StartLine(std::string(text), lineIndex); }
     virtual void RestoreState(int state) = 0;
     virtual void ResetState() = 0;
 

@@ -28,13 +28,47 @@ bool KeywordFileExists(const std::string& name) {
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-std::string ReadFileBytes(const std::string& name) {
-    TRegularFileRead read = ReadRegularFile(name);
+namespace {
+
+void ThrowUnlessRead(const std::string& name, const TRegularFileRead& read) {
     switch (read.status) {
-        case TRegularFileRead::TStatus::Read: return std::move(read.bytes);
+        case TRegularFileRead::TStatus::Read: return;
         case TRegularFileRead::TStatus::Missing: throw EFOpenError(name);
         default: throw EFOpenError(name, read.reason);
     }
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& name) {
+    TRegularFileRead read = ReadRegularFile(name);
+    ThrowUnlessRead(name, read);
+    return std::move(read.bytes);
+}
+
+TFileLines::TFileLines(const std::string& name)
+    : name_(name), file_(std::make_unique<TRegularFileBlocks>(name)), breaker_(std::make_unique<TLineBreaker>()) {
+    ThrowUnlessRead(name_, file_->Result());
+}
+
+TFileLines::~TFileLines() = default;
+
+const std::string* TFileLines::NextLine() {
+    while (!ended_) {
+        if (const std::string* line = breaker_->NextLine()) return line;
+        const std::string_view block = file_->Next();
+        if (!block.empty()) {
+            breaker_->Feed(block);
+            continue;
+        }
+        ThrowUnlessRead(name_, file_->Result());
+        ended_ = true;
+        // As in SplitTextLines, the last break ends the last line rather than
+        // starting another.
+        const std::string& rest = breaker_->Finish();
+        if (!rest.empty()) return &rest;
+    }
+    return nullptr;
 }
 
 std::vector<std::string> ReadKeywordFile(const std::string& name) {

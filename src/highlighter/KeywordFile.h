@@ -7,11 +7,15 @@
 //
 // The completion list reads the same files, so it uses these readers too.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orbelin {
+
+class TRegularFileBlocks;
+class TLineBreaker;
 
 // The lines of text by the rules above; no lines for empty text.
 std::vector<std::string> SplitTextLines(std::string_view text);
@@ -25,6 +29,26 @@ bool KeywordFileExists(const std::string& name);
 // Throws EFOpenError naming the file when it cannot be opened or read, with the
 // reason unless the file is simply missing.
 std::string ReadFileBytes(const std::string& name);
+
+// A file's lines by the rules of SplitTextLines, read block by block and handed
+// out one at a time, so that only the line being read is held. The file is
+// opened as ReadFileBytes opens it, at construction, which throws as
+// ReadFileBytes does; NextLine throws EFOpenError when reading fails.
+class TFileLines {
+public:
+    explicit TFileLines(const std::string& name);
+    ~TFileLines();
+    TFileLines(const TFileLines&) = delete;
+    TFileLines& operator=(const TFileLines&) = delete;
+    // The next line, valid until the next call; nullptr after the last.
+    const std::string* NextLine();
+
+private:
+    std::string name_;
+    std::unique_ptr<TRegularFileBlocks> file_;
+    std::unique_ptr<TLineBreaker> breaker_;
+    bool ended_ = false;
+};
 
 // ReadFileBytes split into lines.
 std::vector<std::string> ReadKeywordFile(const std::string& name);

@@ -11,8 +11,7 @@ namespace orbelin {
 
 namespace {
 
-// Blanks are codes 1 to 32; 0 never occurs inside a line (StartLine cuts there),
-// so a 0 is the stop mark after the last byte.
+// Blanks are codes 1 to 32; 0 never occurs inside a line (StartLine cuts there).
 inline bool IsBlank(unsigned char c) { return static_cast<unsigned char>(c - 1) < 32; }
 
 inline bool IsWord(const char* word, std::size_t length, const char* literal, std::size_t literalLength) {
@@ -106,12 +105,18 @@ void TktRPLsyn::ResetState() {
 
 void TktRPLsyn::SetBaseRange(TRangeState value) { baseRange_ = IsValidRange(value) ? value : rsRPL; }
 
-std::string TktRPLsyn::CurrentTokenText() const { return lineBuf_.substr(tokStart_, scanPos_ - tokStart_); }
+std::string TktRPLsyn::CurrentTokenText() const {
+    return std::string(line_.substr(tokStart_, scanPos_ - tokStart_));
+}
 
 void TktRPLsyn::StartLine(const std::string& text, int lineIndex) {
+    lineBuf_.assign(text);
+    StartLineView(lineBuf_, lineIndex);
+}
+
+void TktRPLsyn::StartLineView(std::string_view text, int lineIndex) {
     const void* nul = std::memchr(text.data(), '\0', text.size());
-    const std::size_t length = nul ? static_cast<const char*>(nul) - text.data() : text.size();
-    lineBuf_.assign(text.data(), length);
+    line_ = nul ? text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data())) : text;
     scanPos_ = 0;
     lineEnded_ = false;
     lineIndex_ = lineIndex;
@@ -120,7 +125,7 @@ void TktRPLsyn::StartLine(const std::string& text, int lineIndex) {
 
 void TktRPLsyn::Advance() {
     tokStart_ = scanPos_;
-    if (scanPos_ >= lineBuf_.size()) {
+    if (scanPos_ >= line_.size()) {
         tokKind_ = tkNull;
         lineEnded_ = true;
         return;
@@ -129,7 +134,7 @@ void TktRPLsyn::Advance() {
         tokKind_ = ScanCommentTail();
         return;
     }
-    const auto c = static_cast<unsigned char>(lineBuf_[scanPos_]);
+    const auto c = static_cast<unsigned char>(line_[scanPos_]);
     if (IsBlank(c)) {
         tokKind_ = ScanBlanks();
         return;
@@ -151,9 +156,9 @@ TtkTokenKind TktRPLsyn::ScanCommentTail() {
 // then the scan returns to the language the comment was opened in), or to the
 // end of the line.
 TtkTokenKind TktRPLsyn::ScanToCommentClose(std::size_t from) {
-    const std::size_t close = lineBuf_.find(')', from);
-    if (close == std::string::npos) {
-        scanPos_ = lineBuf_.size();
+    const std::size_t close = line_.find(')', from);
+    if (close == std::string_view::npos) {
+        scanPos_ = line_.size();
     } else {
         scanPos_ = close + 1;
         curRange_ = outerRange_;
@@ -162,9 +167,10 @@ TtkTokenKind TktRPLsyn::ScanToCommentClose(std::size_t from) {
 }
 
 TtkTokenKind TktRPLsyn::ScanBlanks() {
-    const char* p = lineBuf_.c_str();
+    const char* p = line_.data();
+    const std::size_t length = line_.size();
     std::size_t pos = scanPos_;
-    while (IsBlank(static_cast<unsigned char>(p[pos]))) ++pos;
+    while (pos < length && IsBlank(static_cast<unsigned char>(p[pos]))) ++pos;
     scanPos_ = pos;
     return curRange_ == rsASM ? tkAsmTxt : tkRplTxt;
 }
@@ -172,7 +178,7 @@ TtkTokenKind TktRPLsyn::ScanBlanks() {
 TtkTokenKind TktRPLsyn::ScanParen() {
     const std::size_t next = scanPos_ + 1;
     const bool opensComment = (curRange_ == rsRPL || curRange_ == rsASM) &&
-                              (next == lineBuf_.size() || IsBlank(static_cast<unsigned char>(lineBuf_[next])));
+                              (next == line_.size() || IsBlank(static_cast<unsigned char>(line_[next])));
     if (!opensComment) return ScanWord();
 
     outerRange_ = curRange_;
@@ -182,7 +188,7 @@ TtkTokenKind TktRPLsyn::ScanParen() {
 
 TtkTokenKind TktRPLsyn::ScanPercent() {
     if (curRange_ == rsASM) {
-        scanPos_ = lineBuf_.size();
+        scanPos_ = line_.size();
         return tkAsmComment;
     }
     ++scanPos_;
@@ -193,7 +199,7 @@ TtkTokenKind TktRPLsyn::ScanStar() {
     switch (curRange_) {
         case rsRPL:
             if (scanPos_ == 0) {
-                scanPos_ = lineBuf_.size();
+                scanPos_ = line_.size();
                 return tkRplComment;
             }
             ++scanPos_;
@@ -204,16 +210,15 @@ TtkTokenKind TktRPLsyn::ScanStar() {
 }
 
 TtkTokenKind TktRPLsyn::ScanString() {
-    const char* p = lineBuf_.c_str();
-    const std::size_t length = lineBuf_.size();
+    const char* p = line_.data();
+    const std::size_t length = line_.size();
     std::size_t pos = scanPos_;
     // A quote followed by two more opens a string whose third quote does not
-    // close it. The second test only runs when p[pos + 1] is a real byte, so
-    // p[pos + 2] is at worst the stop mark.
-    if (p[pos + 1] == '"' && p[pos + 2] == '"') pos += 2;
+    // close it.
+    if (pos + 2 < length && p[pos + 1] == '"' && p[pos + 2] == '"') pos += 2;
     while (pos < length && p[pos] != '\n' && p[pos] != '\r') {
         ++pos;
-        if (p[pos] == '"') break;
+        if (pos < length && p[pos] == '"') break;
     }
     // Takes the closing quote, or the CR or LF that ended the string.
     if (pos < length) ++pos;
@@ -222,9 +227,10 @@ TtkTokenKind TktRPLsyn::ScanString() {
 }
 
 TtkTokenKind TktRPLsyn::ScanWord() {
-    const char* p = lineBuf_.c_str();
+    const char* p = line_.data();
+    const std::size_t length = line_.size();
     std::size_t pos = scanPos_;
-    while (IsWordByte(p[pos])) ++pos;
+    while (pos < length && IsWordByte(p[pos])) ++pos;
     const std::size_t start = scanPos_;
     scanPos_ = pos;
     return ClassifyWord(p + start, pos - start);

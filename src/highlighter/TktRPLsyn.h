@@ -80,6 +80,7 @@ public:
     int CurrentTokenLength() const override { return static_cast<int>(scanPos_ - tokStart_); }
     void Advance() override;
     void StartLine(const std::string& text, int lineIndex) override;
+    void StartLineView(std::string_view text, int lineIndex) override;
     void RestoreState(int state) override;
     void ResetState() override;
 
@@ -168,10 +169,10 @@ private:
     TRangeState outerRange_ = rsRPL;
     TRangeState baseRange_ = rsRPL;
 
-    // The current line, cut at its first NUL. std::string keeps a NUL after the
-    // last byte, which the scanning loops use as their stop mark. The buffer is
-    // reused from line to line, so scanning allocates nothing once it is large
-    // enough.
+    // The current line, cut at its first NUL: the host's own bytes (StartLineView),
+    // or lineBuf_, the copy StartLine takes (reused from line to line, so
+    // scanning allocates nothing once it is large enough).
+    std::string_view line_;
     std::string lineBuf_;
     std::size_t scanPos_ = 0;  // 0-based index of the next byte to scan
     std::size_t tokStart_ = 0;

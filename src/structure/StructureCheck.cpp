@@ -47,7 +47,7 @@ public:
     }
 
     bool Fail(const TDelimiterPlace& at, const std::string& text) {
-        report.Problem = TStructureProblem{at, AtLine(at.Line, text)};
+        report.Problem = TStructureProblem{at, AtLine(at.Line, text), text};
         return false;
     }
 

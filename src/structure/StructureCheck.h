@@ -29,6 +29,7 @@ struct TDelimiterPlace {
 struct TStructureProblem {
     TDelimiterPlace At;  // the offending token
     std::string Message;  // "Line 12: ';' closes nothing."
+    std::string Text;     // the same without the line: "';' closes nothing."
 };
 
 struct TStructureReport {

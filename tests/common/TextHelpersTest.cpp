@@ -42,6 +42,31 @@ TEST(TextLines, DocumentsBreakAtEveryLineBreakSettingsFilesAtLfOnly) {
     }
 }
 
+// Text that arrives in blocks breaks into the same lines as the whole text,
+// wherever the blocks are cut: also between the CR and the LF of one break.
+TEST(TextLines, BlocksBreakAsTheWholeTextWhereverTheyAreCut) {
+    const char* texts[] = {"", "a", "a\r\nb", "a\r", "a\r\r\nb\n", "\r\n\r\n", "ab\rcd\r\nef\ngh", "\n\r\r\n\n"};
+    for (const std::string text : texts) {
+        const TPieces whole = SplitLines(text);
+        // Two cuts at every pair of places, so a block may also be empty or a
+        // single byte. One breaker reads every text in turn.
+        TLineBreaker breaker;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            for (std::size_t j = i; j <= text.size(); ++j) {
+                TPieces pieces;
+                for (std::string_view block : {std::string_view(text).substr(0, i),
+                                               std::string_view(text).substr(i, j - i),
+                                               std::string_view(text).substr(j)}) {
+                    breaker.Feed(block);
+                    while (const std::string* line = breaker.NextLine()) pieces.push_back(*line);
+                }
+                pieces.push_back(breaker.Finish());
+                EXPECT_EQ(pieces, whole) << testing::PrintToString(text) << " cut at " << i << " and " << j;
+            }
+        }
+    }
+}
+
 TEST(Blanks, TrimmingTakesOnlyTheBlanksAsked) {
     EXPECT_EQ(Trim(" \t a b \t ", IsSpaceOrTab), "a b");
     EXPECT_EQ(TrimEnd(" a\t ", IsSpaceOrTab), " a");

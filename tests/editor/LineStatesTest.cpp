@@ -486,5 +486,86 @@ TEST(LineStore, RandomInsertsAndDeletesMatchPlainList) {
     }
 }
 
+// Typing into the last line of a loaded text, a one-line file above all, changes
+// it where it stands: into the room the reader left after the text, with no copy
+// of the line.
+TEST(LineStore, TheLastLoadedLineGrowsWhereItStands) {
+    for (const std::string end : {"", "\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(end));
+        TLineStore store;
+        std::string text(1u << 20, 'w');
+        text.insert(0, "first\n");
+        text += end;
+        text.reserve(text.size() + 4096);
+        store.Load(std::move(text));
+        ASSERT_EQ(store.Count(), 2);
+        const char* where = store.Text(1).data();
+        const std::size_t memory = store.MemoryBytes();
+        std::string expected(store.Text(1));
+        for (int i = 0; i < 50; ++i) {
+            store.Splice(1, expected.size(), 0, "k");
+            expected += 'k';
+        }
+        store.Splice(1, 3, 2, "");  // and a deletion inside it
+        expected.erase(3, 2);
+        EXPECT_EQ(store.Text(1), expected);
+        EXPECT_EQ(store.Text(1).data(), where);
+        EXPECT_EQ(store.MemoryBytes(), memory);
+        EXPECT_EQ(store.Text(0), "first");
+    }
+}
+
+// Splices anywhere, on lines loaded, rewritten, inserted and deleted, the last
+// one most of all, and text taken from the store itself: every line reads as a
+// plain list of strings says.
+TEST(LineStore, RandomSplicesMatchPlainList) {
+    for (const char* loaded : {"a\nbb\nccc", "a\r\nbb\r\n", "only", "", "x\n\n"}) {
+        SCOPED_TRACE(loaded);
+        TLineStore store;
+        std::string bytes(loaded);
+        bytes.reserve(64);
+        store.Load(std::move(bytes));
+        std::vector<std::string> expected;
+        for (int i = 0; i < store.Count(); ++i) expected.emplace_back(store.Text(i));
+        std::mt19937 rng(5);
+        for (int step = 0; step < 3000; ++step) {
+            const int count = store.Count();
+            switch (rng() % 6) {
+                case 0: {  // a line inserted or deleted at the end, or in the middle
+                    const int at = rng() % 2 ? count : static_cast<int>(rng() % static_cast<unsigned>(count + 1));
+                    store.Replace(at, 0, {"new" + std::to_string(step)});
+                    expected.insert(expected.begin() + at, "new" + std::to_string(step));
+                    break;
+                }
+                case 1:
+                    if (count > 1) {
+                        const int at = rng() % 2 ? count - 1 : static_cast<int>(rng() % static_cast<unsigned>(count));
+                        store.Replace(at, 1, std::vector<std::string>{});
+                        expected.erase(expected.begin() + at);
+                    }
+                    break;
+                default: {  // a splice, mostly on the last line
+                    const int line = rng() % 3 ? count - 1 : static_cast<int>(rng() % static_cast<unsigned>(count));
+                    std::string& e = expected[static_cast<std::size_t>(line)];
+                    const std::size_t at = rng() % (e.size() + 1);
+                    const std::size_t removed = rng() % (e.size() - at + 1);
+                    // Sometimes the inserted text is a piece of the store itself.
+                    const std::string_view own = store.Text(static_cast<int>(rng() % static_cast<unsigned>(count)));
+                    const std::string_view text = rng() % 4 == 0 ? own.substr(0, std::min<std::size_t>(own.size(), 3))
+                                                                 : std::string_view("xyz").substr(rng() % 3);
+                    const std::string inserted(text);
+                    store.Splice(line, at, removed, text);
+                    e.replace(at, removed, inserted);
+                }
+            }
+            ASSERT_EQ(store.Count(), static_cast<int>(expected.size())) << step;
+            const int probe = static_cast<int>(rng() % expected.size());
+            ASSERT_EQ(store.Text(probe), expected[static_cast<std::size_t>(probe)]) << step;
+            ASSERT_EQ(store.Text(store.Count() - 1), expected.back()) << step;
+        }
+        for (int i = 0; i < store.Count(); ++i) ASSERT_EQ(store.Text(i), expected[static_cast<std::size_t>(i)]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace orbelin

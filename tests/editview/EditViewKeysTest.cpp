@@ -227,6 +227,35 @@ TEST_F(EditViewKeys, InputMethodsAndDeadKeysTypeTheComposedCharacter) {
     EXPECT_EQ(Text(), "\xEA?\r\n");
 }
 
+// An input method is told about the text around the caret, and only that much
+// of a long line: the caret's place in what it is told is the caret's place in
+// the line.
+TEST_F(EditViewKeys, InputMethodsSeeTheTextAroundTheCaret) {
+    std::string line;
+    for (int i = 0; i < 10000; ++i) line += static_cast<char>('a' + i % 26);
+    Load("short\r\n" + line + "\r\n");
+    const struct {
+        TPoint caret;
+        std::string before, after;  // the line's bytes told before and after the caret
+    } cases[] = {
+        {{4, 1}, "sho", "rt"},
+        {{1, 2}, "", line.substr(0, 1024)},
+        {{5001, 2}, line.substr(5000 - 1024, 1024), line.substr(5000, 1024)},
+        {{10001, 2}, line.substr(10000 - 1024), ""},
+        {{10, 1}, "short", ""},  // beyond the end of the line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.caret.x) + "," + std::to_string(c.caret.y));
+        view.Editor().SetCaretXY(c.caret);
+        const QWidget& widget = view;  // what the input method asks
+        const QString text = widget.inputMethodQuery(Qt::ImSurroundingText).toString();
+        const int at = widget.inputMethodQuery(Qt::ImCursorPosition).toInt();
+        EXPECT_EQ(widget.inputMethodQuery(Qt::ImAnchorPosition).toInt(), at);
+        EXPECT_EQ(text.left(at).toStdString(), c.before);
+        EXPECT_EQ(text.mid(at).toStdString(), c.after);
+    }
+}
+
 TEST_F(EditViewKeys, TheClipboardCarriesLatin1AndPastesOtherCharactersAsQuestionMarks) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80!"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "highlighter/TktRPLsyn.h"
@@ -23,11 +24,16 @@ inline void PrintTo(const Tok& t, std::ostream* os) {
 }
 
 // Scans one line from the highlighter's present state; returns its tokens
-// without the end-of-line token.
-inline std::vector<Tok> ScanLine(TktRPLsyn& hl, const std::string& line, int lineIndex = 0) {
+// without the end-of-line token. In place: through StartLineView, on the
+// caller's bytes.
+inline std::vector<Tok> ScanLine(TktRPLsyn& hl, std::string_view line, int lineIndex = 0, bool inPlace = false) {
     std::vector<Tok> tokens;
-    hl.StartLine(line, lineIndex);
-    const std::string cut = line.substr(0, line.find('\0'));
+    if (inPlace) {
+        hl.StartLineView(line, lineIndex);
+    } else {
+        hl.StartLine(std::string(line), lineIndex);
+    }
+    const std::string cut(line.substr(0, line.find('\0')));
     int expectedStart = 0;
     while (!hl.AtLineEnd()) {
         EXPECT_EQ(hl.CurrentTokenStart(), expectedStart);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -167,6 +169,18 @@ TEST_F(ScannerTest, OneLineFromAGivenState) {
         hl.RestoreState(c.startState);
         EXPECT_EQ(ScanLine(hl, c.line), c.tokens);
         EXPECT_EQ(hl.LineState(), c.endState);
+        // Scanned in place, the line ends where its bytes end, whatever follows
+        // them: nothing (the end of the allocation), or bytes that would carry
+        // on a word, a blank run or a string.
+        for (const std::string tail : {"", " x\"", "x\"\" )", "\"\"\"\n"}) {
+            SCOPED_TRACE("in place, followed by " + ::testing::PrintToString(tail));
+            std::unique_ptr<char[]> bytes(new char[c.line.size() + tail.size()]);
+            std::copy(c.line.begin(), c.line.end(), bytes.get());
+            std::copy(tail.begin(), tail.end(), bytes.get() + c.line.size());
+            hl.RestoreState(c.startState);
+            EXPECT_EQ(ScanLine(hl, std::string_view(bytes.get(), c.line.size()), 0, true), c.tokens);
+            EXPECT_EQ(hl.LineState(), c.endState);
+        }
     }
 }
 

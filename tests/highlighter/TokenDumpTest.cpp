@@ -118,6 +118,48 @@ TEST_F(TokensProgram, FindsKeywordFilesInTheDataFoldersAfterTheCurrentOne) {
               "line 1 1\n0 3 tkAsmKey\n3 0 tkNull\n");
 }
 
+// The program reads, scans and lists a line at a time; its listing is the one
+// of the whole text read at once and split, byte for byte, whatever the file's
+// line breaks and wherever its read blocks end.
+TEST_F(TokensProgram, ListsAFileAsTheWholeTextWouldBeListed) {
+    constexpr std::size_t kBlock = 64 * 1024;  // the program's read size
+    const std::string longLine(3 * kBlock + 17, 'w');
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"no final line break", "DUP CODE\nRTN\n( open\nx ) RPL DUP"},
+        {"CR-only line ends", "DUP\rCODE\r( c\r)x % y\rENDCODE\r\r"},
+        {"mixed line ends", "a\r\nb\rc\nd\n\r\n"},
+        {"a NUL ends the text", std::string("DUP\nSW\0AP\nDROP", 14)},
+        {"a NUL first", std::string("\0DUP", 4)},
+        {"empty", ""},
+        {"CR LF cut by a block end", std::string(kBlock - 1, 'x') + "\r\nDUP\r\n" + longLine + "\r\nRTN"},
+        {"CR cut by a block end", std::string(kBlock - 5, ' ') + "CODE\rRTN\n"},
+        {"lines across blocks", "( " + longLine + "\n" + longLine + " ) DUP CODE " + longLine + "\n% " + longLine},
+        // One line of 20 MB: a comment, then words, a mode word and a string.
+        {"a 20 MB line", "DUP ( " + std::string(20u << 20, 'c') + " ) SWAP CODE RTN \"s\" x"},
+    };
+    Write("rplkeys.tok", "DUP\nSWAP\n");
+    Write("asmkeys.tok", "RTN\n");
+    TktRPLsyn hl;
+    hl.RplKeys().Add("DUP");
+    hl.RplKeys().Add("SWAP");
+    hl.AsmKeys().Add("RTN");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("doc.s", c.text);
+        std::ostringstream expected;
+        DumpTokens(hl, SplitDocumentLines(c.text), expected);
+        const RunResult run = Start("doc.s");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out == expected.str()) << "listing differs; first bytes:\n"
+                                               << run.out.substr(0, 200) << "\nexpected:\n"
+                                               << expected.str().substr(0, 200);
+    }
+}
+
 TEST_F(TokensProgram, HelpAndVersionGoToStdout) {
     const struct {
         const char* args;

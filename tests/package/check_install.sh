@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user gets: every
 # file in place, the programs run from there (--version without a display,
-# orbelin-tokens on a source using the installed keyword files), the desktop
+# orbelin-tokens on a source using the installed keyword files, orbelin-check on
+# a balanced and a broken source), the desktop
 # file and metainfo valid (the desktop file claiming only our types), without
 # a display one line on stderr and status 1, and the installed editor, started from an empty
 # folder under X, finding the installed keyword files (no "not Found" box).
@@ -57,6 +58,18 @@ printf ':: DUP CODE\r\nGOSBVL\r\n' >"$WORK/prog.s"
 [ ! -s "$WORK/tokens.log" ] || fail "orbelin-tokens complained: $(cat "$WORK/tokens.log")"
 grep -q '^3 3 tkRplKey$' "$WORK/tokens.out" || fail "orbelin-tokens did not find the installed RPL keywords"
 grep -q '^0 6 tkAsmKey$' "$WORK/tokens.out" || fail "orbelin-tokens did not find the installed assembler keywords"
+
+# orbelin-check from an empty folder: silent on a balanced source, the problem
+# in compiler form and status 1 on a broken one.
+printf ':: DUP ;\r\n' >"$WORK/good.s"
+printf ':: { DUP ;\r\n' >"$WORK/bad.s"
+(cd "$WORK/empty" && "$PREFIX/bin/orbelin-check" "$WORK/good.s") >"$WORK/check.out" 2>&1 ||
+  fail "installed orbelin-check failed on a balanced source: $(cat "$WORK/check.out")"
+[ ! -s "$WORK/check.out" ] || fail "orbelin-check said something about a balanced source: $(cat "$WORK/check.out")"
+(cd "$WORK/empty" && "$PREFIX/bin/orbelin-check" "$WORK/bad.s") >"$WORK/check.out" 2>&1
+[ $? -eq 1 ] || fail "orbelin-check did not end with status 1 on a broken source"
+grep -qx "$WORK/bad.s:1:10: ';' cannot close '{' opened at line 1." "$WORK/check.out" ||
+  fail "orbelin-check printed: $(cat "$WORK/check.out")"
 
 desktop-file-validate "$PREFIX/share/applications/$ID.desktop" >"$WORK/desktop.log" 2>&1 ||
   fail "desktop-file-validate: $(cat "$WORK/desktop.log")"

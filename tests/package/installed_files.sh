@@ -5,6 +5,7 @@ installed_files() {
   printf '%s\n' \
     bin/orbelin \
     bin/orbelin-tokens \
+    bin/orbelin-check \
     share/orbelin/rplkeys.tok \
     share/orbelin/asmkeys.tok \
     "share/applications/$id.desktop" \
@@ -16,6 +17,7 @@ installed_files() {
     "share/mime/packages/$id.xml" \
     share/man/man1/orbelin.1.gz \
     share/man/man1/orbelin-tokens.1.gz \
+    share/man/man1/orbelin-check.1.gz \
     share/doc/orbelin/copyright \
     share/doc/orbelin/changelog.gz \
     share/lintian/overrides/orbelin

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "structure/EditorTokenSource.h"
+#include "structure/StreamTokenSource.h"
 #include "structure/StructureCheck.h"
 
 namespace orbelin {
@@ -37,6 +38,19 @@ TEST_P(CheckStructureTest, ReportsTheFirstProblemOrTheCounts) {
         ASSERT_TRUE(report.Problem.has_value());
         EXPECT_EQ(report.Problem->At, c.at);
     }
+}
+
+// The same lines read once from the top, a line at a time, as orbelin-check
+// reads a file: the same report.
+TEST_P(CheckStructureTest, ALineStreamReportsTheSame) {
+    const TCheckCase& c = GetParam();
+    std::size_t next = 0;
+    TStreamTokenSource source(
+        [&]() -> const std::string* { return next < c.lines.size() ? &c.lines[next++] : nullptr; }, c.baseRange);
+    const TStructureReport report = CheckStructure(source);
+    EXPECT_EQ(report.Message(), c.message);
+    EXPECT_EQ(report.Problem.has_value(), c.at.Line != 0);
+    if (report.Problem) EXPECT_EQ(report.Problem->At, c.at);
 }
 
 const TCheckCase kCheckCases[] = {
