@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "structure/EditorTokenSource.h"
+#include "highlighter/TktRPLsyn.h"
 #include "structure/TokenSource.h"
 
 namespace orbelin {
@@ -35,11 +35,15 @@ public:
     bool Walk(int first, int last, TTokenVisitor& visitor) override;
 
     // The scanner's highlighter, for its keyword lists.
-    TktRPLsyn& Highlighter() { return scanner_.Highlighter(); }
+    TktRPLsyn& Highlighter() { return syn_; }
 
 private:
+    // Hands the tokens of the current line to visitor; the highlighter stands
+    // in the line's start state.
+    bool WalkLine(int line, TTokenVisitor& visitor);
+
     TNextLine nextLine_;
-    TLineScanner scanner_;
+    TktRPLsyn syn_;
     const std::string* current_ = nullptr;
     int linesRead_ = 0;
     int state_ = 0;  // start state of the next line

@@ -48,7 +48,7 @@ protected:
         return image.copy(TmwEditView::kGutterWidth, row * view.LineHeight(),
                           image.width() - TmwEditView::kGutterWidth, view.LineHeight());
     }
-    TWordHighLighter hl;
+    TTestHighLighter hl;
     TmwEditView view;
 };
 
