@@ -23,4 +23,15 @@ public:
     std::map<std::string, std::pair<double, double>> seconds;  // real, CPU
 };
 
+// Runs the benchmarks the command line names, recording their times in
+// reporter; false (after saying why) when it has arguments the library does
+// not know.
+inline bool RunRecording(int& argc, char** argv, TRecordingReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}
+
 }  // namespace orbelin

@@ -125,11 +125,8 @@ BENCHMARK(BM_OutputAppend)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TRecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunRecording(argc, argv, reporter)) return 1;
     const auto& t = reporter.seconds;
     if (t.count("BM_ParseErrors") && t.count("BM_SplitLines"))
         std::printf("%d output lines; parse %.1f ms (CPU %.1f), split %.1f ms (CPU %.1f), ratio %.2f (CPU %.2f; goal <= 3)\n",

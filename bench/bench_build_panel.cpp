@@ -116,11 +116,8 @@ int main(int argc, char** argv) {
         form->BuildCommands().Settings().SaveFor(g_folder.string(), settings);
         form->Editor->setFocus();
 
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
         TRecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
+        if (!RunRecording(argc, argv, reporter)) return 1;
         // Fixed iteration counts put "/iterations:N" after the names.
         auto seconds = [&](const std::string& name) -> const std::pair<double, double>* {
             for (const auto& [run, time] : reporter.seconds)

@@ -408,11 +408,8 @@ void ReportUndoMemory() {
 int main(int argc, char** argv) {
     ReportMemory();
     ReportUndoMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TRecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunRecording(argc, argv, reporter)) return 1;
     const auto& t = reporter.seconds;
     auto ratio = [&](const char* what, const char* base, double goal) {
         if (!t.count(what) || !t.count(base)) return;

@@ -214,11 +214,8 @@ BENCHMARK(BM_KeystrokeOnClosingLine)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TRecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunRecording(argc, argv, reporter)) return 1;
     const auto& t = reporter.seconds;
     auto ratio = [&](const char* what, const char* a, const char* b, double goal) {
         if (!t.count(a) || !t.count(b)) return;

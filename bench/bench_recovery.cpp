@@ -185,11 +185,8 @@ void ReportFlushBytes() {
 
 int main(int argc, char** argv) {
     ReportFlushBytes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TRecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunRecording(argc, argv, reporter)) return 1;
     const auto& t = reporter.seconds;
     auto ratio = [&](const char* what, const char* base, double goal) {
         if (!t.count(what) || !t.count(base)) return;

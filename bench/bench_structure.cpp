@@ -109,11 +109,8 @@ BENCHMARK(BM_PartnerAtOpener)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TRecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunRecording(argc, argv, reporter)) return 1;
     const auto& t = reporter.seconds;
     if (t.count("BM_CheckStructure") && t.count("BM_PlainScan"))
         std::printf("document %d lines; structure check %.1f ms (CPU %.1f), plain scan %.1f ms (CPU %.1f), "
