@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xdotool openbox x11-utils x11-xkb-utils
   poppler-utils ccache
   desktop-file-utils appstream dpkg-dev file lintian
+  time
 )
 
 missing=()
