@@ -1,33 +1,54 @@
-// The recovery journal's costs, each against a baseline of the same run:
+// The recovery journal's costs, each measured against a baseline in the same
+// run, through the program's own document (TDocument with its TDocumentJournal,
+// as the main window holds them; offscreen, no widgets):
 //
-// - BM_Type10000/0 types 10,000 characters into a 10,000-line document with
-//   no journal; BM_Type10000/1 does the same with every edit journaled and a
-//   flush asked for after each 1,000 keystrokes (far more often than the
-//   half-second timer would for a fast typist). Goal: on / off <= 1.1.
+// - Typing: 10,000 characters typed into a 10,000-line document with the
+//   journal on (every edit journaled; the flush timer set to fire whenever the
+//   event loop runs, which it does after each 1,000 keystrokes, so the
+//   journal is handed to its writer's thread ten times) against the same
+//   document with no journal (the event loop run as often). On and off
+//   alternate in rounds (their order too); each round gives the ratio of the
+//   typing thread's CPU time and of wall time; the median over the rounds is
+//   the figure, the quartiles and the extremes its spread. Goal: on / off
+//   <= 1.1.
 // - The bytes one flush writes after a single keystroke into a 50 MB document
-//   (1,000,000 lines), printed before the table. Goal: under 1 KB.
-// - BM_OpenFile reads a 50 MB file and loads it as opening does (digest
-//   included); BM_RecoverFile recovers it from a journal of 100,000 edits
-//   (typing, line breaks and deletions spread over the document): the file
-//   read, its digest checked, the journal read and replayed. Goal:
-//   recover / open <= 2.
+//   (1,000,000 lines). Goal: under 1 KB.
+// - Opening a 50 MB file (File > Open's path: the journal folder looked up,
+//   the file read, its digest taken, the text loaded, a journal started)
+//   against recovering the same file from the orphaned journal of 100,000
+//   edits a killed program left (the same Open, answered Yes at the recovery
+//   question: journal read, file read and checked against the journal's
+//   base, edits replayed, the journal taken over). The recovered text is
+//   checked against the text the edits made. Alternating rounds again; the
+//   figure is the median ratio of the opening thread's CPU time and of wall
+//   time. Goal: recover / open <= 2.
+//
+// Usage: bench_recovery [--rounds=N] (typing rounds; the file rounds are a
+// fifth of them, at least 3).
 
-#include <benchmark/benchmark.h>
-
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "RecordingReporter.h"
-#include "common/RegularFile.h"
+#include <QCoreApplication>
+#include <QString>
+
+#include "app/TDialogs.h"
+#include "app/TDocument.h"
+#include "app/TDocumentJournal.h"
 #include "editor/TmwCustomEdit.h"
-#include "recovery/JournalReplay.h"
 #include "recovery/JournalWriter.h"
-#include "recovery/RecoveryFolder.h"
 
 namespace {
 
@@ -55,116 +76,164 @@ struct TBenchFolder {
     }
     std::filesystem::path path;
 };
-TBenchFolder& Folder() {
-    static TBenchFolder folder;
-    return folder;
-}
 
-TJournalHeader HeaderFor(const std::string& base) {
-    TJournalHeader h;
-    h.FileName = (Folder().path / "big.s").string();
-    h.ProcessId = ::getpid();
-    h.Base.Exists = true;
-    h.Base.Size = base.size();
-    h.BaseDigest = ContentDigest(base);
-    return h;
-}
-
-void BM_Type10000(benchmark::State& state) {
-    const bool journal = state.range(0) != 0;
-    const std::string base = Document(10000);
-    TJournalWriter writer(Folder().path / "typing");
-    TmwCustomEdit editor;
-    if (journal) editor.AddEditHandler([&](const TTextEdit& e) { writer.Edit(e.From, e.To, e.Text); });
-    for (auto _ : state) {
-        state.PauseTiming();
-        editor.LoadFromBytes(base);
-        editor.SetCaretXY({5, 5000});
-        writer.Start(HeaderFor(base));
-        state.ResumeTiming();
-        for (int i = 0; i < 10000; ++i) {
-            editor.CommandProcessor(ecChar, static_cast<char>('a' + i % 26));
-            if (journal && i % 1000 == 999) writer.FlushSoon();
-        }
+// Every question answered Yes; messages and errors counted.
+class TYesDialogs : public TDialogs {
+public:
+    void ShowMessage(const std::string& text) override { said.push_back(text); }
+    void ShowError(const std::string& text) override { said.push_back(text); }
+    TAnswer AskYesNoCancel(const std::string& text, const std::string&) override {
+        asked.push_back(text);
+        return TAnswer::Yes;
     }
-    writer.Remove();
-}
-BENCHMARK(BM_Type10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// The 50 MB file and a journal of 100,000 edits on it, made once.
-struct TRecoveryCase {
-    std::filesystem::path file;
-    std::filesystem::path journal;
-    std::string expected;  // the text the edits make
+    std::optional<QString> OpenFileName(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> SaveFileName(const QString&, const QString&, bool) override { return std::nullopt; }
+    std::optional<TFontSpec> ChooseFont(const TFontSpec&) override { return std::nullopt; }
+    bool PrintSetup(QPrinter&) override { return false; }
+    std::optional<int> AskLineNumber(int) override { return std::nullopt; }
+    std::vector<std::string> asked;
+    std::vector<std::string> said;
 };
-const TRecoveryCase& RecoveryCase() {
-    static const TRecoveryCase c = [] {
-        TRecoveryCase made;
-        const std::string base = Document(1000000);
-        made.file = Folder().path / "big.s";
-        std::ofstream(made.file, std::ios::binary) << base;
-        TJournalWriter writer(Folder().path / "recovery", false);
-        writer.Start(HeaderFor(base));
-        TmwCustomEdit editor;
-        editor.LoadFromBytes(base);
-        editor.AddEditHandler([&](const TTextEdit& e) { writer.Edit(e.From, e.To, e.Text); });
-        std::mt19937 rng(23);
-        for (int i = 0; i < 100000; ++i) {
-            if (i % 40 == 0) editor.SetCaretXY({1 + static_cast<int>(rng() % 20), 1 + static_cast<int>(rng() % 1000000)});
-            const unsigned what = rng() % 20;
-            if (what == 0)
-                editor.CommandProcessor(ecLineBreak);
-            else if (what == 1)
-                editor.CommandProcessor(ecDeleteLastChar);
-            else
-                editor.CommandProcessor(ecChar, static_cast<char>('a' + what));
-            if (i % 5000 == 0) writer.Flush();
+
+// The document of one window: its editor, dialogs and (when a journal folder
+// is given) its journal.
+struct TWindow {
+    explicit TWindow(const std::filesystem::path* stateFolder)
+        : doc(editor, dialogs, [](const QString&) {}) {
+        if (stateFolder) {
+            journal = std::make_unique<TDocumentJournal>(editor, dialogs, *stateFolder);
+            doc.SetJournal(journal.get());
         }
-        writer.Flush();
-        made.journal = writer.File();
-        made.expected = editor.SaveToBytes();
-        if (std::getenv("ORBELIN_BENCH_KEEP")) std::printf("%s %s\n", made.file.c_str(), made.journal.c_str());
-        // The writer's destructor lets go of the lock: an orphan, as after a crash.
-        return made;
-    }();
-    return c;
-}
-
-void BM_OpenFile(benchmark::State& state) {
-    const TRecoveryCase& c = RecoveryCase();
-    for (auto _ : state) {
-        TRegularFileRead read = ReadRegularFile(c.file.string());
-        benchmark::DoNotOptimize(ContentDigest(read.bytes));
-        TmwCustomEdit editor;
-        editor.LoadFromOwnedBytes(std::move(read.bytes));
-        benchmark::DoNotOptimize(editor.LineCount());
+        doc.FormCreate();
     }
-}
-BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
+    ~TWindow() { doc.SetJournal(nullptr); }
 
-void BM_RecoverFile(benchmark::State& state) {
-    const TRecoveryCase& c = RecoveryCase();
-    bool same = true;
-    for (auto _ : state) {
-        TRegularFileRead read = ReadRegularFile(c.file.string());
-        const TJournalContents journal = ReadJournal(TRecoveryFolder::ReadAll(c.journal));
-        if (!journal.Header || ContentDigest(read.bytes) != journal.Header->BaseDigest) state.SkipWithError("base");
-        TmwCustomEdit editor;
-        ReplayJournal(journal, read.bytes, editor);
-        benchmark::DoNotOptimize(editor.LineCount());
-        state.PauseTiming();
-        same = same && editor.SaveToBytes() == c.expected;
-        state.ResumeTiming();
+    TmwCustomEdit editor;
+    TYesDialogs dialogs;
+    std::unique_ptr<TDocumentJournal> journal;
+    TDocument doc;
+};
+
+struct TTimes {
+    double cpu = 0;   // the calling thread's
+    double wall = 0;
+};
+
+double Now(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+TTimes Measure(const std::function<void()>& work) {
+    const double cpu = Now(CLOCK_THREAD_CPUTIME_ID);
+    const double wall = Now(CLOCK_MONOTONIC);
+    work();
+    return {Now(CLOCK_THREAD_CPUTIME_ID) - cpu, Now(CLOCK_MONOTONIC) - wall};
+}
+
+// Median, quartiles and extremes of a set of ratios.
+struct TSpread {
+    explicit TSpread(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        auto at = [&](double q) {
+            const double i = q * static_cast<double>(values.size() - 1);
+            const auto lo = static_cast<std::size_t>(i);
+            const std::size_t hi = std::min(lo + 1, values.size() - 1);
+            return values[lo] + (values[hi] - values[lo]) * (i - static_cast<double>(lo));
+        };
+        min = values.front();
+        q1 = at(0.25);
+        median = at(0.5);
+        q3 = at(0.75);
+        max = values.back();
     }
-    if (!same) state.SkipWithError("the recovered text differs");
-}
-BENCHMARK(BM_RecoverFile)->Unit(benchmark::kMillisecond);
+    double min, q1, median, q3, max;
+};
 
-// One keystroke into the 50 MB document, then one flush.
-void ReportFlushBytes() {
+// Runs a and b alternately (b first every other round), rounds times; prints
+// and returns the median CPU ratio b / a.
+double Compare(const char* what, const char* nameA, const char* nameB, int rounds, const std::function<TTimes()>& a,
+               const std::function<TTimes()>& b, double goal) {
+    std::vector<double> cpuRatios, wallRatios;
+    double cpuA = 0, cpuB = 0, wallA = 0, wallB = 0;
+    for (int round = 0; round < rounds; ++round) {
+        TTimes ta, tb;
+        if (round % 2 == 0) {
+            ta = a();
+            tb = b();
+        } else {
+            tb = b();
+            ta = a();
+        }
+        cpuRatios.push_back(tb.cpu / ta.cpu);
+        wallRatios.push_back(tb.wall / ta.wall);
+        cpuA += ta.cpu;
+        cpuB += tb.cpu;
+        wallA += ta.wall;
+        wallB += tb.wall;
+    }
+    const TSpread cpu(cpuRatios), wall(wallRatios);
+    const double n = rounds;
+    std::printf("%s, %d rounds\n", what, rounds);
+    std::printf("  mean per run: %s %.2f ms CPU (%.2f ms wall), %s %.2f ms CPU (%.2f ms wall)\n", nameA,
+                cpuA / n * 1e3, wallA / n * 1e3, nameB, cpuB / n * 1e3, wallB / n * 1e3);
+    std::printf("  %s / %s, CPU:  median %.3f  quartiles %.3f-%.3f  range %.3f-%.3f\n", nameB, nameA, cpu.median,
+                cpu.q1, cpu.q3, cpu.min, cpu.max);
+    std::printf("  %s / %s, wall: median %.3f  quartiles %.3f-%.3f  range %.3f-%.3f\n", nameB, nameA, wall.median,
+                wall.q1, wall.q3, wall.min, wall.max);
+    std::printf("  goal <= %.1f (median CPU): %s\n", goal, cpu.median <= goal ? "met" : "MISSED");
+    std::fflush(stdout);
+    return cpu.median;
+}
+
+// ---- Typing -------------------------------------------------------------------
+
+void CompareTyping(const std::filesystem::path& folder, int rounds) {
+    const std::filesystem::path file = folder / "typing.s";
+    std::ofstream(file, std::ios::binary) << Document(10000);
+    const std::filesystem::path state = folder / "typing-state";
+    TWindow on(&state);
+    TWindow off(nullptr);
+    on.journal->FlushDelayMs = 0;
+    const QString name = QString::fromStdString(file.string());
+    auto type = [&](TWindow& window) {
+        // Untimed: the file opened afresh (a new journal for the on side).
+        window.editor.SetModified(false);
+        window.doc.OpenFile(name);
+        window.editor.SetCaretXY({5, 5000});
+        QCoreApplication::processEvents();
+        const TTimes t = Measure([&] {
+            for (int i = 0; i < 10000; ++i) {
+                window.editor.CommandProcessor(ecChar, static_cast<char>('a' + i % 26));
+                if (i % 1000 == 999) QCoreApplication::processEvents();
+            }
+        });
+        // Untimed: the writer's thread done before the next run starts.
+        if (window.journal) window.journal->FlushNow();
+        return t;
+    };
+    // A first run of each warms the caches and the allocator.
+    type(off);
+    type(on);
+    Compare("Typing 10,000 characters, journal on / off", "off", "on", rounds, [&] { return type(off); },
+            [&] { return type(on); }, 1.1);
+    if (on.journal->Writer().BytesWritten() == 0) std::printf("  ERROR: the journal wrote nothing\n");
+    on.journal->Remove();
+}
+
+// ---- One flush after one keystroke ----------------------------------------------
+
+void ReportFlushBytes(const std::filesystem::path& folder) {
     const std::string base = Document(1000000);
-    TJournalWriter writer(Folder().path / "flush", false);
-    writer.Start(HeaderFor(base));
+    TJournalWriter writer(folder / "flush", false);
+    TJournalHeader header;
+    header.FileName = (folder / "big.s").string();
+    header.ProcessId = ::getpid();
+    header.Base.Exists = true;
+    header.Base.Size = base.size();
+    header.BaseDigest = ContentDigest(base);
+    writer.Start(header);
     TmwCustomEdit editor;
     editor.LoadFromBytes(base);
     editor.AddEditHandler([&](const TTextEdit& e) { writer.Edit(e.From, e.To, e.Text); });
@@ -174,28 +243,94 @@ void ReportFlushBytes() {
     const std::uint64_t first = writer.LastFlushBytes();
     editor.CommandProcessor(ecChar, 'y');
     writer.Flush();
-    std::printf("bytes written by the flush after one keystroke into a %.1f MB document: %llu (the journal's first, "
+    std::printf("Bytes written by the flush after one keystroke into a %.1f MB document: %llu (the journal's first, "
                 "header included), %llu (a later one); goal < 1024: %s\n",
                 static_cast<double>(base.size()) / 1e6, static_cast<unsigned long long>(first),
                 static_cast<unsigned long long>(writer.LastFlushBytes()), first < 1024 ? "met" : "MISSED");
+    std::fflush(stdout);
     writer.Remove();
+}
+
+// ---- Recovering against opening -------------------------------------------------
+
+void CompareRecovery(const std::filesystem::path& folder, int rounds) {
+    const std::filesystem::path file = folder / "big.s";
+    const std::filesystem::path crashState = folder / "crash-state";
+    const std::filesystem::path emptyState = folder / "open-state";
+    const std::filesystem::path recoverState = folder / "recover-state";
+    const QString name = QString::fromStdString(file.string());
+    std::ofstream(file, std::ios::binary) << Document(1000000);
+
+    // A program opens the file, makes 100,000 edits all over it and is
+    // killed: its journal stays behind, unlocked.
+    std::string expected;
+    std::filesystem::path orphan;
+    {
+        TWindow crashed(&crashState);
+        crashed.doc.OpenFile(name);
+        std::mt19937 rng(23);
+        TmwCustomEdit& editor = crashed.editor;
+        for (int i = 0; i < 100000; ++i) {
+            if (i % 40 == 0)
+                editor.SetCaretXY({1 + static_cast<int>(rng() % 20), 1 + static_cast<int>(rng() % 1000000)});
+            const unsigned what = rng() % 20;
+            if (what == 0)
+                editor.CommandProcessor(ecLineBreak);
+            else if (what == 1)
+                editor.CommandProcessor(ecDeleteLastChar);
+            else
+                editor.CommandProcessor(ecChar, static_cast<char>('a' + what));
+            if (i % 5000 == 4999) crashed.journal->Writer().FlushSoon();
+        }
+        crashed.journal->FlushNow();
+        expected = editor.SaveToBytes();
+        orphan = crashed.journal->Writer().File();
+        // No Closed(): the window's end leaves the journal as a crash does.
+    }
+    std::printf("Journal of 100,000 edits on a %.1f MB file: %ju bytes\n",
+                static_cast<double>(std::filesystem::file_size(file)) / 1e6,
+                static_cast<std::uintmax_t>(std::filesystem::file_size(orphan)));
+
+    bool failed = false;
+    auto open = [&] {
+        std::filesystem::remove_all(emptyState);
+        TWindow window(&emptyState);
+        const TTimes t = Measure([&] { window.doc.OpenFile(name); });
+        failed = failed || !window.dialogs.asked.empty() || window.editor.Modified();
+        return t;
+    };
+    auto recover = [&] {
+        std::filesystem::remove_all(recoverState);
+        std::filesystem::create_directories(recoverState);
+        std::filesystem::copy_file(orphan, recoverState / orphan.filename());
+        TWindow window(&recoverState);
+        const TTimes t = Measure([&] { window.doc.OpenFile(name); });
+        failed = failed || window.dialogs.asked.size() != 1 || !window.editor.Modified() ||
+                 window.editor.SaveToBytes() != expected;
+        return t;
+    };
+    open();
+    recover();
+    Compare("Recovering 100,000 edits of a 50 MB file / opening it", "open", "recover", rounds, open, recover, 2.0);
+    if (failed) std::printf("  ERROR: a run did not open or recover the text expected\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ReportFlushBytes();
-    TRecordingReporter reporter;
-    if (!RunRecording(argc, argv, reporter)) return 1;
-    const auto& t = reporter.seconds;
-    auto ratio = [&](const char* what, const char* base, double goal) {
-        if (!t.count(what) || !t.count(base)) return;
-        const double r = t.at(what).first / t.at(base).first;
-        std::printf("%s: %.2f ms / %s: %.2f ms = %.2f wall time (CPU %.2f), goal <= %.1f: %s\n", what,
-                    t.at(what).first * 1e3, base, t.at(base).first * 1e3, r, t.at(what).second / t.at(base).second,
-                    goal, r <= goal ? "met" : "MISSED");
-    };
-    ratio("BM_Type10000/1", "BM_Type10000/0", 1.1);
-    ratio("BM_RecoverFile", "BM_OpenFile", 2);
+    int rounds = 41;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0) {
+            rounds = std::atoi(argv[i] + 9);
+        } else {
+            std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+            return 2;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TBenchFolder folder;
+    ReportFlushBytes(folder.path);
+    CompareTyping(folder.path, rounds);
+    CompareRecovery(folder.path, std::max(3, rounds / 5));
     return 0;
 }

@@ -324,6 +324,7 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QS
     // made on.
     TFileStamp now;
     std::string base;
+    std::uint64_t baseDigest = ContentDigest({});
     bool changedSince = false;
     if (!header.FileName.empty()) {
         now = StatIdentity(header.FileName);
@@ -334,7 +335,8 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QS
                 changedSince = true;
             }
         }
-        changedSince = changedSince || now.Exists != header.Base.Exists || ContentDigest(base) != header.BaseDigest;
+        baseDigest = ContentDigest(base);
+        changedSince = changedSince || now.Exists != header.Base.Exists || baseDigest != header.BaseDigest;
     }
     const bool snapshot = HasSnapshot(contents);
     if (changedSince && !snapshot) {
@@ -348,19 +350,20 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QS
         return TJournalStep::GoOn;
     }
 
-    ReplayJournal(contents, base, editor_);
+    const std::uint64_t baseSize = base.size();
+    ReplayJournal(contents, std::move(base), editor_);
     editor_.EnsureCursorPosVisible();
     fileName_ = header.FileName.empty() ? QString() : FromKey(header.FileName);
     identity_ = now;
     askedAbout_.reset();
-    digest_ = ContentDigest(base);
+    digest_ = baseDigest;
     // The journal goes on where it stopped: its edits stay the record of the
     // text until the next save. Where it cannot be taken over, a new one
     // starts with the whole text.
     TJournalHeader mine = header;
     mine.ProcessId = ::getpid();
     journal_->Start(fileName_.isEmpty() ? QString() : fileName_, identity_, digest_);
-    if (changedSince || !journal_->Writer().Adopt(journal.File, contents.ValidBytes, mine, base.size())) {
+    if (changedSince || !journal_->Writer().Adopt(journal.File, contents.ValidBytes, mine, baseSize)) {
         journal_->Snapshot();
         journal_->FlushNow();
         std::error_code ec;

@@ -1,6 +1,7 @@
 #include "editor/LineStore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/TextLines.h"
@@ -42,6 +43,46 @@ void TLineStore::Load(std::string&& bytes) {
     ResetRefs();
     liveBytes_ = 0;
     for (const TLineRef& r : refs_) liveBytes_ += r.length;
+}
+
+void TLineStore::Load(std::string&& bytes, const std::vector<std::vector<std::string_view>>& lines) {
+    const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::size_t size = bytes.size();
+    // Where line starts in bytes, or npos when it lies elsewhere.
+    auto offsetIn = [&](std::string_view line) {
+        const auto at = reinterpret_cast<std::uintptr_t>(line.data());
+        if (at < first || at - first > size || line.size() > size - (at - first)) return std::string::npos;
+        return static_cast<std::size_t>(at - first);
+    };
+    std::size_t count = 0;
+    std::size_t copied = 0;
+    for (const auto& block : lines)
+        for (const std::string_view line : block) {
+            ++count;
+            if (offsetIn(line) == std::string::npos) copied += line.size();
+        }
+    added_.clear();
+    added_.shrink_to_fit();
+    added_.reserve(copied);
+    refs_.clear();
+    refs_.shrink_to_fit();
+    refs_.reserve(std::max<std::size_t>(count, 1));
+    liveBytes_ = 0;
+    for (const auto& block : lines)
+        for (const std::string_view line : block) {
+            const std::size_t at = offsetIn(line);
+            if (at == std::string::npos) {
+                refs_.push_back(Append(line));
+            } else {
+                refs_.push_back(TLineRef{at, static_cast<std::uint32_t>(line.size()), 0});
+                liveBytes_ += line.size();
+            }
+        }
+    if (refs_.empty()) refs_.push_back(TLineRef{0, 0, 0});
+    // Offsets, not addresses, were kept: a short text moves with its string.
+    base_ = std::move(bytes);
+    ResetRefs();
+    PackIfWasteful();
 }
 
 void TLineStore::ResetRefs() {

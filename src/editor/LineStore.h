@@ -41,6 +41,12 @@ public:
     // the bytes have beyond their size (their capacity) is kept for the last
     // line to grow into.
     void Load(std::string&& bytes);
+    // Takes the bytes over with the lines given instead of found: each line is
+    // a view either into bytes (kept where it stands, as a loaded line is) or
+    // into some other text (copied into the store). For a text rebuilt from a
+    // loaded one, so that the lines it shares with it cost no copy. The views
+    // must not point into this store.
+    void Load(std::string&& bytes, const std::vector<std::vector<std::string_view>>& lines);
     void Clear();
 
     void SetText(int index, std::string_view text);

@@ -80,6 +80,11 @@ void TmwCustomEdit::LoadFromOwnedBytes(std::string&& bytes) {
     ResetDocument();
 }
 
+void TmwCustomEdit::LoadFromLines(std::string&& bytes, const std::vector<std::vector<std::string_view>>& lines) {
+    lines_.Load(std::move(bytes), lines);
+    ResetDocument();
+}
+
 std::string TmwCustomEdit::SaveToBytes() const {
     std::size_t size = 0;
     for (int i = 0; i < lines_.Count(); ++i) size += lines_.Text(i).size() + 2;

@@ -131,6 +131,9 @@ public:
     void LoadFromBytes(std::string_view bytes);
     // Same, taking the buffer over instead of copying it (a file read into memory).
     void LoadFromOwnedBytes(std::string&& bytes);
+    // Same, with the lines given instead of found in bytes: each a view into
+    // bytes (taken over with them, not copied) or into other text (copied).
+    void LoadFromLines(std::string&& bytes, const std::vector<std::vector<std::string_view>>& lines);
     // Every line followed by CR LF.
     std::string SaveToBytes() const;
     // One empty line; caret at (1, 1); histories emptied; Modified() left alone.

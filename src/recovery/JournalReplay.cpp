@@ -18,9 +18,8 @@ namespace {
 class TReplayText {
 public:
     // Lines end at CR LF, a lone CR or a lone LF; a break at the very end adds
-    // no line; a NUL ends the text (as the editor loads a text).
+    // no line. The caller cuts the text at a NUL, as the editor loads a text.
     explicit TReplayText(std::string_view text) {
-        text = text.substr(0, text.find('\0'));
         auto add = [this](std::string_view line) {
             if (blocks_.empty() || blocks_.back().size() == kBlock) blocks_.emplace_back().reserve(kBlock);
             blocks_.back().push_back(line);
@@ -65,7 +64,8 @@ public:
         const std::size_t suffixAt = joined.size();
         joined.append(last.substr(static_cast<std::size_t>(to.x - 1)));
 
-        std::vector<std::string_view> pieces;
+        std::vector<std::string_view>& pieces = pieces_;
+        pieces.clear();
         std::size_t start = 0;
         for (std::size_t nl; (nl = joined.find('\n', start)) != std::string::npos; start = nl + 1)
             pieces.push_back(std::string_view(joined).substr(start, nl - start));
@@ -86,19 +86,9 @@ public:
         return TPoint{static_cast<int>(suffixAt - lastStart) + 1, y};
     }
 
-    std::string Join() const {
-        std::size_t size = 0;
-        for (const auto& block : blocks_)
-            for (const std::string_view line : block) size += line.size() + 2;
-        std::string out;
-        out.reserve(size);
-        for (const auto& block : blocks_)
-            for (const std::string_view line : block) {
-                out.append(line);
-                out.append("\r\n", 2);
-            }
-        return out;
-    }
+    // The lines, in blocks: views into the text given at construction or into
+    // texts of this object's own.
+    const std::vector<std::vector<std::string_view>>& Lines() const { return blocks_; }
 
 private:
     static constexpr std::size_t kBlock = 512;
@@ -157,6 +147,7 @@ private:
 
     std::vector<std::vector<std::string_view>> blocks_;
     std::deque<std::string> arena_;  // the texts edits made; addresses stay put
+    std::vector<std::string_view> pieces_;  // Replace's new lines, kept for its room
     int count_ = 0;
     mutable std::size_t hintBlock_ = 0;
     mutable int hintFirst_ = 1;
@@ -177,18 +168,24 @@ bool HasSnapshot(const TJournalContents& journal) {
     return false;
 }
 
-void ReplayJournal(const TJournalContents& journal, std::string_view base, TmwCustomEdit& editor) {
+void ReplayJournal(const TJournalContents& journal, std::string base, TmwCustomEdit& editor) {
     const bool snapshot = HasSnapshot(journal);
     const std::size_t start = snapshot ? StartOf(journal) : 0;
-    TReplayText text(snapshot ? std::string_view(journal.Records[start].Text) : base);
-    // The positions were clamped when the edit was made; clamped again here
-    // they cannot reach outside a text that is not the one they were made on.
+    if (snapshot) base = journal.Records[start].Text;
+    if (const std::size_t nul = base.find('\0'); nul != std::string::npos) base.resize(nul);
     TPoint caret{1, 1};
-    for (std::size_t i = snapshot ? start + 1 : 0; i < journal.Records.size(); ++i) {
-        const TJournalRecord& edit = journal.Records[i];
-        if (edit.Kind == TJournalRecord::TKind::Edit) caret = text.Replace(edit.From, edit.To, edit.Text);
+    {
+        TReplayText text(base);
+        // The positions were clamped when the edit was made; clamped again here
+        // they cannot reach outside a text that is not the one they were made on.
+        for (std::size_t i = snapshot ? start + 1 : 0; i < journal.Records.size(); ++i) {
+            const TJournalRecord& edit = journal.Records[i];
+            if (edit.Kind == TJournalRecord::TKind::Edit) caret = text.Replace(edit.From, edit.To, edit.Text);
+        }
+        // The lines no edit touched stay where they are in base, which the
+        // editor takes over: the recovered text is never built a second time.
+        editor.LoadFromLines(std::move(base), text.Lines());
     }
-    editor.LoadFromOwnedBytes(text.Join());
     editor.SetCaretXY(caret);
 }
 

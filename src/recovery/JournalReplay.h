@@ -19,7 +19,8 @@ bool HasSnapshot(const TJournalContents& journal);
 // of them on the base given) and loads the text they make into the editor, as
 // a load does: histories emptied, Modified() left alone; the caret ends where
 // the last edit ended. Edits far apart in a long text cost no more than edits
-// close together.
-void ReplayJournal(const TJournalContents& journal, std::string_view base, TmwCustomEdit& editor);
+// close together, and the base is taken over, not copied: the lines the edits
+// left alone are never copied at all.
+void ReplayJournal(const TJournalContents& journal, std::string base, TmwCustomEdit& editor);
 
 }  // namespace orbelin
