@@ -1,16 +1,20 @@
 // The recovery journal's costs, each measured against a baseline in the same
 // run, through the program's own document (TDocument with its TDocumentJournal,
-// as the main window holds them; offscreen, no widgets):
+// as the main window holds them; no widgets):
 //
 // - Typing: 10,000 characters typed into a 10,000-line document with the
-//   journal on (every edit journaled; the flush timer set to fire whenever the
-//   event loop runs, which it does after each 1,000 keystrokes, so the
-//   journal is handed to its writer's thread ten times) against the same
-//   document with no journal (the event loop run as often). On and off
-//   alternate in rounds (their order too); each round gives the ratio of the
-//   typing thread's CPU time and of wall time; the median over the rounds is
-//   the figure, the quartiles and the extremes its spread. Goal: on / off
-//   <= 1.1.
+//   journal on (every edit journaled, the journal's flush timer armed by the
+//   first edit after a flush) against the same document with no journal. The
+//   event loop runs as often in both; the timer is set to fire at its next
+//   run, which then hands the edits over to the writer's thread. Two rates:
+//   once a run (the program's own: 10,000 keystrokes take a few milliseconds,
+//   far less than the half-second delay, so a run sees one flush at most),
+//   which the goal applies to, and after every 1,000 keystrokes (ten flushes a
+//   run, ten times what the timer allows), which shows what a flush costs
+//   the typing thread. On and off alternate in rounds (their order too); each
+//   round gives the ratio of the typing thread's CPU time and of wall time;
+//   the median over the rounds is the figure, the quartiles and the extremes
+//   its spread. Goal: on / off <= 1.1.
 // - The bytes one flush writes after a single keystroke into a 50 MB document
 //   (1,000,000 lines). Goal: under 1 KB.
 // - Opening a 50 MB file (File > Open's path: the journal folder looked up,
@@ -23,8 +27,8 @@
 //   figure is the median ratio of the opening thread's CPU time and of wall
 //   time. Goal: recover / open <= 2.
 //
-// Usage: bench_recovery [--rounds=N] (typing rounds; the file rounds are a
-// fifth of them, at least 3).
+// Usage: bench_recovery [--rounds=N] [--typing | --recovery]: N typing rounds
+// (41 by default); the file rounds are a fifth of them, at least 3.
 
 #include <time.h>
 #include <unistd.h>
@@ -152,7 +156,7 @@ struct TSpread {
 };
 
 // Runs a and b alternately (b first every other round), rounds times; prints
-// and returns the median CPU ratio b / a.
+// and returns the median CPU ratio b / a, against goal unless it is 0.
 double Compare(const char* what, const char* nameA, const char* nameB, int rounds, const std::function<TTimes()>& a,
                const std::function<TTimes()>& b, double goal) {
     std::vector<double> cpuRatios, wallRatios;
@@ -182,14 +186,17 @@ double Compare(const char* what, const char* nameA, const char* nameB, int round
                 cpu.q1, cpu.q3, cpu.min, cpu.max);
     std::printf("  %s / %s, wall: median %.3f  quartiles %.3f-%.3f  range %.3f-%.3f\n", nameB, nameA, wall.median,
                 wall.q1, wall.q3, wall.min, wall.max);
-    std::printf("  goal <= %.1f (median CPU): %s\n", goal, cpu.median <= goal ? "met" : "MISSED");
+    if (goal > 0) std::printf("  goal <= %.1f (median CPU): %s\n", goal, cpu.median <= goal ? "met" : "MISSED");
     std::fflush(stdout);
     return cpu.median;
 }
 
 // ---- Typing -------------------------------------------------------------------
 
-void CompareTyping(const std::filesystem::path& folder, int rounds) {
+// Typing 10,000 characters into the window's document, the event loop run
+// after each flushEvery keystrokes (the journal's timer, set to fire at the
+// next run of the loop, hands the edits to the writer's thread then).
+void CompareTyping(const std::filesystem::path& folder, int rounds, int flushEvery, const char* what, double goal) {
     const std::filesystem::path file = folder / "typing.s";
     std::ofstream(file, std::ios::binary) << Document(10000);
     const std::filesystem::path state = folder / "typing-state";
@@ -204,9 +211,9 @@ void CompareTyping(const std::filesystem::path& folder, int rounds) {
         window.editor.SetCaretXY({5, 5000});
         QCoreApplication::processEvents();
         const TTimes t = Measure([&] {
-            for (int i = 0; i < 10000; ++i) {
+            for (int i = 1; i <= 10000; ++i) {
                 window.editor.CommandProcessor(ecChar, static_cast<char>('a' + i % 26));
-                if (i % 1000 == 999) QCoreApplication::processEvents();
+                if (i % flushEvery == 0) QCoreApplication::processEvents();
             }
         });
         // Untimed: the writer's thread done before the next run starts.
@@ -216,9 +223,9 @@ void CompareTyping(const std::filesystem::path& folder, int rounds) {
     // A first run of each warms the caches and the allocator.
     type(off);
     type(on);
-    Compare("Typing 10,000 characters, journal on / off", "off", "on", rounds, [&] { return type(off); },
-            [&] { return type(on); }, 1.1);
-    if (on.journal->Writer().BytesWritten() == 0) std::printf("  ERROR: the journal wrote nothing\n");
+    const std::uint64_t before = on.journal->Writer().BytesWritten();
+    Compare(what, "off", "on", rounds, [&] { return type(off); }, [&] { return type(on); }, goal);
+    if (on.journal->Writer().BytesWritten() == before) std::printf("  ERROR: the journal wrote nothing\n");
     on.journal->Remove();
 }
 
@@ -319,18 +326,34 @@ void CompareRecovery(const std::filesystem::path& folder, int rounds) {
 
 int main(int argc, char** argv) {
     int rounds = 41;
+    bool typing = true, recovery = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0) {
             rounds = std::atoi(argv[i] + 9);
+        } else if (std::strcmp(argv[i], "--typing") == 0) {
+            recovery = false;
+        } else if (std::strcmp(argv[i], "--recovery") == 0) {
+            typing = false;
         } else {
-            std::fprintf(stderr, "usage: %s [--rounds=N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds=N] [--typing | --recovery]\n", argv[0]);
             return 2;
         }
     }
     QCoreApplication app(argc, argv);
     TBenchFolder folder;
-    ReportFlushBytes(folder.path);
-    CompareTyping(folder.path, rounds);
-    CompareRecovery(folder.path, std::max(3, rounds / 5));
+    if (typing) {
+        CompareTyping(folder.path, rounds, 10000,
+                      "Typing 10,000 characters, journal on / off (one flush a run: a run is far shorter than the "
+                      "flush delay)",
+                      1.1);
+        CompareTyping(folder.path, rounds, 1000,
+                      "Typing 10,000 characters, journal on / off (a flush every 1,000 keystrokes, ten times what "
+                      "the timer allows)",
+                      0);
+    }
+    if (recovery) {
+        ReportFlushBytes(folder.path);
+        CompareRecovery(folder.path, std::max(3, rounds / 5));
+    }
     return 0;
 }

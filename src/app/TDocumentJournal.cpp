@@ -35,7 +35,7 @@ TDocumentJournal::~TDocumentJournal() {
 }
 
 void TDocumentJournal::Start(const QString& fileName, const TFileStamp& base, std::uint64_t digest) {
-    timer_.stop();
+    Disarm();
     if (fileName != fileName_ || fileName.isEmpty()) reported_ = false;
     fileName_ = fileName;
     TJournalHeader header;
@@ -51,26 +51,38 @@ void TDocumentJournal::Start(const QString& fileName, const TFileStamp& base, st
 
 void TDocumentJournal::Snapshot() {
     writer_->Snapshot(editor_.SaveToBytes());
-    if (!timer_.isActive()) timer_.start(FlushDelayMs);
+    Arm();
 }
 
 void TDocumentJournal::FlushNow() {
-    timer_.stop();
+    Disarm();
     if (writer_->NeedsCompaction()) writer_->Snapshot(editor_.SaveToBytes());
     writer_->Flush();
 }
 
 void TDocumentJournal::Remove() {
-    timer_.stop();
+    Disarm();
     writer_->Remove();
 }
 
 void TDocumentJournal::Edited(const TTextEdit& edit) {
     writer_->Edit(edit.From, edit.To, edit.Text);
-    if (!timer_.isActive()) timer_.start(FlushDelayMs);
+    if (!armed_) Arm();
+}
+
+void TDocumentJournal::Arm() {
+    if (armed_) return;
+    armed_ = true;
+    timer_.start(FlushDelayMs);
+}
+
+void TDocumentJournal::Disarm() {
+    armed_ = false;
+    timer_.stop();
 }
 
 void TDocumentJournal::Tick() {
+    armed_ = false;
     if (writer_->NeedsCompaction()) writer_->Snapshot(editor_.SaveToBytes());
     writer_->FlushSoon();
 }

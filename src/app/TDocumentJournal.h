@@ -54,6 +54,10 @@ public:
 private:
     void Edited(const TTextEdit& edit);
     void Tick();
+    // The flush timer, started by the first edit after a flush. Whether it
+    // runs is kept here: asking the timer costs more than the edit itself.
+    void Arm();
+    void Disarm();
     void CannotWrite(const std::string& reason);
 
     TmwCustomEdit& editor_;
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<TJournalWriter> writer_;
     std::uint64_t editHandler_ = 0;
     QTimer timer_;
+    bool armed_ = false;
     QString fileName_;
     bool reported_ = false;
 };

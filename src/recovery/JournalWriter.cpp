@@ -33,6 +33,9 @@ void SyncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+// The most room a written buffer keeps for the next edits.
+constexpr std::size_t kKeptRoom = 1u << 20;
+
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -150,9 +153,13 @@ void TJournalWriter::Edit(TPoint from, TPoint to, std::string_view text) {
 }
 
 void TJournalWriter::HandOver() {
-    // Copied, not swapped: unsent_ keeps its room, so typing does not grow it
-    // afresh after every flush.
-    pending_.append(unsent_);
+    // Swapped when nothing waits (the usual case): unsent_ then takes over
+    // the room of the edits last written (see FlushUpTo), so a hand-over
+    // neither copies nor allocates, and typing does not grow a buffer afresh.
+    if (pending_.empty())
+        pending_.swap(unsent_);
+    else
+        pending_.append(unsent_);
     unsent_.clear();
 }
 
@@ -321,6 +328,12 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
         written = edits.size();
     }
     std::lock_guard lock(dataMutex_);
+    // The written buffer's room goes back for the next hand-over, unless a
+    // large paste made it large.
+    if (pending_.empty() && pending_.capacity() < edits.capacity() && edits.capacity() <= kKeptRoom) {
+        edits.clear();
+        pending_.swap(edits);
+    }
     if (snapshot) broken_ = false;
     bytesWritten_ += written;
     lastFlushBytes_ = written;

@@ -19,6 +19,7 @@
 #include "app/TDocument.h"
 #include "app/TDocumentJournal.h"
 #include "editor/TmwCustomEdit.h"
+#include "recovery/JournalReplay.h"
 #include "recovery/JournalWriter.h"
 #include "recovery/RecoveryFolder.h"
 
@@ -184,6 +185,40 @@ TEST_F(RecoveryTest, UntitledWorkComesBackFromRecoverUnsavedWork) {
     run->doc.OfferRecovery(false);
     EXPECT_EQ(run->dialogs.rowLists.size(), 1u);
     EXPECT_EQ(run->dialogs.messages, std::vector<std::string>{TDocument::kNothingToRecover});
+}
+
+// Every edit is on disk within the flush delay: after a flush made by the
+// timer and after one asked for at once alike, the next edit starts the timer
+// again.
+TEST_F(RecoveryTest, EveryEditReachesTheJournalWithinTheFlushDelay) {
+    Put(Path("a.s"), "one\r\ntwo\r\n");
+    auto run = Start();
+    run->journal.FlushDelayMs = 10;
+    run->doc.OpenFile(Path("a.s"));
+    // The journal on disk, replayed on the file, gives the editor's text.
+    auto written = [&] {
+        const std::filesystem::path journal = run->journal.Writer().File();
+        if (journal.empty()) return false;
+        TmwCustomEdit replayed;
+        ReplayJournal(ReadJournal(TRecoveryFolder::ReadAll(journal)), Slurp(Path("a.s")), replayed);
+        return replayed.SaveToBytes() == run->Text();
+    };
+    auto waitUntilWritten = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!written() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return written();
+    };
+    run->Type("a");
+    EXPECT_TRUE(waitUntilWritten()) << "the first edit";
+    run->Type("b");
+    EXPECT_TRUE(waitUntilWritten()) << "an edit after the timer's flush";
+    run->Type("c");
+    run->journal.FlushNow();
+    EXPECT_TRUE(written()) << "flushed at once";
+    run->Type("d\ne");
+    EXPECT_TRUE(waitUntilWritten()) << "an edit after a flush at once";
+    EXPECT_EQ(run->Text(), "abcd\r\neone\r\ntwo\r\n");
 }
 
 // Another program appends to the open file: activating the window asks once;

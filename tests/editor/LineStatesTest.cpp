@@ -567,5 +567,77 @@ TEST(LineStore, RandomSplicesMatchPlainList) {
     }
 }
 
+
+// Lines given instead of found (a text rebuilt from a loaded one by replaying
+// edits on it): the pieces of the bytes stay where they are, other lines are
+// copied, and the store edits on as after any load, its last line included.
+TEST(LineStore, GivenLinesKeepTheirPlaceInTheBytes) {
+    // A line is a piece of the bytes (at, length) or a text of its own.
+    struct TLine {
+        std::size_t at;
+        std::size_t length;
+        const char* own;
+    };
+    struct TCase {
+        std::string bytes;
+        std::vector<TLine> lines;
+    };
+    const std::string wide(100000, 'w');
+    const TCase cases[] = {
+        {"ab\ncd", {{0, 2, nullptr}, {3, 2, nullptr}}},  // short enough to live inside the string
+        {"ab\ncd", {{0, 2, nullptr}, {0, 0, "new"}, {3, 2, nullptr}}},
+        {"", {}},
+        {"", {{0, 0, "x"}, {0, 0, ""}}},
+        {"one\r\ntwo\r\nthree\r\n", {{0, 0, "zero"}, {5, 3, nullptr}, {10, 5, nullptr}}},
+        {"one\r\ntwo", {{0, 3, nullptr}, {5, 3, nullptr}}},
+        {wide + "\nlast", {{0, wide.size(), nullptr}, {0, 0, "between"}, {wide.size() + 1, 4, nullptr}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 20)) + " " + std::to_string(c.lines.size()));
+        std::string bytes = c.bytes;
+        std::vector<std::string> own;
+        own.reserve(c.lines.size());
+        std::vector<std::vector<std::string_view>> lines(1);
+        std::vector<std::string> expected;
+        std::size_t copied = 0;
+        for (const TLine& line : c.lines) {
+            std::string_view text;
+            if (line.own) {
+                text = own.emplace_back(line.own);
+                copied += text.size();
+            } else {
+                text = std::string_view(bytes).substr(line.at, line.length);
+            }
+            if (lines.back().size() == 2) lines.emplace_back();
+            lines.back().push_back(text);
+            expected.emplace_back(text);
+        }
+        if (expected.empty()) expected.emplace_back();
+        const char* const first = bytes.data();
+        const std::size_t room = bytes.capacity();
+        TLineStore store;
+        store.Load(std::move(bytes), lines);
+        for (std::string& o : own) std::fill(o.begin(), o.end(), '?');  // copies were taken
+
+        ASSERT_EQ(store.Count(), static_cast<int>(expected.size()));
+        for (int i = 0; i < store.Count(); ++i) ASSERT_EQ(store.Text(i), expected[static_cast<std::size_t>(i)]) << i;
+        if (room > 15 && !c.lines.empty() && !c.lines[0].own) EXPECT_EQ(store.Text(0).data(), first);
+        // The bytes, the copied lines and a reference per line: nothing twice.
+        EXPECT_LE(store.MemoryBytes(), room + std::max<std::size_t>(copied, 15) + 16 * expected.size());
+
+        for (int i = 0; i < 30; ++i) {  // typing at the end of the last line
+            const int last = store.Count() - 1;
+            store.Splice(last, expected.back().size(), 0, "k");
+            expected.back() += 'k';
+        }
+        store.Splice(0, 0, 0, "<");
+        expected.front().insert(0, "<");
+        store.Replace(1, 0, {"inserted"});
+        expected.insert(expected.begin() + 1, "inserted");
+        ASSERT_EQ(store.Count(), static_cast<int>(expected.size()));
+        for (int i = 0; i < store.Count(); ++i) EXPECT_EQ(store.Text(i), expected[static_cast<std::size_t>(i)]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace orbelin

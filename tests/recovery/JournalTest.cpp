@@ -10,6 +10,7 @@
 #include <fcntl.h>
 
 #include <functional>
+#include <random>
 
 #include "EditBurst.h"
 #include "TempFolder.h"
@@ -48,23 +49,54 @@ std::string Recovered(const std::filesystem::path& journal, const std::string& b
     return editor.SaveToBytes();
 }
 
+// Replayed, the journal gives the editor's text exactly, whether its flushes
+// ran on the writer's thread while editing went on (a large paste among the
+// edits) or on the editor's; and the recovered text edits on like a loaded one.
 TEST(JournalTest, ReplayingTheEditsOnTheBaseGivesTheText) {
     TTempFolder folder("orbelin-journal");
     const std::string base = testing::LargeDocument(300);
-    for (const unsigned seed : {1u, 2u, 3u}) {
-        TJournalWriter writer(folder.Path(), false);
-        writer.Start(HeaderFor("/x/prog.s", base));
-        TJournaledEditor doc(writer, base);
-        testing::TEditBurst burst(seed);
-        for (int i = 0; i < 400; ++i) {
-            burst.Step(doc.editor);
-            if (i % 50 == 0) {
-                ASSERT_TRUE(writer.Flush());
+    std::string paste;
+    for (int i = 0; i < 12000; ++i) paste += std::string(98, 'p') + "\r\n";
+    for (const bool worker : {false, true}) {
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE((worker ? "flushed on the writer's thread, seed " : "flushed here, seed ") +
+                         std::to_string(seed));
+            TJournalWriter writer(folder.Path(), worker);
+            writer.Start(HeaderFor("/x/prog.s", base));
+            TJournaledEditor doc(writer, base);
+            testing::TEditBurst burst(seed);
+            for (int i = 0; i < 400; ++i) {
+                burst.Step(doc.editor);
+                if (worker && i == 200) doc.editor.SetSelText(paste);
+                if (i % 50 == 0) {
+                    if (worker)
+                        writer.FlushSoon();
+                    else
+                        ASSERT_TRUE(writer.Flush());
+                }
             }
+            ASSERT_TRUE(writer.Flush());
+            TmwCustomEdit recovered;
+            ReplayJournal(ReadJournal(TRecoveryFolder::ReadAll(writer.File())), base, recovered);
+            ASSERT_EQ(recovered.SaveToBytes(), doc.editor.SaveToBytes());
+
+            // Both edited on alike: typing, breaks and deletions, at the ends
+            // of the text most of all.
+            std::mt19937 rng(seed);
+            for (int i = 0; i < 300; ++i) {
+                const int lines = doc.editor.LineCount();
+                const int y = rng() % 2 ? lines : 1 + static_cast<int>(rng() % static_cast<unsigned>(lines));
+                const TPoint at{1 + static_cast<int>(rng() % 40), y};
+                const TmwEditorCommand commands[] = {ecChar, ecChar, ecLineBreak, ecDeleteLastChar, ecDeleteChar};
+                const TmwEditorCommand command = commands[rng() % 5];
+                for (TmwCustomEdit* editor : {&doc.editor, &recovered}) {
+                    if (i % 10 == 0) editor->SetCaretXY(at);
+                    editor->CommandProcessor(command, 'e');
+                }
+            }
+            EXPECT_EQ(recovered.SaveToBytes(), doc.editor.SaveToBytes());
+            writer.Remove();
         }
-        ASSERT_TRUE(writer.Flush());
-        EXPECT_EQ(Recovered(writer.File(), base), doc.editor.SaveToBytes()) << "seed " << seed;
-        writer.Remove();
     }
 }
 
