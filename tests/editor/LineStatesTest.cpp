@@ -621,7 +621,9 @@ TEST(LineStore, GivenLinesKeepTheirPlaceInTheBytes) {
 
         ASSERT_EQ(store.Count(), static_cast<int>(expected.size()));
         for (int i = 0; i < store.Count(); ++i) ASSERT_EQ(store.Text(i), expected[static_cast<std::size_t>(i)]) << i;
-        if (room > 15 && !c.lines.empty() && !c.lines[0].own) EXPECT_EQ(store.Text(0).data(), first);
+        if (room > 15 && !c.lines.empty() && !c.lines[0].own) {
+            EXPECT_EQ(store.Text(0).data(), first);
+        }
         // The bytes, the copied lines and a reference per line: nothing twice.
         EXPECT_LE(store.MemoryBytes(), room + std::max<std::size_t>(copied, 15) + 16 * expected.size());
 
