@@ -112,10 +112,11 @@ std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
     }
 }
 
-void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change) {
+void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change,
+                            const std::string& valueName) {
     TRootState& state = State(root);
     if (inBatch_) {
-        UpdateInBatch(state, root, change);
+        UpdateInBatch(state, root, change, valueName);
         return;
     }
     TSettingsFile::TLock lock(*state.file);
@@ -141,7 +142,7 @@ void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHiv
 }
 
 void TRegistryStore::UpdateInBatch(TRootState& state, TRootKey root,
-                                   const std::function<bool(TRegistryHive&)>& change) {
+                                   const std::function<bool(TRegistryHive&)>& change, const std::string& valueName) {
     if (!state.batch) {
         auto batch = std::make_unique<TBatchRoot>();
         batch->lock = std::make_unique<TSettingsFile::TLock>(*state.file);
@@ -162,7 +163,10 @@ void TRegistryStore::UpdateInBatch(TRootState& state, TRootKey root,
     if (batch.hive.use_count() > 1)
         batch.hive = ParseOrThrow(batch.hive->ToText(), root);
     try {
-        if (change(*batch.hive)) batch.changed = true;
+        if (change(*batch.hive)) {
+            batch.changed = true;
+            if (batch.firstValue.empty()) batch.firstValue = valueName;
+        }
     } catch (...) {
         batch.failure = std::current_exception();
         throw;
@@ -188,6 +192,17 @@ void TRegistryStore::EndBatch(bool write) {
                 state.bytes = std::move(batch->bytes);
             }
             state.hive = std::move(batch->hive);
+        } catch (const ESettingsWriteError& e) {
+            if (firstFailure) continue;
+            if (batch->firstValue.empty()) {
+                firstFailure = std::current_exception();
+                continue;
+            }
+            try {
+                std::throw_with_nested(ERegistryException::FailedToSetData(batch->firstValue, e));
+            } catch (...) {
+                firstFailure = std::current_exception();
+            }
         } catch (...) {
             if (!firstFailure) firstFailure = std::current_exception();
         }

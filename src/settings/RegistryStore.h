@@ -44,7 +44,10 @@ public:
     // `change` edits the freshly read hive and returns whether it changed
     // anything; only then is the file written. Throws ESettingsWriteError
     // (file untouched), ESettingsFileUnreadable or ESettingsFileDamaged.
-    void Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change);
+    // `valueName` (8-bit) is the first value the change sets, if any: a batch
+    // whose write fails names it (see TBatch).
+    void Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change,
+                const std::string& valueName = {});
 
     // For tests of interrupted writes (see TSettingsFile).
     void SetBeforeRenameHook(std::function<void()> hook);
@@ -79,8 +82,10 @@ public:
     // outside a batch. A change that throws leaves its root out of the batch:
     // none of the batch's changes to that file are written, and its later
     // Updates in the batch throw the same error again at once (the caller
-    // reports one of them). Commit() throws the first failed write; each file
-    // that failed stays as it was. A batch that ends without Commit() (an
+    // reports one of them). Commit() throws the first failed write (as
+    // ERegistryException "Failed to set data for ..." naming the first value
+    // the batch set in that file, the ESettingsWriteError nested; bare when it
+    // only created keys); each file that failed stays as it was. A batch that ends without Commit() (an
     // exception on the way) writes nothing. Batches do not nest.
     class TBatch {
     public:
@@ -101,6 +106,7 @@ private:
         std::optional<std::string> bytes;            // what was read
         std::shared_ptr<TRegistryHive> hive;         // with the batch's changes
         bool changed = false;
+        std::string firstValue;      // the first value set, for the error
         std::exception_ptr failure;  // a change that threw: nothing is written
     };
 
@@ -122,7 +128,8 @@ private:
     std::shared_ptr<const TRegistryHive> Parse(TRootState& state, const std::optional<std::string>& bytes,
                                                TRootKey root);
 
-    void UpdateInBatch(TRootState& state, TRootKey root, const std::function<bool(TRegistryHive&)>& change);
+    void UpdateInBatch(TRootState& state, TRootKey root, const std::function<bool(TRegistryHive&)>& change,
+                       const std::string& valueName);
     void EndBatch(bool write);
 
     std::filesystem::path folder_;

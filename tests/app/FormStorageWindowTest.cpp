@@ -5,6 +5,9 @@
 // the user's.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "FileSizeLimit.h"
 #include <filesystem>
 #include <fstream>
@@ -303,6 +306,40 @@ TEST_F(FormStorageWindowTest, ADamagedFileIsReportedAndKept) {
     EXPECT_NE(fresh.find("\"NormPos\"=\""), std::string::npos) << fresh;
     EXPECT_NE(fresh.find("\"rplsyn_AsmKeyForeground\"=\"32768\""), std::string::npos) << fresh;
     EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+// Each replacement of the settings file costs the disk a flush or two: a close
+// writes the placement, the colours, the output panel and the recent files
+// together, in one replacement, even when every key has to be created first.
+TEST_F(FormStorageWindowTest, ClosingReplacesTheSettingsFileOnce) {
+    Start();
+    form->resize(500, 300);
+    QApplication::processEvents();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, File().parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    Trigger("Exit1");
+    EXPECT_FALSE(form->isVisible());
+    int replaced = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && File().filename() == event->name) ++replaced;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(dialogs.errors.empty());
+    form.reset();
+
+    TRegistry reg(store);
+    ASSERT_TRUE(reg.OpenKey(kData, false));
+    EXPECT_EQ(reg.ReadString("NormPos").empty(), false);
+    EXPECT_EQ(reg.ReadString("rplsyn_StringTxtForeground"), std::to_string(clMaroon));
+    ASSERT_TRUE(reg.OpenKey(std::string(kKey) + "\\Build", false));
+    EXPECT_EQ(reg.ReadString("OutputVisible"), "0");
 }
 
 TEST_F(FormStorageWindowTest, AFailedWriteIsReportedOnceAndTheWindowStillCloses) {

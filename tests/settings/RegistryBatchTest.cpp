@@ -185,10 +185,12 @@ TEST_F(RegistryBatchTest, AFailedWriteIsReportedOnceAtCommitAndLeavesTheFile) {
     int failures = 0;
     try {
         batch.Commit();
-    } catch (const ESettingsWriteError& e) {
+    } catch (const ERegistryException& e) {
         ++failures;
-        EXPECT_EQ(e.Reason(), "File too large");
-        EXPECT_NE(std::string(e.what()).find(UserFile().string()), std::string::npos);
+        // The first value the batch set names the failure, as a single write would.
+        EXPECT_EQ(std::string(e.what()), "Failed to set data for 'Flags'. Cannot write the settings file '" +
+                                             UserFile().string() + "': File too large");
+        EXPECT_THROW(std::rethrow_if_nested(e), ESettingsWriteError);
     }
     EXPECT_EQ(failures, 1);
     EXPECT_NO_THROW(batch.Commit());  // the batch is over
@@ -224,6 +226,16 @@ TEST_F(RegistryBatchTest, AChangeThatFailsKeepsTheWholeBatchOutOfTheFile) {
     EXPECT_EQ(ReadBytes(UserFile()), before);
     reg.WriteString("Later", "x");  // the next write stands alone again
     EXPECT_EQ(writes, 1);
+}
+
+// A batch that only created keys has no value to name: the file's error itself.
+TEST_F(RegistryBatchTest, AFailedWriteOfKeysAloneIsTheFilesError) {
+    TRegistryStore::TBatch batch(store);
+    TRegistry reg(store);
+    ASSERT_TRUE(reg.OpenKey(kDataKey, true));
+    TFileSizeLimit full(0);
+    EXPECT_THROW(batch.Commit(), ESettingsWriteError);
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
 }
 
 TEST_F(RegistryBatchTest, BatchesDoNotNest) {
