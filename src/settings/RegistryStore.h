@@ -85,8 +85,9 @@ public:
     // reports one of them). Commit() throws the first failed write (as
     // ERegistryException "Failed to set data for ..." naming the first value
     // the batch set in that file, the ESettingsWriteError nested; bare when it
-    // only created keys); each file that failed stays as it was. A batch that ends without Commit() (an
-    // exception on the way) writes nothing. Batches do not nest.
+    // only created keys); each file that failed stays as it was. A batch that
+    // ends without Commit() (an exception on the way) writes nothing. Batches
+    // do not nest.
     class TBatch {
     public:
         explicit TBatch(TRegistryStore& store);
