@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/TextLines.h"
+#include "editor/EditorBytes.h"
 #include "highlighter/HighLighter.h"
 
 namespace orbelin {
@@ -81,14 +82,10 @@ void TmwCustomEdit::LoadFromOwnedBytes(std::string&& bytes) {
 }
 
 std::string TmwCustomEdit::SaveToBytes() const {
-    std::size_t size = 0;
-    for (int i = 0; i < lines_.Count(); ++i) size += lines_.Text(i).size() + 2;
-    std::string out;
-    out.reserve(size);
-    for (int i = 0; i < lines_.Count(); ++i) {
-        out.append(lines_.Text(i));
-        out.append("\r\n");
-    }
+    TEditorBytes bytes(*this);
+    std::string out(static_cast<std::size_t>(bytes.Size()), '\0');
+    const std::string_view all = bytes.Next(out.data(), out.size());
+    out.resize(all.size());
     return out;
 }
 
