@@ -109,11 +109,12 @@ public:
     explicit TWriteRun(const TFileWriteOptions& options) : progress_(options.progress) {}
     char* Block() { return Buffer(block_); }
     char* ReadBlock() { return Buffer(readBlock_); }
-    void Begin(std::uint64_t total, bool mayCancel) {
+    // false when the progress cancels at once (only where it may).
+    bool Begin(std::uint64_t total, bool mayCancel) {
         done_ = 0;
         total_ = total;
         mayCancel_ = mayCancel;
-        Report();
+        return Report();
     }
     // false once the progress has cancelled (only where it may).
     bool Moved(std::uint64_t bytes) {
@@ -618,9 +619,9 @@ bool WriteFileSafely(const fs::path& path, TByteSource& bytes, const TFileWriteO
     };
 
     // Until the rename the old file is untouched: a Cancel only discards the new one.
-    run.Begin(bytes.Size(), true);
-    bool cancelled = false;
-    if (int err = WriteSource(temp.fd.Get(), bytes, run, cancelled)) discardAndFail(err);
+    bool cancelled = !run.Begin(bytes.Size(), true);
+    if (!cancelled)
+        if (int err = WriteSource(temp.fd.Get(), bytes, run, cancelled)) discardAndFail(err);
     if (cancelled) {
         discard();
         return false;

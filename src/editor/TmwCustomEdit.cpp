@@ -76,9 +76,12 @@ std::string_view TmwCustomEdit::Line(int n) const {
 
 void TmwCustomEdit::LoadFromBytes(std::string_view bytes) { LoadFromOwnedBytes(std::string(bytes)); }
 
-void TmwCustomEdit::LoadFromOwnedBytes(std::string&& bytes) {
-    lines_.Load(std::move(bytes));
+void TmwCustomEdit::LoadFromOwnedBytes(std::string&& bytes) { LoadFromOwnedBytes(std::move(bytes), {}); }
+
+bool TmwCustomEdit::LoadFromOwnedBytes(std::string&& bytes, const TSplitProgress& progress) {
+    if (!lines_.Load(std::move(bytes), progress)) return false;
     ResetDocument();
+    return true;
 }
 
 std::string TmwCustomEdit::SaveToBytes() const {

@@ -131,6 +131,9 @@ public:
     void LoadFromBytes(std::string_view bytes);
     // Same, taking the buffer over instead of copying it (a file read into memory).
     void LoadFromOwnedBytes(std::string&& bytes);
+    // Same, telling progress how the split into lines goes: false when it
+    // cancelled, and the editor then is exactly as it was.
+    bool LoadFromOwnedBytes(std::string&& bytes, const TSplitProgress& progress);
     // Every line followed by CR LF.
     std::string SaveToBytes() const;
     // One empty line; caret at (1, 1); histories emptied; Modified() left alone.
