@@ -25,6 +25,15 @@ std::string_view TEditorBytes::Next(char* buffer, std::size_t room) {
     std::size_t used = 0;
     while (used < room && line_ <= count) {
         const std::string_view text = editor_.Line(line_);
+        if (at_ == 0 && text.size() + kLineEnd.size() <= room - used) {
+            // The usual case: the whole line and its break fit.
+            std::memcpy(buffer + used, text.data(), text.size());
+            used += text.size();
+            buffer[used++] = kLineEnd[0];
+            buffer[used++] = kLineEnd[1];
+            ++line_;
+            continue;
+        }
         if (at_ < text.size()) {
             const std::size_t n = std::min(room - used, text.size() - at_);
             std::memcpy(buffer + used, text.data() + at_, n);
