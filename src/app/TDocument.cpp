@@ -456,7 +456,14 @@ void TDocument::OfferRecovery(bool atStartUp) {
 bool TDocument::SameTextOnDisk(const TFileStamp& now) const {
     if (!now.Exists || now.Size != identity_.Size) return false;
     try {
-        const auto text = ReadDocumentFile(fileName_);
+        // A long file is read under a box too; cancelled, it counts as changed
+        // and the question that follows decides.
+        std::unique_ptr<TProgress> progress;
+        auto step = [&](std::uint64_t done, std::uint64_t total) {
+            if (!progress) progress = dialogs_.ShowProgress(ReadingText(fileName_));
+            return !progress || progress->Step(done, total);
+        };
+        const auto text = ReadDocumentFile(fileName_, step, ProgressFrom);
         return text && ContentDigest(text->bytes) == digest_;
     } catch (const std::exception&) {
         return false;

@@ -97,12 +97,26 @@ TEST_F(DocumentProgressTest, ALongSaveShowsProgressAndCancelKeepsTheOldFile) {
     EXPECT_EQ(steps.back().done, steps.back().total);
     EXPECT_FALSE(dialogs.progressOpen);
 
-    // Touched by another program: the same text, so nothing to ask.
+    // Touched by another program: the same text (read under a box of its
+    // own), so nothing to ask.
     const struct timespec times[2] = {{0, UTIME_NOW}, {12345, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path("a.s")).constData(), times, 0), 0);
+    dialogs.progressTexts.clear();
     doc.CheckDisk();
     EXPECT_TRUE(dialogs.asks.empty());
+    EXPECT_EQ(dialogs.progressTexts, std::vector<std::string>{TDocument::ReadingText(Path("a.s"))});
     EXPECT_TRUE(dialogs.AllAnswersUsed());
+
+    // Touched again, and the comparison cancelled: the file counts as changed
+    // and the question decides (No: the document stays).
+    const struct timespec later[2] = {{0, UTIME_NOW}, {23456, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path("a.s")).constData(), later, 0), 0);
+    Script([](const TStep&) { return false; });
+    dialogs.answers = {TAnswer::No};
+    doc.CheckDisk();
+    ASSERT_EQ(dialogs.asks.size(), 1u);
+    EXPECT_EQ(dialogs.asks[0].text, TDocument::ChangedText(Path("a.s")));
+    EXPECT_FALSE(dialogs.progressOpen);
 }
 
 // A short save shows no box.
