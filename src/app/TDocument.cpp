@@ -47,6 +47,21 @@ std::string SizeText(std::uint64_t bytes) {
     return std::to_string(bytes / (1024 * 1024)) + " MB";
 }
 
+// Holds CheckDisk off while the document's file is read or written: a progress
+// box lets the watcher's and the window's events through, and a question (or a
+// reload) about a file half written or half read must not come in between.
+class THoldDiskChecks {
+public:
+    explicit THoldDiskChecks(bool& checking) : checking_(checking), was_(checking) { checking_ = true; }
+    ~THoldDiskChecks() { checking_ = was_; }
+    THoldDiskChecks(const THoldDiskChecks&) = delete;
+    THoldDiskChecks& operator=(const THoldDiskChecks&) = delete;
+
+private:
+    bool& checking_;
+    bool was_;
+};
+
 }  // namespace
 
 TDocument::TDocument(TmwCustomEdit& editor, TDialogs& dialogs, TCaptionSetter setCaption)
@@ -222,6 +237,7 @@ void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
                                   : kPart;
         return !progress || progress->Step(part * kPart + within, 3 * kPart);
     };
+    const THoldDiskChecks hold(checking_);
     // The identity before the read: a change while it reads is a change
     // after it, and is asked about.
     const TFileStamp identity = StatIdentity(QFile::encodeName(fileName).toStdString());
@@ -333,6 +349,7 @@ bool TDocument::WriteTo(const QString& fileName, const std::optional<TFileIdenti
         boxMayCancel = mayCancel;
         return !progress || progress->Step(done, total);
     };
+    const THoldDiskChecks hold(checking_);
     const bool written = WriteDocumentFile(fileName, bytes, recreate, step);
     progress.reset();
     if (!written) return false;

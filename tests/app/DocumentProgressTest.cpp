@@ -129,14 +129,21 @@ TEST_F(DocumentProgressTest, AShortSaveShowsNoBox) {
 }
 
 // A file with two names is written in place, which cannot stop half-way: its
-// box has no Cancel, and the save goes to its end.
+// box has no Cancel, and the save goes to its end. The box lets events
+// through, but the file changing under the save is not asked about.
 TEST_F(DocumentProgressTest, AnInPlaceSaveShowsNoCancelAndFinishes) {
     Put(Path("a.s"), "old\r\n");
     ASSERT_EQ(::link(QFile::encodeName(Path("a.s")).constData(), QFile::encodeName(Path("b.s")).constData()), 0);
     OpenFile(Path("a.s"));
     editor.SetSelText(LongText(3u << 20));
-    Script([](const TStep&) { return false; });
+    Script([this](const TStep&) {
+        doc.CheckDisk();  // the watcher, or the window activated
+        return false;
+    });
     EXPECT_TRUE(doc.Save());
+    EXPECT_TRUE(dialogs.asks.empty());
+    doc.CheckDisk();
+    EXPECT_TRUE(dialogs.asks.empty());
     EXPECT_EQ(dialogs.progressCancellable, std::vector<bool>{false});
     EXPECT_EQ(Slurp(Path("b.s")), Text());
     EXPECT_FALSE(editor.Modified());
