@@ -1,6 +1,7 @@
-// Cost of saving a large document: what Save does (the editor's lines joined
-// into the file's bytes, then the safe writer: a new file beside the old one,
-// written, synced, given the old one's identity and renamed over it), against
+// Cost of saving a large document: what Save does (the safe writer takes the
+// editor's lines with their line breaks block by block, and their digest on the
+// way: a new file beside the old one, written, synced, given the old one's
+// identity and renamed over it), against
 // the least any save must do: one write() of the same bytes into a file and
 // one fsync. The ratio is printed after the table. The files are made under
 // $TMPDIR (default /tmp), so the figures depend on that disk.
@@ -20,7 +21,9 @@
 
 #include "RecordingReporter.h"
 #include "common/FileWrite.h"
+#include "editor/EditorBytes.h"
 #include "editor/TmwCustomEdit.h"
+#include "recovery/FileIdentity.h"
 
 namespace orbelin {
 namespace {
@@ -69,7 +72,12 @@ void BM_SaveDocument(benchmark::State& state) {
     TBenchFolder folder;
     const std::filesystem::path file = folder.path / "doc.s";
     WriteFileSafely(file, "old text\r\n");
-    for (auto _ : state) WriteFileSafely(file, doc.editor.SaveToBytes());
+    for (auto _ : state) {
+        TEditorBytes lines(doc.editor);
+        TDigestingSource bytes(lines);
+        WriteFileSafely(file, bytes);
+        benchmark::DoNotOptimize(bytes.Digest());
+    }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(doc.size));
 }
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -39,10 +39,17 @@ std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TRe
 }
 
 void WriteDocumentFile(const QString& fileName, const std::string& bytes, const std::optional<TFileIdentity>& recreate) {
+    TStringSource source(bytes);
+    WriteDocumentFile(fileName, source, recreate, {});
+}
+
+bool WriteDocumentFile(const QString& fileName, TByteSource& bytes, const std::optional<TFileIdentity>& recreate,
+                       const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress) {
     try {
         TFileWriteOptions options;
         options.recreate = recreate;
-        WriteFileSafely(FileNameBytes(fileName), bytes, options);
+        options.progress = progress;
+        return WriteFileSafely(FileNameBytes(fileName), bytes, options);
     } catch (const EFileWriteFailure& failure) {
         if (failure.Stage() == EFileWriteFailure::TStage::Start) throw EFCreateError(Utf8(fileName), failure.Reason());
         throw EWriteError(Utf8(fileName), failure.Reason());

@@ -70,6 +70,11 @@ std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TRe
 // anew with `recreate`'s mode and, where allowed, owner (see FileIdentity).
 void WriteDocumentFile(const QString& fileName, const std::string& bytes,
                        const std::optional<TFileIdentity>& recreate = std::nullopt);
+// The same with bytes that come piece by piece and a progress for a long
+// write (see TFileWriteOptions::progress); false when it cancelled the write,
+// which then changed nothing.
+bool WriteDocumentFile(const QString& fileName, TByteSource& bytes, const std::optional<TFileIdentity>& recreate,
+                       const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress);
 
 // The mode, owner and group of the regular file of that name, if there is one.
 std::optional<TFileIdentity> FileIdentity(const QString& fileName);

@@ -69,10 +69,13 @@ public:
     // lineCount (TGoToLine::Parse). A text it does not take is reported
     // (TGoToLine::RangeMessage) and the dialog stays. Nothing when cancelled.
     virtual std::optional<int> AskLineNumber(int lineCount) = 0;
-    // A progress box over the main window for a long task described by text.
-    // Dialogs that show none return nothing, and the task then runs to its end.
-    virtual std::unique_ptr<TProgress> ShowProgress(const std::string& text) {
+    // A progress box over the main window for a long task described by text;
+    // without a Cancel button where the task cannot stop half-way (cancellable
+    // false). Dialogs that show none return nothing, and the task then runs to
+    // its end.
+    virtual std::unique_ptr<TProgress> ShowProgress(const std::string& text, bool cancellable = true) {
         (void)text;
+        (void)cancellable;
         return nullptr;
     }
 

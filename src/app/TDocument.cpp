@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "app/TApplication.h"
 #include "app/TDialogs.h"
 #include "app/TDocumentJournal.h"
+#include "editor/EditorBytes.h"
 #include "editor/TmwCustomEdit.h"
 #include "recovery/JournalReplay.h"
 #include "recovery/RecoveryFolder.h"
@@ -44,6 +46,21 @@ std::string SizeText(std::uint64_t bytes) {
     if (bytes < 10 * 1024 * 1024) return std::to_string(bytes / 1024) + " KB";
     return std::to_string(bytes / (1024 * 1024)) + " MB";
 }
+
+// Holds CheckDisk off while the document's file is read or written: a progress
+// box lets the watcher's and the window's events through, and a question (or a
+// reload) about a file half written or half read must not come in between.
+class THoldDiskChecks {
+public:
+    explicit THoldDiskChecks(bool& checking) : checking_(checking), was_(checking) { checking_ = true; }
+    ~THoldDiskChecks() { checking_ = was_; }
+    THoldDiskChecks(const THoldDiskChecks&) = delete;
+    THoldDiskChecks& operator=(const THoldDiskChecks&) = delete;
+
+private:
+    bool& checking_;
+    bool was_;
+};
 
 }  // namespace
 
@@ -138,6 +155,10 @@ std::string TDocument::ReadingText(const QString& fileName) {
     return "Reading " + DisplayFileNameUtf8(fileName) + "...";
 }
 
+std::string TDocument::SavingText(const QString& fileName) {
+    return "Saving " + DisplayFileNameUtf8(fileName) + "...";
+}
+
 std::string TDocument::UnrepresentableText(const QString& fileName) {
     return "The file dialog cannot show the real name of this file, which is not UTF-8 (" +
            DisplayFileNameUtf8(fileName) +
@@ -199,21 +220,45 @@ void TDocument::Load(const QString& fileName) {
 void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
     // Read first and take the name only when that worked, so that a later Save
     // can never write the old text over the file that failed to open.
+    //
+    // A long file's box covers every step until the text is in the editor:
+    // reading, its digest and the split into lines, a third of the bar each;
+    // Cancel works until the end of the split and leaves everything as it was.
     std::unique_ptr<TProgress> progress;
-    auto step = [&](std::uint64_t done, std::uint64_t total) {
-        if (!progress) progress = dialogs_.ShowProgress(ReadingText(fileName));
-        return !progress || progress->Step(done, total);
+    bool reporting = false;
+    constexpr std::uint64_t kPart = 1u << 20;
+    auto step = [&](std::uint64_t part, std::uint64_t done, std::uint64_t total) {
+        if (!reporting) {
+            reporting = true;
+            progress = dialogs_.ShowProgress(ReadingText(fileName));
+        }
+        const auto within = total ? static_cast<std::uint64_t>(static_cast<double>(std::min(done, total)) /
+                                                               static_cast<double>(total) * kPart)
+                                  : kPart;
+        return !progress || progress->Step(part * kPart + within, 3 * kPart);
     };
+    const THoldDiskChecks hold(checking_);
     // The identity before the read: a change while it reads is a change
     // after it, and is asked about.
     const TFileStamp identity = StatIdentity(QFile::encodeName(fileName).toStdString());
-    std::optional<TDocumentText> text = ReadDocumentFile(fileName, step, ProgressFrom);
-    progress.reset();
+    std::optional<TDocumentText> text = ReadDocumentFile(
+        fileName, [&](std::uint64_t done, std::uint64_t total) { return step(0, done, total); }, ProgressFrom);
     if (!text) return;  // cancelled: nothing has changed
     const bool cutAtNul = text->cutAtNul;
-    const std::uint64_t digest = ContentDigest(text->bytes);
+    const std::string& bytes = text->bytes;
+    reporting = reporting || bytes.size() >= ProgressFrom;
+    TContentDigest digesting(bytes.size());
+    constexpr std::size_t kDigestPiece = 16u << 20;
+    for (std::size_t at = 0; at < bytes.size(); at += kDigestPiece) {
+        digesting.Add(std::string_view(bytes).substr(at, kDigestPiece));
+        if (reporting && !step(1, std::min(bytes.size(), at + kDigestPiece), bytes.size())) return;
+    }
+    const std::uint64_t digest = digesting.Value();
     const int caretLine = editor_.CaretY();
-    editor_.LoadFromOwnedBytes(std::move(text->bytes));
+    TSplitProgress splitting;
+    if (reporting) splitting = [&](std::uint64_t done, std::uint64_t total) { return step(2, done, total); };
+    if (!editor_.LoadFromOwnedBytes(std::move(text->bytes), splitting)) return;
+    progress.reset();
     if (keepCaretLine) {
         editor_.SetCaretXY({1, std::min(caretLine, editor_.LineCount())});
         editor_.EnsureCursorPosVisible();
@@ -239,7 +284,7 @@ bool TDocument::Save() {
     if (fileName_.isEmpty()) return SaveAs();
     if (!MaySaveOnto(fileName_)) return false;
     // A file another program deleted or moved meanwhile comes back as it was.
-    WriteTo(fileName_, loadedAs_);
+    if (!WriteTo(fileName_, loadedAs_)) return false;
     loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
     StartJournal(digest_);
@@ -254,7 +299,7 @@ bool TDocument::SaveAs() {
     CheckDialogName(*chosen);
     saveDialogFileName_ = *chosen;
     if (JournalKey(*chosen) == JournalKey(fileName_) && !MaySaveOnto(*chosen)) return false;
-    WriteTo(*chosen);
+    if (!WriteTo(*chosen)) return false;
     fileName_ = *chosen;
     loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
@@ -281,14 +326,39 @@ void TDocument::FileUsed() {
     if (onFileUsed_) onFileUsed_(AbsoluteFileName(fileName_));
 }
 
-void TDocument::WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate) {
-    const std::string bytes = editor_.SaveToBytes();
-    WriteDocumentFile(fileName, bytes, recreate);
+bool TDocument::WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate) {
+    // Written from the lines as they stand, digested on the way.
+    TEditorBytes lines(editor_);
+    TDigestingSource bytes(lines);
+    std::unique_ptr<TProgress> progress;
+    bool asked = false;          // whether a box was asked for (dialogs may show none)
+    bool boxMayCancel = false;   // whether the box asked for has a Cancel
+    const auto started = std::chrono::steady_clock::now();
+    auto step = [&](std::uint64_t done, std::uint64_t total, bool mayCancel) {
+        if (!asked) {
+            if (total < SaveProgressFrom && std::chrono::steady_clock::now() - started < std::chrono::seconds(1))
+                return true;
+        } else if (boxMayCancel == mayCancel) {
+            return !progress || progress->Step(done, total);
+        }
+        // The first box, or one with (or without) Cancel now that the writer
+        // has turned to writing in place.
+        progress.reset();
+        progress = dialogs_.ShowProgress(SavingText(fileName), mayCancel);
+        asked = true;
+        boxMayCancel = mayCancel;
+        return !progress || progress->Step(done, total);
+    };
+    const THoldDiskChecks hold(checking_);
+    const bool written = WriteDocumentFile(fileName, bytes, recreate, step);
+    progress.reset();
+    if (!written) return false;
     // The program's own save is no outside change: the file as written is
     // the new base.
     identity_ = StatIdentity(QFile::encodeName(fileName).toStdString());
     askedAbout_.reset();
-    digest_ = ContentDigest(bytes);
+    digest_ = bytes.Digest();
+    return true;
 }
 
 // ---- Journals -----------------------------------------------------------------
@@ -406,7 +476,14 @@ void TDocument::OfferRecovery(bool atStartUp) {
 bool TDocument::SameTextOnDisk(const TFileStamp& now) const {
     if (!now.Exists || now.Size != identity_.Size) return false;
     try {
-        const auto text = ReadDocumentFile(fileName_);
+        // A long file is read under a box too; cancelled, it counts as changed
+        // and the question that follows decides.
+        std::unique_ptr<TProgress> progress;
+        auto step = [&](std::uint64_t done, std::uint64_t total) {
+            if (!progress) progress = dialogs_.ShowProgress(ReadingText(fileName_));
+            return !progress || progress->Step(done, total);
+        };
+        const auto text = ReadDocumentFile(fileName_, step, ProgressFrom);
         return text && ContentDigest(text->bytes) == digest_;
     } catch (const std::exception&) {
         return false;

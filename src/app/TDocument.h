@@ -115,6 +115,8 @@ public:
     static std::string NulWarning(const QString& fileName);
     // Shown in the progress box while a long file is read.
     static std::string ReadingText(const QString& fileName);
+    // Shown in the progress box while a long save writes the file.
+    static std::string SavingText(const QString& fileName);
     // The error for a name the file dialog gave that stands for no file:
     // the dialog cannot show names that are not UTF-8.
     static std::string UnrepresentableText(const QString& fileName);
@@ -128,6 +130,12 @@ public:
     // Files of at least this size are read with a progress box, whose Cancel
     // leaves the document as it was.
     std::uint64_t ProgressFrom = 32u << 20;
+    // A save shows its progress box once it has taken a second, or from the
+    // start for a text of at least this size. Its Cancel, offered while the
+    // old file is still whole (the new one written beside it), leaves the
+    // file as it was and the document modified; a file written in place
+    // (hard links and the like) cannot stop half-way and shows no Cancel.
+    std::uint64_t SaveProgressFrom = 256u << 20;
 
 private:
     // Reads the file into the editor and takes its name (Open's steps after
@@ -137,8 +145,9 @@ private:
     void ReadFile(const QString& fileName, bool keepCaretLine);
     // Writes the text; the file as written becomes the base (identity and
     // digest), which the caller hands the journal once the name is settled.
-    // recreate: what the file was, for a file deleted meanwhile.
-    void WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate = std::nullopt);
+    // recreate: what the file was, for a file deleted meanwhile. False when
+    // the user cancelled the save (nothing changed).
+    bool WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate = std::nullopt);
     void FileUsed();
     // Throws EUnrepresentableName for a dialog's name that may stand for a
     // file the dialog could not show and that names no file.

@@ -82,8 +82,10 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& startNa
 // The bar counts in thousandths: a QProgressDialog range is an int.
 class TQtProgress : public TProgress {
 public:
-    TQtProgress(QWidget* parent, const std::string& text)
-        : dialog_(MessageToQString(text), QObject::tr("Cancel"), 0, kSteps, parent) {
+    TQtProgress(QWidget* parent, const std::string& text, bool cancellable)
+        : dialog_(MessageToQString(text), QObject::tr("Cancel"), 0, kSteps, parent), cancellable_(cancellable) {
+        // A task that cannot stop shows no Cancel to press.
+        if (!cancellable_) dialog_.setCancelButton(nullptr);
         dialog_.setWindowTitle(TApplication::Title);
         UseDialogWindowFlags(dialog_);
         dialog_.setWindowModality(Qt::WindowModal);
@@ -96,12 +98,13 @@ public:
         const int value = total ? static_cast<int>(std::min<std::uint64_t>(done, total) * kSteps / total) : kSteps;
         dialog_.setValue(value);  // a modal progress dialog handles the events here
         QCoreApplication::processEvents();
-        return !dialog_.wasCanceled();
+        return !cancellable_ || !dialog_.wasCanceled();
     }
 
 private:
     static constexpr int kSteps = 1000;
     QProgressDialog dialog_;
+    bool cancellable_;
 };
 
 // Turns a widget off again whenever something turns it on.
@@ -118,8 +121,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<TProgress> TQtDialogs::ShowProgress(const std::string& text) {
-    return std::make_unique<TQtProgress>(parent_, text);
+std::unique_ptr<TProgress> TQtDialogs::ShowProgress(const std::string& text, bool cancellable) {
+    return std::make_unique<TQtProgress>(parent_, text, cancellable);
 }
 
 void TQtDialogs::ShowMessage(const std::string& text) { Inform(parent_, QMessageBox::NoIcon, text); }

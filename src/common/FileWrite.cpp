@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -80,19 +81,125 @@ int WriteAll(int fd, std::string_view bytes, off_t offset) {
     return 0;
 }
 
-// The whole file from offset 0, or errno.
-int ReadAll(int fd, std::string& out) {
-    out.clear();
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(out.size()));
+// Up to size bytes from offset, fewer only at the end of the file; 0 or errno.
+int ReadAt(int fd, char* out, std::size_t size, off_t offset, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, offset + off_t(got));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
-        if (n == 0) return 0;
-        out.append(buffer, std::size_t(n));
+        if (n == 0) break;
+        got += std::size_t(n);
     }
+    return 0;
+}
+
+// Blocks of this size go to the disk at a time: large enough that the system
+// calls cost nothing, small enough to stay in the cache and to keep the
+// progress moving.
+constexpr std::size_t kBlock = 4u << 20;
+
+// What one save carries through its steps: the block buffers it reuses and its
+// progress, which counts the bytes moved against the total of the current way
+// of writing (a fall-back to writing in place starts a new count).
+class TWriteRun {
+public:
+    explicit TWriteRun(const TFileWriteOptions& options) : progress_(options.progress) {}
+    char* Block() { return Buffer(block_); }
+    char* ReadBlock() { return Buffer(readBlock_); }
+    // false when the progress cancels at once (only where it may).
+    bool Begin(std::uint64_t total, bool mayCancel) {
+        done_ = 0;
+        total_ = total;
+        mayCancel_ = mayCancel;
+        return Report();
+    }
+    // false once the progress has cancelled (only where it may).
+    bool Moved(std::uint64_t bytes) {
+        done_ += bytes;
+        return Report();
+    }
+
+private:
+    static char* Buffer(std::unique_ptr<char[]>& buffer) {
+        if (!buffer) buffer.reset(new char[kBlock]);
+        return buffer.get();
+    }
+    bool Report() {
+        if (!progress_) return true;
+        return progress_(std::min(done_, total_), total_, mayCancel_) || !mayCancel_;
+    }
+
+    const std::function<bool(std::uint64_t, std::uint64_t, bool)>& progress_;
+    std::unique_ptr<char[]> block_;
+    std::unique_ptr<char[]> readBlock_;
+    std::uint64_t done_ = 0;
+    std::uint64_t total_ = 0;
+    bool mayCancel_ = false;
+};
+
+// The whole file from offset 0, or errno.
+int ReadAll(int fd, std::string& out, TWriteRun& run) {
+    out.clear();
+    char* block = run.ReadBlock();
+    for (;;) {
+        std::size_t got = 0;
+        if (int err = ReadAt(fd, block, kBlock, off_t(out.size()), got)) return err;
+        if (got == 0) return 0;
+        out.append(block, got);
+        run.Moved(got);
+    }
+}
+
+// Every byte of text in blocks, each reported; 0 or errno.
+int WriteReported(int fd, std::string_view text, TWriteRun& run) {
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+        const std::string_view piece = text.substr(at, kBlock);
+        if (int err = WriteAll(fd, piece, off_t(at))) return err;
+        run.Moved(piece.size());
+    }
+    return 0;
+}
+
+// Every byte of the source from offset 0; 0 or errno. cancelled is set, and
+// writing stops, when the progress says so.
+int WriteSource(int fd, TByteSource& bytes, TWriteRun& run, bool& cancelled) {
+    bytes.Rewind();
+    std::uint64_t offset = 0;
+    for (std::string_view piece = bytes.Next(run.Block(), kBlock); !piece.empty();
+         piece = bytes.Next(run.Block(), kBlock)) {
+        if (int err = WriteAll(fd, piece, off_t(offset))) return err;
+        offset += piece.size();
+        if (!run.Moved(piece.size())) {
+            cancelled = true;
+            return 0;
+        }
+    }
+    // A source that gives other than it promised must not pass as written.
+    return offset == bytes.Size() ? 0 : EIO;
+}
+
+// Whether the file holds exactly the source's bytes and nothing after them;
+// 0 or errno.
+int SameAsSource(int fd, TByteSource& bytes, TWriteRun& run, bool& same) {
+    bytes.Rewind();
+    same = false;
+    std::uint64_t offset = 0;
+    for (std::string_view piece = bytes.Next(run.Block(), kBlock); !piece.empty();
+         piece = bytes.Next(run.Block(), kBlock)) {
+        std::size_t got = 0;
+        if (int err = ReadAt(fd, run.ReadBlock(), piece.size(), off_t(offset), got)) return err;
+        if (got != piece.size() || std::memcmp(run.ReadBlock(), piece.data(), got) != 0) return 0;
+        offset += got;
+        run.Moved(got);
+    }
+    char after = 0;
+    std::size_t got = 0;
+    if (int err = ReadAt(fd, &after, 1, off_t(offset), got)) return err;
+    same = got == 0;
+    return 0;
 }
 
 // fsync, where "this kind of file cannot be synced" is no failure.
@@ -368,12 +475,12 @@ bool RenameImpossible(int err) { return err == EBUSY || err == EXDEV || err == E
 // name: written whole under a temporary name first and then renamed over any
 // older copy, so that a copy left by an earlier, interrupted save never stands
 // for the present bytes. Empty when none can be made.
-fs::path KeepBackup(const fs::path& target, std::string_view oldBytes) {
+fs::path KeepBackup(const fs::path& target, std::string_view oldBytes, TWriteRun& run) {
     TTempFile temp;
     CreateBeside(target, 0600, temp);
     if (!temp.fd.Open()) return {};
     const fs::path backup = BackupNameFor(target);
-    if (WriteAll(temp.fd.Get(), oldBytes, 0) != 0 || Sync(temp.fd.Get()) != 0 || temp.fd.Close() != 0 ||
+    if (WriteReported(temp.fd.Get(), oldBytes, run) != 0 || Sync(temp.fd.Get()) != 0 || temp.fd.Close() != 0 ||
         ::rename(temp.path.c_str(), backup.c_str()) != 0) {
         ::unlink(temp.path.c_str());
         return {};
@@ -385,26 +492,30 @@ fs::path KeepBackup(const fs::path& target, std::string_view oldBytes) {
     return backup;
 }
 
-// Writes into the file itself, with the old bytes kept to put back.
-void WriteInPlace(const fs::path& target, const struct stat& old, std::string_view bytes) {
+// Writes into the file itself, with the old bytes kept to put back. Once it
+// has begun it goes to its end: its progress cannot cancel.
+void WriteInPlace(const fs::path& target, const struct stat& old, TByteSource& bytes, TWriteRun& run) {
     TFd fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.Open()) Fail(TStage::Start, errno, target);
     struct stat opened {};
     if (::fstat(fd.Get(), &opened) != 0) Fail(TStage::Start, errno, target);
     if (!S_ISREG(opened.st_mode)) FailNotRegular(opened.st_mode, target);
+    const std::uint64_t size = bytes.Size();
+    // The old bytes read and copied, the new ones written and read back.
+    run.Begin(2 * std::uint64_t(opened.st_size) + 2 * size, false);
     std::string oldBytes;
-    if (int err = ReadAll(fd.Get(), oldBytes)) Fail(TStage::Start, err, target);
+    if (int err = ReadAll(fd.Get(), oldBytes, run)) Fail(TStage::Start, err, target);
     // Under a file-size limit a write past it fails part-way, and so would
     // putting the old bytes back: such a save is refused before anything changes.
-    if (!SizeAllowed(std::max(bytes.size(), oldBytes.size()))) Fail(TStage::Write, EFBIG, target);
+    if (!SizeAllowed(std::max<std::uint64_t>(size, oldBytes.size()))) Fail(TStage::Write, EFBIG, target);
 
     // A copy on disk as well where one can be made, for a crash in the middle.
-    const fs::path backup = KeepBackup(target, oldBytes);
+    const fs::path backup = KeepBackup(target, oldBytes, run);
 
     // Room for the new bytes is claimed before any old byte changes, so that a
     // full disk usually stops the save with the file untouched.
-    if (bytes.size() > oldBytes.size() &&
-        ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP &&
+    if (size > oldBytes.size() &&
+        ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 && errno != EOPNOTSUPP &&
         errno != ENOSYS) {
         int err = errno;
         if (!backup.empty()) ::unlink(backup.c_str());
@@ -418,12 +529,13 @@ void WriteInPlace(const fs::path& target, const struct stat& old, std::string_vi
         if (restored && !backup.empty()) ::unlink(backup.c_str());
         Fail(TStage::Write, err, target);
     };
-    if (int err = WriteAll(fd.Get(), bytes, 0)) restoreAndFail(err);
-    if (::ftruncate(fd.Get(), off_t(bytes.size())) != 0) restoreAndFail(errno);
+    bool cancelled = false;  // never: this run may not cancel
+    if (int err = WriteSource(fd.Get(), bytes, run, cancelled)) restoreAndFail(err);
+    if (::ftruncate(fd.Get(), off_t(size)) != 0) restoreAndFail(errno);
     if (int err = Sync(fd.Get())) restoreAndFail(err);
-    std::string check;
-    if (int err = ReadAll(fd.Get(), check)) restoreAndFail(err);
-    if (check != bytes) restoreAndFail(EIO);
+    bool same = false;
+    if (int err = SameAsSource(fd.Get(), bytes, run, same)) restoreAndFail(err);
+    if (!same) restoreAndFail(EIO);
     // Writing clears setuid and setgid for anyone but root; put them back.
     struct stat now {};
     if (::fstat(fd.Get(), &now) != 0) restoreAndFail(errno);
@@ -467,7 +579,13 @@ fs::path ResolveLinks(const fs::path& path) {
     return result;
 }
 
-void WriteFileSafely(const fs::path& path, std::string_view bytes, const TFileWriteOptions& options) {
+bool WriteFileSafely(const fs::path& path, std::string_view bytes, const TFileWriteOptions& options) {
+    TStringSource source(bytes);
+    return WriteFileSafely(path, source, options);
+}
+
+bool WriteFileSafely(const fs::path& path, TByteSource& bytes, const TFileWriteOptions& options) {
+    TWriteRun run(options);
     const fs::path target = ResolveLinks(path);
     struct stat old {};
     bool exists = ::stat(target.c_str(), &old) == 0;
@@ -480,14 +598,18 @@ void WriteFileSafely(const fs::path& path, std::string_view bytes, const TFileWr
     // for ever or go nowhere. Reading refuses them alike.
     if (exists && !S_ISREG(old.st_mode)) FailNotRegular(old.st_mode, target);
     RemoveStaleTemporaries(target);
+    auto writeInPlace = [&] {
+        WriteInPlace(target, old, bytes, run);
+        return true;
+    };
     // Another name for the same file would keep the old text after a rename.
-    if (exists && old.st_nlink > 1) return WriteInPlace(target, old, bytes);
+    if (exists && old.st_nlink > 1) return writeInPlace();
 
     TTempFile temp;
     CreateBeside(target, exists || options.recreate ? 0600 : options.newFileMode, temp);
     if (!temp.fd.Open()) {
         // A writable file in a folder where nothing can be created.
-        if (exists) return WriteInPlace(target, old, bytes);
+        if (exists) return writeInPlace();
         Fail(TStage::Start, temp.error, target);
     }
     auto discard = [&] { ::unlink(temp.path.c_str()); };
@@ -496,32 +618,45 @@ void WriteFileSafely(const fs::path& path, std::string_view bytes, const TFileWr
         Fail(TStage::Write, err, target);
     };
 
-    if (int err = WriteAll(temp.fd.Get(), bytes, 0)) discardAndFail(err);
+    // Until the rename the old file is untouched: a Cancel only discards the new one.
+    bool cancelled = !run.Begin(bytes.Size(), true);
+    if (!cancelled)
+        if (int err = WriteSource(temp.fd.Get(), bytes, run, cancelled)) discardAndFail(err);
+    if (cancelled) {
+        discard();
+        return false;
+    }
     if (exists) {
         // Attributes after the bytes: writing would clear setuid, setgid and
         // file capabilities again.
         TFd oldFd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
         if (!oldFd.Open() || !CopyIdentity(oldFd.Get(), old, temp.fd.Get())) {
             discard();
-            return WriteInPlace(target, old, bytes);
+            return writeInPlace();
         }
     } else if (options.recreate) {
         Recreate(temp.fd.Get(), *options.recreate);
     }
     if (int err = Sync(temp.fd.Get())) discardAndFail(err);
     if (int err = temp.fd.Close()) discardAndFail(err);
+    // A Cancel pressed while the new file was synced still counts.
+    if (!run.Moved(0)) {
+        discard();
+        return false;
+    }
 
     if (options.beforeRename) options.beforeRename();
 
     if (::rename(temp.path.c_str(), target.c_str()) != 0) {
         int err = errno;
         discard();
-        if (exists && RenameImpossible(err)) return WriteInPlace(target, old, bytes);
+        if (exists && RenameImpossible(err)) return writeInPlace();
         Fail(TStage::Write, err, target);
     }
     // The new text has the name now; a failure here only means that a crash
     // could still bring back the old one. It is reported all the same.
     if (int err = SyncFolder(target.parent_path())) Fail(TStage::Write, err, target);
+    return true;
 }
 
 }  // namespace orbelin

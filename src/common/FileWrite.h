@@ -19,16 +19,26 @@
 // or a socket is refused at once, never opened. Symbolic links are followed:
 // the file a link names is the one written, and the link stays.
 //
+// The bytes may come piece by piece (TByteSource): a long text is written in
+// blocks from where it lies, never joined into one string first. A long save
+// reports its progress; where the old file stays whole until the very end
+// (the new file beside it) the progress may cancel it, and the old file is
+// then left exactly as it was. Writing in place cannot stop half-way without
+// harm, so there the progress is told that it cannot cancel.
+//
 // Plain POSIX, no Qt, so that every layer writes its files the same way.
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "common/ByteSource.h"
 
 namespace orbelin {
 
@@ -69,6 +79,12 @@ struct TFileWriteOptions {
     // program): the new one gets this mode, and the owner and group where the
     // writer may give them, instead of newFileMode.
     std::optional<TFileIdentity> recreate;
+    // Told after each block with the bytes moved so far and in all (in place
+    // these are the old bytes read and copied, then the new ones written and
+    // read back), and whether a Cancel can still be honoured. Returning false
+    // where mayCancel is set stops the save and leaves the old file as it was;
+    // elsewhere it is not heard.
+    std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)> progress;
 };
 
 // The file that writing to `path` really changes: symbolic links followed, also
@@ -78,8 +94,10 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& path);
 
 // Throws EFileWriteFailure; the file then holds its old bytes (or, when it did
 // not exist, does not exist). A file the writer may not write is a Start
-// failure, also where the folder would let it be replaced.
-void WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
+// failure, also where the folder would let it be replaced. Returns false when
+// the progress cancelled the save (the file then is as it was), else true.
+bool WriteFileSafely(const std::filesystem::path& path, TByteSource& bytes, const TFileWriteOptions& options = {});
+bool WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
                      const TFileWriteOptions& options = {});
 
 }  // namespace orbelin

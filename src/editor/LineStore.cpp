@@ -21,28 +21,45 @@ void TLineStore::Clear() {
     liveBytes_ = 0;
 }
 
-void TLineStore::Load(std::string&& bytes) {
+bool TLineStore::Load(std::string&& bytes, const TSplitProgress& progress) {
     if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
         bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+    // The new lines are built beside the old ones, which stay until the very
+    // end: a cancelled split leaves the store as it was. The work counts each
+    // byte twice, once for counting the lines and once for splitting them.
+    constexpr std::size_t kReportEvery = 16u << 20;
+    const std::size_t size = bytes.size();
+    const std::uint64_t work = 2 * static_cast<std::uint64_t>(size);
+    std::size_t breaks = 0;
+    for (std::size_t at = 0; at < size; at += kReportEvery) {
+        const std::size_t end = std::min(size, at + kReportEvery);
+        breaks += static_cast<std::size_t>(std::count(bytes.data() + at, bytes.data() + end, '\n'));
+        if (progress && !progress(end, work)) return false;
+    }
+    std::vector<TLineRef> refs;
+    refs.reserve(breaks + 1);
+    std::size_t start = 0;
+    std::size_t reportAt = kReportEvery;
+    for (TLineBreak br = FindLineBreak(bytes, 0); br.At < size; br = FindLineBreak(bytes, start)) {
+        refs.push_back(TLineRef{start, static_cast<std::uint32_t>(br.At - start), 0});
+        start = br.Next;
+        if (start >= reportAt) {
+            reportAt = start + kReportEvery;
+            if (progress && !progress(size + start, work)) return false;
+        }
+    }
+    // A last line without a break; an empty text is one empty line.
+    if (start < size || refs.empty()) refs.push_back(TLineRef{start, static_cast<std::uint32_t>(size - start), 0});
+    if (progress && !progress(work, work)) return false;
+
     base_ = std::move(bytes);
     added_.clear();
     added_.shrink_to_fit();
-    refs_.clear();
-    refs_.shrink_to_fit();
-    refs_.reserve(static_cast<std::size_t>(std::count(base_.begin(), base_.end(), '\n')) + 1);
-
-    const std::size_t size = base_.size();
-    std::size_t start = 0;
-    for (TLineBreak br = FindLineBreak(base_, 0); br.At < size; br = FindLineBreak(base_, start)) {
-        refs_.push_back(TLineRef{start, static_cast<std::uint32_t>(br.At - start), 0});
-        start = br.Next;
-    }
-    // A last line without a break; an empty text is one empty line.
-    if (start < size || refs_.empty())
-        refs_.push_back(TLineRef{start, static_cast<std::uint32_t>(size - start), 0});
+    refs_ = std::move(refs);
     ResetRefs();
     liveBytes_ = 0;
     for (const TLineRef& r : refs_) liveBytes_ += r.length;
+    return true;
 }
 
 void TLineStore::Load(std::string&& bytes, const std::vector<std::vector<std::string_view>>& lines) {

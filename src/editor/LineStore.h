@@ -14,11 +14,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orbelin {
+
+// Told while a long text is split into lines, with the work done so far and in
+// all; returning false cancels the split.
+using TSplitProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 class TLineStore {
 public:
@@ -40,7 +45,10 @@ public:
     // end a line; a break at the very end adds none; a NUL ends the text. Room
     // the bytes have beyond their size (their capacity) is kept for the last
     // line to grow into.
-    void Load(std::string&& bytes);
+    void Load(std::string&& bytes) { Load(std::move(bytes), TSplitProgress()); }
+    // The same, reporting as it goes: false when progress cancelled, and the
+    // store then holds the lines it held before (bytes are not taken over).
+    bool Load(std::string&& bytes, const TSplitProgress& progress);
     // Takes the bytes over with the lines given instead of found: each line is
     // a view either into bytes (kept where it stands, as a loaded line is) or
     // into some other text (copied into the store). For a text rebuilt from a

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/TextLines.h"
+#include "editor/EditorBytes.h"
 #include "highlighter/HighLighter.h"
 
 namespace orbelin {
@@ -75,9 +76,12 @@ std::string_view TmwCustomEdit::Line(int n) const {
 
 void TmwCustomEdit::LoadFromBytes(std::string_view bytes) { LoadFromOwnedBytes(std::string(bytes)); }
 
-void TmwCustomEdit::LoadFromOwnedBytes(std::string&& bytes) {
-    lines_.Load(std::move(bytes));
+void TmwCustomEdit::LoadFromOwnedBytes(std::string&& bytes) { LoadFromOwnedBytes(std::move(bytes), {}); }
+
+bool TmwCustomEdit::LoadFromOwnedBytes(std::string&& bytes, const TSplitProgress& progress) {
+    if (!lines_.Load(std::move(bytes), progress)) return false;
     ResetDocument();
+    return true;
 }
 
 void TmwCustomEdit::LoadFromLines(std::string&& bytes, const std::vector<std::vector<std::string_view>>& lines) {
@@ -86,14 +90,10 @@ void TmwCustomEdit::LoadFromLines(std::string&& bytes, const std::vector<std::ve
 }
 
 std::string TmwCustomEdit::SaveToBytes() const {
-    std::size_t size = 0;
-    for (int i = 0; i < lines_.Count(); ++i) size += lines_.Text(i).size() + 2;
-    std::string out;
-    out.reserve(size);
-    for (int i = 0; i < lines_.Count(); ++i) {
-        out.append(lines_.Text(i));
-        out.append("\r\n");
-    }
+    TEditorBytes bytes(*this);
+    std::string out(static_cast<std::size_t>(bytes.Size()), '\0');
+    const std::string_view all = bytes.Next(out.data(), out.size());
+    out.resize(all.size());
     return out;
 }
 

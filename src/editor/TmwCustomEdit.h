@@ -134,6 +134,9 @@ public:
     // Same, with the lines given instead of found in bytes: each a view into
     // bytes (taken over with them, not copied) or into other text (copied).
     void LoadFromLines(std::string&& bytes, const std::vector<std::vector<std::string_view>>& lines);
+    // Same, telling progress how the split into lines goes: false when it
+    // cancelled, and the editor then is exactly as it was.
+    bool LoadFromOwnedBytes(std::string&& bytes, const TSplitProgress& progress);
     // Every line followed by CR LF.
     std::string SaveToBytes() const;
     // One empty line; caret at (1, 1); histories emptied; Modified() left alone.

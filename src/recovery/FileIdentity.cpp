@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace orbelin {
@@ -32,20 +33,43 @@ inline std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
 
 }  // namespace
 
-std::uint64_t ContentDigest(std::string_view text) {
-    // Eight bytes a step with one multiply: a 50 MB file costs a few
-    // milliseconds. Not a cryptographic digest: it only has to notice changes.
-    std::uint64_t h = 0x243F6A8885A308D3ull ^ (text.size() * kMul);
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
+// Eight bytes a step with one multiply: a 50 MB file costs a few
+// milliseconds. Not a cryptographic digest: it only has to notice changes.
+TContentDigest::TContentDigest(std::uint64_t size) : h_(0x243F6A8885A308D3ull ^ (size * kMul)) {}
+
+void TContentDigest::Add(std::string_view piece) {
+    if (carried_ > 0) {
+        const std::size_t n = std::min(piece.size(), 8 - carried_);
+        std::memcpy(carry_ + carried_, piece.data(), n);
+        carried_ += n;
+        piece.remove_prefix(n);
+        if (carried_ < 8) return;
         std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        h = Mix(h, word);
+        std::memcpy(&word, carry_, 8);
+        h_ = Mix(h_, word);
+        carried_ = 0;
     }
+    std::size_t i = 0;
+    for (; i + 8 <= piece.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, piece.data() + i, 8);
+        h_ = Mix(h_, word);
+    }
+    carried_ = piece.size() - i;
+    std::memcpy(carry_, piece.data() + i, carried_);
+}
+
+std::uint64_t TContentDigest::Value() const {
     std::uint64_t tail = 0;
-    if (text.size() > i) std::memcpy(&tail, text.data() + i, text.size() - i);
-    h = Mix(h, tail ^ (static_cast<std::uint64_t>(text.size() - i) << 56));
+    std::memcpy(&tail, carry_, carried_);
+    const std::uint64_t h = Mix(h_, tail ^ (static_cast<std::uint64_t>(carried_) << 56));
     return Mix(h, h >> 29);
+}
+
+std::uint64_t ContentDigest(std::string_view text) {
+    TContentDigest digest(text.size());
+    digest.Add(text);
+    return digest.Value();
 }
 
 }  // namespace orbelin

@@ -311,7 +311,7 @@ TEST_F(DocumentTest, ALongReadShowsProgressAndCancelKeepsTheDocument) {
     EXPECT_EQ(doc.FileName(), Path("a.s"));
 
     // Not cancelled: the whole file is the document.
-    dialogs.progressAnswers = {true, true, true};
+    dialogs.progressScript = [](std::uint64_t, std::uint64_t) { return true; };
     dialogs.answers = {TAnswer::No};
     OpenFile(Path("long.s"));
     EXPECT_EQ(editor.LineCount(), 1);

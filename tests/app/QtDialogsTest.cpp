@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,6 +132,27 @@ TEST(TQtDialogs, ClosingTheQuestionWithoutAButtonIsCancel) {
     TQtDialogs dialogs;
     WhenModal([](QWidget* w) { w->close(); });
     EXPECT_EQ(dialogs.AskYesNoCancel("Save Modified File?", "File Not Saved Yet"), TAnswer::Cancel);
+}
+
+// A progress box has a Cancel that stops the task; a task that cannot stop
+// half-way gets a box without one, which even closing it cannot cancel.
+TEST(TQtDialogs, AProgressBoxOffersCancelOnlyWhereTheTaskCanStop) {
+    TQtDialogs dialogs;
+    for (const bool cancellable : {true, false}) {
+        SCOPED_TRACE(cancellable);
+        const std::unique_ptr<TProgress> progress = dialogs.ShowProgress("Working", cancellable);
+        EXPECT_TRUE(progress->Step(1, 10));
+        QProgressDialog* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w)) box = p;
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isVisible());
+        int cancelButtons = 0;
+        for (QPushButton* b : box->findChildren<QPushButton*>()) cancelButtons += b->isVisible() ? 1 : 0;
+        EXPECT_EQ(cancelButtons, cancellable ? 1 : 0);
+        box->close();  // the title bar's close button
+        EXPECT_EQ(progress->Step(2, 10), !cancellable);
+    }
 }
 
 // Save As asks before it replaces a file; answering No keeps the dialog open.

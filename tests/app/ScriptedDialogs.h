@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,20 +100,29 @@ public:
         }
     }
 
-    // Progress boxes: each Step takes the next answer (true: go on).
+    // Progress boxes: each Step takes the next answer (true: go on), or where
+    // progressScript is set, asks it.
     std::deque<bool> progressAnswers;
+    std::function<bool(std::uint64_t done, std::uint64_t total)> progressScript;
     std::vector<std::string> progressTexts;
+    std::vector<bool> progressCancellable;  // whether each box had a Cancel
+    std::function<void()> onProgressClosed;
     int progressSteps = 0;
     bool progressOpen = false;
 
-    std::unique_ptr<TProgress> ShowProgress(const std::string& text) override {
+    std::unique_ptr<TProgress> ShowProgress(const std::string& text, bool cancellable = true) override {
         progressTexts.push_back(text);
+        progressCancellable.push_back(cancellable);
         class TScriptedProgress : public TProgress {
         public:
             explicit TScriptedProgress(TScriptedDialogs& owner) : owner_(owner) { owner_.progressOpen = true; }
-            ~TScriptedProgress() override { owner_.progressOpen = false; }
-            bool Step(std::uint64_t, std::uint64_t) override {
+            ~TScriptedProgress() override {
+                owner_.progressOpen = false;
+                if (owner_.onProgressClosed) owner_.onProgressClosed();
+            }
+            bool Step(std::uint64_t done, std::uint64_t total) override {
                 ++owner_.progressSteps;
+                if (owner_.progressScript) return owner_.progressScript(done, total);
                 return Take(owner_.progressAnswers, false, "progress box");
             }
 

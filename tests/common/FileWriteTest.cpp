@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ostream>
@@ -553,6 +554,128 @@ TEST(FileWrite, ARecreatedFileGetsItsModeAndOwnerBack) {
         fs::remove(file);
     }
     ::umask(mask);
+}
+
+
+// ---- Bytes in pieces, progress and Cancel ---------------------------------------
+
+// Bytes handed out in small, uneven pieces, each from the writer's buffer.
+class TPiecesSource : public TByteSource {
+public:
+    explicit TPiecesSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    void Rewind() override {
+        at_ = 0;
+        ++rewinds;
+    }
+    std::string_view Next(char* buffer, std::size_t room) override {
+        const std::size_t n = std::min({room, bytes_.size() - at_, std::size_t(1 + at_ % 7777)});
+        std::memcpy(buffer, bytes_.data() + at_, n);
+        at_ += n;
+        return {buffer, n};
+    }
+    int rewinds = 0;
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+struct TStep {
+    std::uint64_t done, total;
+    bool mayCancel;
+};
+
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = char('a' + (i * 7 + i / 4096) % 26);
+    return bytes;
+}
+
+// Cancelled while the new file is written beside the old one: the old file is
+// as it was and nothing else is left; not cancelled, the bytes arrive whole
+// and the progress ends at the total.
+TEST(FileWrite, ACancelledSaveLeavesTheOldFileAndNothingElse) {
+    TTempFolder folder;
+    const fs::path file = folder.Path() / "a.s";
+    const std::string old = Pattern(100000);
+    WriteBytes(file, old);
+    const std::string fresh = Pattern(9u << 20);  // a few blocks
+    for (int cancelAt : {1, 2, 3}) {
+        SCOPED_TRACE(cancelAt);
+        TPiecesSource source(fresh);
+        std::vector<TStep> steps;
+        TFileWriteOptions options;
+        options.progress = [&](std::uint64_t done, std::uint64_t total, bool mayCancel) {
+            steps.push_back({done, total, mayCancel});
+            return int(steps.size()) < cancelAt;
+        };
+        EXPECT_FALSE(WriteFileSafely(file, source, options));
+        EXPECT_EQ(int(steps.size()), cancelAt);
+        for (const TStep& s : steps) {
+            EXPECT_TRUE(s.mayCancel);
+            EXPECT_EQ(s.total, fresh.size());
+        }
+        EXPECT_EQ(ReadBytes(file), old);
+        EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"a.s"});
+    }
+    TPiecesSource source(fresh);
+    std::vector<TStep> steps;
+    TFileWriteOptions options;
+    options.progress = [&](std::uint64_t done, std::uint64_t total, bool mayCancel) {
+        steps.push_back({done, total, mayCancel});
+        return true;
+    };
+    EXPECT_TRUE(WriteFileSafely(file, source, options));
+    EXPECT_EQ(ReadBytes(file), fresh);
+    ASSERT_GE(steps.size(), 3u);
+    for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].done, steps[i - 1].done);
+    EXPECT_EQ(steps.back().done, fresh.size());
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"a.s"});
+}
+
+// Written in place (a hard link), a save cannot stop half-way: its progress
+// is told so, a Cancel is not heard, and the bytes are written and checked
+// from the source (read twice) all the same.
+TEST(FileWrite, AnInPlaceSaveOffersNoCancelAndGoesToItsEnd) {
+    TTempFolder folder;
+    const fs::path file = folder.Path() / "a.s";
+    const std::string old = Pattern(5u << 20);
+    WriteBytes(file, old);
+    ASSERT_EQ(::link(file.c_str(), (folder.Path() / "b.s").c_str()), 0);
+    const std::string fresh = Pattern(7u << 20).substr(3);
+    TPiecesSource source(fresh);
+    std::vector<TStep> steps;
+    TFileWriteOptions options;
+    options.progress = [&](std::uint64_t done, std::uint64_t total, bool mayCancel) {
+        steps.push_back({done, total, mayCancel});
+        return false;
+    };
+    EXPECT_TRUE(WriteFileSafely(file, source, options));
+    EXPECT_EQ(ReadBytes(folder.Path() / "b.s"), fresh);
+    EXPECT_EQ(source.rewinds, 2);  // written, then read back against it
+    ASSERT_FALSE(steps.empty());
+    for (const TStep& s : steps) EXPECT_FALSE(s.mayCancel);
+    // The old bytes read and copied, the new ones written and read back.
+    EXPECT_EQ(steps.back().total, 2 * old.size() + 2 * fresh.size());
+    EXPECT_EQ(steps.back().done, steps.back().total);
+    EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"a.s", "b.s"}));
+}
+
+// A source that ends before its promised size is a failed write, never a
+// shorter file passed off as the text.
+TEST(FileWrite, ASourceShorterThanItsSizeFailsTheSave) {
+    class TShort : public TPiecesSource {
+    public:
+        using TPiecesSource::TPiecesSource;
+        std::uint64_t Size() const override { return TPiecesSource::Size() + 1; }
+    };
+    TTempFolder folder;
+    WriteBytes(folder.Path() / "a.s", "old");
+    TShort source(Pattern(10000));
+    EXPECT_THROW(WriteFileSafely(folder.Path() / "a.s", source), EFileWriteFailure);
+    EXPECT_EQ(ReadBytes(folder.Path() / "a.s"), "old");
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"a.s"});
 }
 
 }  // namespace
