@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "common/TextLines.h"
 
@@ -18,6 +20,7 @@ void TLineStore::Clear() {
     refs_.shrink_to_fit();
     ResetRefs();
     liveBytes_ = 0;
+    owner_ = std::make_shared<const int>(0);
 }
 
 void TLineStore::Load(std::string&& bytes) {
@@ -42,6 +45,7 @@ void TLineStore::Load(std::string&& bytes) {
     ResetRefs();
     liveBytes_ = 0;
     for (const TLineRef& r : refs_) liveBytes_ += r.length;
+    owner_ = std::make_shared<const int>(0);
 }
 
 void TLineStore::ResetRefs() {
@@ -101,28 +105,49 @@ bool TLineStore::HasTabs(int index) const {
 // Points r at a fresh copy of text in the added block; state and tab flags are
 // the caller's.
 void TLineStore::Rewrite(TLineRef& r, std::string_view text) {
-    const std::int32_t state = r.state;
-    Release(r);
-    r = Append(text);
-    r.state = state;
+    const TLineRef old = r;
+    TLineRef fresh = Append(text);  // the only step that can fail
+    fresh.state = old.state;
+    Release(old);
+    r = fresh;
 }
 
-void TLineStore::SetText(int index, std::string_view text) {
-    TLineRef& r = Ref(index);
+bool TLineStore::Aliases(std::string_view text) const {
+    return !text.empty() && !added_.empty() && text.data() >= added_.data() &&
+           text.data() < added_.data() + added_.size();
+}
+
+void TLineStore::Put(TLineRef& r, std::string_view text) {
     // The newest line of the added block grows or shrinks where it stands.
     if ((r.offset & kAddedFlag) && (r.offset & kOffsetMask) + r.length == added_.size()) {
         const std::size_t at = r.offset & kOffsetMask;
-        std::string copy(text);  // text may point into added_
         added_.resize(at);
-        added_.append(copy);
-        liveBytes_ = liveBytes_ - r.length + copy.size();
-        r.length = static_cast<std::uint32_t>(copy.size());
+        added_.append(text);
+        liveBytes_ = liveBytes_ - r.length + text.size();
+        r.length = static_cast<std::uint32_t>(text.size());
         r.offset &= ~(kTabsKnown | kHasTabs);
         return;
     }
-    std::string copy(text);
-    Rewrite(r, copy);
+    Rewrite(r, text);
+}
+
+void TLineStore::SetText(int index, std::string_view text) {
+    std::string copy;
+    if (Aliases(text)) text = copy.assign(text);
+    added_.reserve(added_.size() + text.size());
+    Put(Ref(index), text);
     PackIfWasteful();
+}
+
+void TLineStore::ReserveLines(std::size_t lines) {
+    if (gapLength_ >= lines) return;
+    // A new gap, in proportion to the text, so that growing stays cheap. Where
+    // the gap stands does not matter to the text, so this changes nothing if it
+    // fails.
+    const std::size_t gap = lines + std::max<std::size_t>(1024, refs_.size() / 8);
+    refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_), gap - gapLength_,
+                 TLineRef{0, 0, 0});
+    gapLength_ = gap;
 }
 
 void TLineStore::Splice(int index, std::size_t at, std::size_t removed, std::string_view text) {
@@ -171,11 +196,13 @@ void TLineStore::Replace(int first, int oldCount, const std::vector<std::string>
 }
 
 void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view text) {
+    // Everything that can fail first: the text out of the block it goes into,
+    // room for its bytes and for the new references.
     std::string copy;
-    if (!added_.empty() && text.data() >= added_.data() && text.data() < added_.data() + added_.size()) {
-        copy.assign(text);
-        text = copy;
-    }
+    if (Aliases(text)) text = copy.assign(text);
+    added_.reserve(added_.size() + text.size());
+    if (newCount > oldCount) ReserveLines(static_cast<std::size_t>(newCount - oldCount));
+
     std::size_t next = 0;  // where the next new line starts in text
     auto take = [&]() {
         const std::size_t br = text.find('\n', next);
@@ -187,20 +214,12 @@ void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view
 
     const int common = std::min(oldCount, newCount);
     // Lines rewritten in place keep their stored state.
-    for (int i = 0; i < common; ++i) SetText(first + i, take());
+    for (int i = 0; i < common; ++i) Put(Ref(first + i), take());
     const auto at = static_cast<std::size_t>(first + common);
     if (newCount > oldCount) {
         // Lines inserted before line first start where it started.
         const std::int32_t state = (oldCount == 0 && first < Count()) ? Ref(first).state : 0;
-        const auto added = static_cast<std::size_t>(newCount - common);
         MoveGap(at);
-        if (gapLength_ < added) {
-            // A new gap, in proportion to the text, so that growing stays cheap.
-            const std::size_t gap = added + std::max<std::size_t>(1024, refs_.size() / 8);
-            refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_), gap - gapLength_,
-                         TLineRef{0, 0, 0});
-            gapLength_ = gap;
-        }
         for (int i = common; i < newCount; ++i) {
             TLineRef r = Append(take());
             r.state = state;
@@ -215,13 +234,79 @@ void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view
     PackIfWasteful();
 }
 
-void TLineStore::PackIfWasteful() {
+void TLineStore::Exchange(int first, int oldCount, std::string_view text, TRun* lines, std::string_view tail,
+                          TRun* removed) {
+    if (lines && !lines->Empty() && lines->owner_ != owner_)
+        throw std::logic_error("lines put back into another text than the one they came from");
+    // Everything that can fail first.
+    std::string textCopy, tailCopy;
+    if (Aliases(text)) text = textCopy.assign(text);
+    if (Aliases(tail)) tail = tailCopy.assign(tail);
+    const int textLines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const int moved = lines ? lines->Count() : 0;
+    const int newCount = textLines + (lines ? moved + 1 : 0);
+    const int inner = std::max(0, oldCount - 2);
+    added_.reserve(added_.size() + text.size() + (lines ? tail.size() : 0));
+    if (newCount > oldCount) ReserveLines(static_cast<std::size_t>(newCount - oldCount));
+    if (removed && inner > 0) removed->refs_.reserve(static_cast<std::size_t>(inner));
+
+    // From here on nothing is allocated.
+    const std::int32_t state = Ref(first).state;
+    if (removed && inner > 0) {
+        for (int i = 0; i < inner; ++i) removed->refs_.push_back(Ref(first + 1 + i));
+        removed->owner_ = owner_;
+    }
+    for (int i = 0; i < oldCount; ++i) Release(Ref(first + i));
+    MoveGap(static_cast<std::size_t>(first));
+    gapLength_ += static_cast<std::size_t>(oldCount);
+    auto push = [&](TLineRef r) {
+        refs_[gapStart_++] = r;
+        --gapLength_;
+    };
+    for (std::size_t next = 0, n = 0;; ++n) {
+        const std::size_t br = text.find('\n', next);
+        const std::size_t end = br == std::string_view::npos ? text.size() : br;
+        TLineRef r = Append(text.substr(next, end - next));
+        r.state = n == 0 ? state : 0;
+        push(r);
+        if (br == std::string_view::npos) break;
+        next = br + 1;
+    }
+    if (lines) {
+        for (TLineRef r : lines->refs_) {
+            r.state = 0;
+            liveBytes_ += r.length;
+            push(r);
+        }
+        lines->refs_.clear();
+        lines->owner_.reset();
+        TLineRef r = Append(tail);
+        r.state = 0;
+        push(r);
+    }
+    PackIfWasteful();
+}
+
+std::size_t TLineStore::Bytes(const TRun& run) const {
+    std::size_t bytes = 0;
+    for (const TLineRef& r : run.refs_) bytes += r.length;
+    return bytes;
+}
+
+void TLineStore::PackIfWasteful() noexcept {
+    // Lines held by a run still live in the blocks: packing would keep them
+    // and add a copy of the rest.
+    if (owner_.use_count() > 1) return;
     const std::size_t held = base_.size() + added_.size();
     // A loaded block holds a line break after every line.
     const std::size_t dead = held - std::min(held, liveBytes_ + static_cast<std::size_t>(Count()) * 2);
     if (dead < (std::size_t{1} << 20) || dead < liveBytes_) return;
     std::string packed;
-    packed.reserve(liveBytes_);
+    try {
+        packed.reserve(liveBytes_);
+    } catch (const std::bad_alloc&) {
+        return;  // the text stays as it is, only less compact
+    }
     for (int i = 0; i < Count(); ++i) {
         const std::uint64_t at = packed.size();
         packed.append(Text(i));
