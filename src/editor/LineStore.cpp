@@ -144,7 +144,7 @@ void TLineStore::ReserveLines(std::size_t lines) {
     // A new gap, in proportion to the text, so that growing stays cheap. Where
     // the gap stands does not matter to the text, so this changes nothing if it
     // fails.
-    const std::size_t gap = lines + std::max<std::size_t>(1024, refs_.size() / 8);
+    const std::size_t gap = lines + GapFor(refs_.size());
     refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_), gap - gapLength_,
                  TLineRef{0, 0, 0});
     gapLength_ = gap;
@@ -236,60 +236,131 @@ void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view
 
 void TLineStore::Exchange(int first, int oldCount, std::string_view text, TRun* lines, std::string_view tail,
                           TRun* removed) {
-    if (lines && !lines->Empty() && lines->owner_ != owner_)
+    if (lines && lines->Empty()) lines = nullptr;
+    if (lines && lines->owner_ != owner_)
         throw std::logic_error("lines put back into another text than the one they came from");
     // Everything that can fail first.
     std::string textCopy, tailCopy;
     if (Aliases(text)) text = textCopy.assign(text);
     if (Aliases(tail)) tail = tailCopy.assign(tail);
-    const int textLines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-    const int moved = lines ? lines->Count() : 0;
-    const int newCount = textLines + (lines ? moved + 1 : 0);
-    const int inner = std::max(0, oldCount - 2);
+    const auto count = static_cast<std::size_t>(Count());
+    const auto firstAt = static_cast<std::size_t>(first);
+    const auto old = static_cast<std::size_t>(oldCount);
+    const auto textLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::size_t moved = lines ? lines->count_ : 0;
+    const std::size_t newCount = textLines + (lines ? moved + 1 : 0);
+    const std::size_t inner = oldCount > 2 ? old - 2 : 0;
+    const std::size_t after = count - firstAt - old;  // lines after the old ones
+    const std::size_t total = count - old + newCount;
     added_.reserve(added_.size() + text.size() + (lines ? tail.size() : 0));
-    if (newCount > oldCount) ReserveLines(static_cast<std::size_t>(newCount - oldCount));
-    if (removed && inner > 0) removed->refs_.reserve(static_cast<std::size_t>(inner));
+
+    // Taking out most of the lines, the store hands its references over and
+    // keeps a copy of the few that stay; putting back more lines than there
+    // are, it takes over theirs. Either way no reference is copied per line
+    // moved, and no fresh memory in proportion to them is touched.
+    const bool handOver = removed && inner > 0 && inner >= count / 2 && inner >= 1024;
+    const bool takeOver = !handOver && moved > 0 && moved >= count;
+    std::vector<TLineRef> fresh;
+    if (handOver) {
+        fresh.resize(total + GapFor(total));
+        // The lines that go, together in the references.
+        const std::size_t end = firstAt + 1 + inner;
+        if (gapLength_ > 0 && gapStart_ > firstAt + 1 && gapStart_ < end) MoveGap(end);
+    } else if (takeOver) {
+        const std::size_t size = firstAt + textLines + moved + 1 + after;
+        // Room for a gap only where the vector has it already: growing it would
+        // copy every reference.
+        if (lines->refs_.size() < size) lines->refs_.resize(std::max(size, lines->refs_.capacity()));
+    } else {
+        if (total > count) ReserveLines(total - count);
+        if (removed && inner > 0) removed->refs_.reserve(inner);
+    }
 
     // From here on nothing is allocated.
     const std::int32_t state = Ref(first).state;
-    if (removed && inner > 0) {
-        for (int i = 0; i < inner; ++i) removed->refs_.push_back(Ref(first + 1 + i));
-        removed->owner_ = owner_;
-    }
+    std::size_t newBytes = 0;  // of the lines put back
+    if (lines)
+        for (std::size_t i = 0; i < moved; ++i) newBytes += lines->At(static_cast<int>(i)).length;
     for (int i = 0; i < oldCount; ++i) Release(Ref(first + i));
-    MoveGap(static_cast<std::size_t>(first));
-    gapLength_ += static_cast<std::size_t>(oldCount);
-    auto push = [&](TLineRef r) {
-        refs_[gapStart_++] = r;
-        --gapLength_;
-    };
-    for (std::size_t next = 0, n = 0;; ++n) {
-        const std::size_t br = text.find('\n', next);
-        const std::size_t end = br == std::string_view::npos ? text.size() : br;
-        TLineRef r = Append(text.substr(next, end - next));
-        r.state = n == 0 ? state : 0;
-        push(r);
-        if (br == std::string_view::npos) break;
-        next = br + 1;
-    }
-    if (lines) {
-        for (TLineRef r : lines->refs_) {
-            r.state = 0;
-            liveBytes_ += r.length;
-            push(r);
+    liveBytes_ += newBytes;
+    // The new lines, one by one, to `out`.
+    auto newLines = [&](auto out) {
+        for (std::size_t next = 0, n = 0;; ++n) {
+            const std::size_t br = text.find('\n', next);
+            const std::size_t end = br == std::string_view::npos ? text.size() : br;
+            TLineRef r = Append(text.substr(next, end - next));
+            r.state = n == 0 ? state : 0;
+            out(r);
+            if (br == std::string_view::npos) break;
+            next = br + 1;
         }
-        lines->refs_.clear();
-        lines->owner_.reset();
+        if (!lines) return;
+        if (!takeOver)
+            for (std::size_t i = 0; i < moved; ++i) {
+                TLineRef r = lines->At(static_cast<int>(i));
+                r.state = 0;
+                out(r);
+            }
         TLineRef r = Append(tail);
         r.state = 0;
-        push(r);
+        out(r);
+    };
+
+    if (handOver) {
+        std::size_t at = 0;
+        auto put = [&](TLineRef r) { fresh[at++] = r; };
+        for (std::size_t i = 0; i < firstAt; ++i) put(Ref(static_cast<int>(i)));
+        newLines(put);
+        for (std::size_t i = 0; i < after; ++i) put(Ref(static_cast<int>(firstAt + old + i)));
+        const std::size_t begin = firstAt + 1 < gapStart_ ? firstAt + 1 : firstAt + 1 + gapLength_;
+        removed->refs_ = std::move(refs_);
+        removed->begin_ = begin;
+        removed->count_ = inner;
+        removed->owner_ = owner_;
+        refs_ = std::move(fresh);
+        gapStart_ = total;
+        gapLength_ = refs_.size() - total;
+        if (lines) lines->Reset();
+    } else if (takeOver) {
+        std::vector<TLineRef>& taken = lines->refs_;
+        // Their lines go where they belong among the new ones ...
+        const std::size_t to = firstAt + textLines;
+        if (to != lines->begin_)
+            std::memmove(static_cast<void*>(taken.data() + to), taken.data() + lines->begin_, moved * sizeof(TLineRef));
+        for (std::size_t i = 0; i < moved; ++i) taken[to + i].state = 0;
+        // ... and the others around them.
+        for (std::size_t i = 0; i < firstAt; ++i) taken[i] = Ref(static_cast<int>(i));
+        std::size_t at = firstAt;
+        newLines([&](TLineRef r) {
+            taken[at++] = r;
+            if (at == to) at += moved;
+        });
+        for (std::size_t i = 0; i < after; ++i) taken[at++] = Ref(static_cast<int>(firstAt + old + i));
+        refs_.swap(taken);
+        gapStart_ = total;
+        gapLength_ = refs_.size() - total;
+        lines->Reset();
+    } else {
+        if (removed && inner > 0) {
+            for (std::size_t i = 0; i < inner; ++i) removed->refs_.push_back(Ref(static_cast<int>(firstAt + 1 + i)));
+            removed->begin_ = 0;
+            removed->count_ = inner;
+            removed->owner_ = owner_;
+        }
+        MoveGap(firstAt);
+        gapLength_ += old;
+        newLines([&](TLineRef r) {
+            refs_[gapStart_++] = r;
+            --gapLength_;
+        });
+        if (lines) lines->Reset();
     }
     PackIfWasteful();
 }
 
 std::size_t TLineStore::Bytes(const TRun& run) const {
     std::size_t bytes = 0;
-    for (const TLineRef& r : run.refs_) bytes += r.length;
+    for (int i = 0; i < run.Count(); ++i) bytes += run.At(i).length;
     return bytes;
 }
 

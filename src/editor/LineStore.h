@@ -20,11 +20,13 @@
 // Every change either happens completely or, when memory runs out, not at all:
 // what it needs is allocated before anything is changed.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orbelin {
@@ -37,12 +39,36 @@ public:
     // they came from can read them or take them back.
     class TRun {
     public:
-        int Count() const { return static_cast<int>(refs_.size()); }
-        bool Empty() const { return refs_.empty(); }
+        TRun() = default;
+        // Lines have one owner: a run is moved, never copied.
+        TRun(TRun&& other) noexcept { *this = std::move(other); }
+        TRun& operator=(TRun&& other) noexcept {
+            refs_ = std::move(other.refs_);
+            begin_ = std::exchange(other.begin_, 0);
+            count_ = std::exchange(other.count_, 0);
+            owner_ = std::move(other.owner_);
+            return *this;
+        }
+        TRun(const TRun&) = delete;
+        TRun& operator=(const TRun&) = delete;
+
+        int Count() const { return static_cast<int>(count_); }
+        bool Empty() const { return count_ == 0; }
 
     private:
         friend class TLineStore;
+        const TLineRef& At(int index) const { return refs_[begin_ + static_cast<std::size_t>(index)]; }
+        void Reset() noexcept {
+            refs_ = {};
+            begin_ = count_ = 0;
+            owner_.reset();
+        }
+        // refs_[begin_, begin_ + count_): when most of a text's lines are taken
+        // out, the store's own references are handed over whole, with the
+        // lines that stay copied out instead.
         std::vector<TLineRef> refs_;
+        std::size_t begin_ = 0;
+        std::size_t count_ = 0;
         std::shared_ptr<const int> owner_;
     };
 
@@ -85,7 +111,7 @@ public:
     void Exchange(int first, int oldCount, std::string_view text, TRun* lines, std::string_view tail,
                   TRun* removed);
     // Line index (0-based) of a run taken from this store.
-    std::string_view Text(const TRun& run, int index) const { return TextOf(run.refs_[static_cast<std::size_t>(index)]); }
+    std::string_view Text(const TRun& run, int index) const { return TextOf(run.At(index)); }
     // The bytes of a run's lines, line breaks not counted.
     std::size_t Bytes(const TRun& run) const;
 
@@ -130,6 +156,8 @@ private:
     void Release(const TLineRef& r);
     // Makes sure `lines` more references fit without allocating.
     void ReserveLines(std::size_t lines);
+    // Spare references to leave after n lines.
+    static std::size_t GapFor(std::size_t n) { return std::max<std::size_t>(1024, n / 8); }
     bool Aliases(std::string_view text) const;
     // Never throws: packing is only a saving.
     void PackIfWasteful() noexcept;

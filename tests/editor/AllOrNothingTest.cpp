@@ -26,10 +26,11 @@ using test::ReferenceStates;
 using test::TFailingAllocations;
 using test::TTestHighLighter;
 
-// 150 lines with comments over several lines, so that line states matter.
-std::string Lines150() {
+// 2,500 lines with comments over several lines, so that line states matter.
+constexpr int kLines = 2500;
+std::string DocumentText() {
     std::string text;
-    for (int i = 1; i <= 150; ++i) {
+    for (int i = 1; i <= kLines; ++i) {
         if (i % 20 == 5)
             text += "  ( a comment from line " + std::to_string(i) + "\r\n";
         else if (i % 20 == 8)
@@ -46,17 +47,17 @@ struct TDocument {
 };
 
 // Loaded, highlighted, two bookmarks, one step to undo (typing on line 3) and
-// one to redo (typing on line 150, undone), a clipboard of three lines.
+// one to redo (typing on the last line, undone), a clipboard of three lines.
 void Prepare(TDocument& d) {
     TmwCustomEdit& e = d.e;
-    e.LoadFromBytes(Lines150());
+    e.LoadFromBytes(DocumentText());
     e.SetHighLighter(&d.h);
     e.SetMaxUndo(10);
     e.SetMarker(0, 5);
-    e.SetMarker(1, 140);
+    e.SetMarker(1, kLines - 10);
     e.MoveCaret({3, 3}, false);
     e.CommandProcessor(ecChar, 'x');
-    e.MoveCaret({2, 150}, false);
+    e.MoveCaret({2, kLines}, false);
     e.CommandProcessor(ecChar, 'y');
     e.Undo();
     e.Clipboard().SetText("pasted\r\none ( two\r\nthree");
@@ -128,7 +129,10 @@ const TCommandCase kCommands[] = {
      [](TmwCustomEdit& e) { e.CommandProcessor(ecLineBreak); }},
     {"DeleteASelectionOfAFewLines", [](TmwCustomEdit& e) { SelectLines(e, 4, 9); },
      [](TmwCustomEdit& e) { e.CommandProcessor(ecDeleteChar); }},
-    {"DeleteASelectionOfManyLines", [](TmwCustomEdit& e) { SelectLines(e, 2, 148); },
+    // More than half of the lines (their references change hands), and fewer.
+    {"DeleteASelectionOfMostLines", [](TmwCustomEdit& e) { SelectLines(e, 2, kLines - 2); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecDeleteChar); }},
+    {"DeleteASelectionOfManyLines", [](TmwCustomEdit& e) { SelectLines(e, 200, 900); },
      [](TmwCustomEdit& e) { e.CommandProcessor(ecDeleteChar); }},
     {"SelectAllAndDelete", Nothing,
      [](TmwCustomEdit& e) {
@@ -222,7 +226,7 @@ TEST_P(AllOrNothing, MemoryRunningOutAnywhereLeavesTheDocumentAsItWas) {
     const TState done = StateOf(reference.e);
     const TPoint caretDone = reference.e.CaretXY();
     const std::vector<std::string> historiesAfter = Histories(reference.e);
-    std::string original = Lines150();
+    std::string original = DocumentText();
 
     int refusals = 0;
     for (long allowed = 0;; ++allowed) {
