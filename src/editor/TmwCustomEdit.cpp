@@ -559,34 +559,22 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
         if (openStep_.Edits.empty()) undo_.Reserve();
         openStep_.Edits.reserve(openStep_.Edits.size() + 1);
     }
-    if (!editHandlers_.empty()) {
-        std::string joined;
-        if (lines) {
-            joined.assign(text);
-            for (int i = 0; i < lines->Count(); ++i) joined.append("\n").append(lines_.Text(*lines, i));
-            joined.append("\n").append(tail);
-        }
-        const TTextEdit told{from, to, lines ? std::string_view(joined) : text};
-        for (const auto& h : editHandlers_) h.second(told);
+    // What the edit handlers will be told, ready before anything changes.
+    std::string joined;
+    if (lines && !editHandlers_.empty()) {
+        joined.assign(text);
+        for (int i = 0; i < lines->Count(); ++i) joined.append("\n").append(lines_.Text(*lines, i));
+        joined.append("\n").append(tail);
     }
+    const TTextEdit told{from, to, lines ? std::string_view(joined) : text};
 
-    TPoint end;
-    try {
-        end = ChangeLines(from, to, text, lines, tail, removed && moveOut ? &removed->Lines : nullptr, moveOut);
-    } catch (...) {
-        // The handlers heard of a replacement that did not happen: they hear
-        // it taken back.
-        if (!editHandlers_.empty()) {
-            try {
-                const std::string before = TextBetween(from, to);
-                const TTextEdit back{from, EndOfInsertion(from, text, lines, tail), before};
-                for (const auto& h : editHandlers_) h.second(back);
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    const TPoint end =
+        ChangeLines(from, to, text, lines, tail, removed && moveOut ? &removed->Lines : nullptr, moveOut);
+    // Done: the text has changed and the record finds room made for it. The
+    // handlers hear only what happened; should one of them fail, the group
+    // takes the edit back and tells them that too.
     if (recording_) openStep_.Edits.push_back(std::move(edit));
+    for (const auto& h : editHandlers_) h.second(told);
     return end;
 }
 

@@ -41,9 +41,39 @@ std::string DocumentText() {
     return text;
 }
 
+// The text as the replacements told to edit handlers (a recovery journal)
+// make it, replayed on the text as it was: lines joined by '\n'. Room is
+// made in advance, so that replaying allocates nothing.
+class TReplayedText {
+public:
+    void Start(const TmwCustomEdit& e) {
+        text_.reserve(1u << 20);
+        text_ = Joined(e);
+    }
+    void Replay(const TTextEdit& edit) {
+        const std::size_t from = Offset(edit.From);
+        text_.replace(from, Offset(edit.To) - from, edit.Text);
+    }
+    const std::string& Text() const { return text_; }
+    static std::string Joined(const TmwCustomEdit& e) {
+        std::string text;
+        for (int y = 1; y <= e.LineCount(); ++y) text.append(y > 1 ? "\n" : "").append(e.Line(y));
+        return text;
+    }
+
+private:
+    std::size_t Offset(TPoint p) const {
+        std::size_t at = 0;
+        for (int y = 1; y < p.y; ++y) at = text_.find('\n', at) + 1;
+        return at + static_cast<std::size_t>(p.x - 1);
+    }
+    std::string text_;
+};
+
 struct TDocument {
     TmwCustomEdit e;
     TTestHighLighter h;
+    TReplayedText told;
 };
 
 // Loaded, highlighted, two bookmarks, one step to undo (typing on line 3) and
@@ -51,6 +81,8 @@ struct TDocument {
 void Prepare(TDocument& d) {
     TmwCustomEdit& e = d.e;
     e.LoadFromBytes(DocumentText());
+    d.told.Start(e);
+    e.AddEditHandler([&d](const TTextEdit& edit) { d.told.Replay(edit); });
     e.SetHighLighter(&d.h);
     e.SetMaxUndo(10);
     e.SetMarker(0, 5);
@@ -245,12 +277,15 @@ TEST_P(AllOrNothing, MemoryRunningOutAnywhereLeavesTheDocumentAsItWas) {
             }
         }
         if (!failed) {
+            EXPECT_TRUE(d.told.Text() == TReplayedText::Joined(d.e));
             EXPECT_EQ(StateOf(d.e), done) << "with memory enough from allocation " << allowed << " on";
             EXPECT_EQ(d.e.CaretXY(), caretDone);
             EXPECT_EQ(Histories(d.e), historiesAfter);
             break;
         }
         ++refusals;
+        ASSERT_TRUE(d.told.Text() == TReplayedText::Joined(d.e))
+            << "the edit handlers heard what happened, at allocation " << allowed;
         const TState after = StateOf(d.e);
         TTestHighLighter scan;
         ASSERT_EQ(after.states, ReferenceStates(scan, AllLines(d.e))) << "at allocation " << allowed;
@@ -290,13 +325,14 @@ int SelectAllDeleteUndoUnderALimit() {
     TmwCustomEdit e;
     e.LoadFromBytes(text);
     const int lines = e.LineCount();
-    // What is mapped now, and room for 1.2 times the text more.
+    // What is mapped now, and room for 1.5 times the text more: enough for
+    // a copy of it, not for two.
     std::ifstream status("/proc/self/status");
     std::string line;
     long vmKb = 0;
     while (std::getline(status, line))
         if (line.rfind("VmSize:", 0) == 0) vmKb = std::stol(line.substr(7));
-    const rlim_t limit = static_cast<rlim_t>(vmKb) * 1024 + size * 6 / 5;
+    const rlim_t limit = static_cast<rlim_t>(vmKb) * 1024 + size * 3 / 2;
     rlimit lim{};
     ::getrlimit(RLIMIT_AS, &lim);
     lim.rlim_cur = limit;
