@@ -143,7 +143,6 @@ struct TCommandCase {
     // the history still matches the text.
     bool several = false;
 };
-void PrintTo(const TCommandCase& c, std::ostream* os) { *os << c.name; }
 
 void Nothing(TmwCustomEdit&) {}
 
