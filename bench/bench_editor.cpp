@@ -29,11 +29,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "RecordingReporter.h"
+#include "RplLibrary.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/TktRPLsyn.h"
 #include "structure/DelimiterMarks.h"
@@ -45,68 +45,15 @@ using namespace orbelin;
 constexpr int kLines = 1000000;
 constexpr int kScreen = 50;
 
-const char* const kRplWords[] = {"DUP", "SWAP", "ROT", "DROP", "OVER", "::", ";", "#5", "ONE", "TWO", "CK1NOLASTWD",
-                                 "TYPE", "ROLL", "UNROT", "%3.14", "IT", "ITE", "NOT", "EQUAL", "xSTO", "'", "{", "}",
-                                 "LENCOMP", "NULL$", "&$", "DUPTYPEREAL?", "COERCE", "UNCOERCE", "2DUP"};
-const char* const kAsmWords[] = {"GOSBVL", "=SAVPTR", "A=DAT1", "A", "C=RSTK", "D0=A", "LC(5)", "#12345", "GOVLNG",
-                                 "=GETPTRLOOP", "P=", "0", "B=A", "W", "?A=0", "GOYES", "label", "RTNCC", "D1=D1+", "5"};
-
-// One line of text of about 50 bytes on average.
-std::string MakeDocument(bool closeComments) {
-    std::mt19937 rng(20261216);
-    auto words = [&](std::string& line, const char* const* list, std::size_t n, int count) {
-        for (int i = 0; i < count; ++i) {
-            line += ' ';
-            line += list[rng() % n];
-        }
-    };
-    std::string doc;
-    doc.reserve(static_cast<std::size_t>(kLines) * 56);
-    int lines = 0;
-    auto push = [&](std::string line) {
-        if (lines >= kLines) return;
-        doc += line;
-        doc += "\r\n";
-        ++lines;
-    };
-    const char* close = closeComments ? " )" : " .";
-    while (lines < kLines) {
-        const unsigned kind = rng() % 20;
-        if (kind == 0) {
-            push("( this comment runs");
-            push("  over a few lines and tells what the next words do");
-            push(std::string("  with the stack") + close);
-        } else if (kind == 1) {
-            push("CODE");
-            const int n = 3 + static_cast<int>(rng() % 6);
-            for (int i = 0; i < n; ++i) {
-                std::string line = "  ";
-                words(line, kAsmWords, std::size(kAsmWords), 3 + static_cast<int>(rng() % 4));
-                if (rng() % 3 == 0) line += "   % set the pointers up";
-                push(line);
-            }
-            push("ENDCODE");
-        } else if (kind == 2) {
-            push("* a comment line about what follows in this part of the program");
-        } else {
-            std::string line(2 + rng() % 4, ' ');
-            words(line, kRplWords, std::size(kRplWords), 7 + static_cast<int>(rng() % 8));
-            if (rng() % 4 == 0) line += std::string(" ( ob -> ob' ") + (closeComments ? ")" : ".");
-            if (rng() % 6 == 0) line += " \"a string\"";
-            push(line);
-        }
-    }
-    return doc;
-}
 
 const std::string& Document() {
-    static const std::string doc = MakeDocument(true);
+    static const std::string doc = MakeEditorDocument(kLines, true);
     return doc;
 }
 
 void AddKeywords(TktRPLsyn& syn) {
-    for (const char* w : kRplWords) syn.RplKeys().Add(w);
-    for (const char* w : kAsmWords) syn.AsmKeys().Add(w);
+    for (const char* w : kEditorRplWords) syn.RplKeys().Add(w);
+    for (const char* w : kEditorAsmWords) syn.AsmKeys().Add(w);
 }
 
 // Asks for the states of lines first .. first + kScreen - 1, as painting does.
@@ -228,7 +175,7 @@ void BM_TypeParenAtTopMarked(benchmark::State& state) {
 BENCHMARK(BM_TypeParenAtTopMarked)->Unit(benchmark::kMicrosecond);
 
 void BM_TypeParenAtTopNoClose(benchmark::State& state) {
-    static Loaded loaded(MakeDocument(false), 1);
+    static Loaded loaded(MakeEditorDocument(kLines, false), 1);
     TypeParenAtTop(state, loaded);
 }
 BENCHMARK(BM_TypeParenAtTopNoClose)->Unit(benchmark::kMicrosecond);
@@ -269,16 +216,7 @@ BENCHMARK(BM_FirstJumpToMiddle)->Unit(benchmark::kMillisecond);
 constexpr std::size_t kLongLineBytes = 1u << 20;
 
 // One line of RPL words, about 1 MB long, without a line break.
-std::string LongLine() {
-    std::mt19937 rng(15);
-    std::string line;
-    line.reserve(kLongLineBytes + 32);
-    while (line.size() < kLongLineBytes) {
-        line += kRplWords[rng() % std::size(kRplWords)];
-        line += ' ';
-    }
-    return line;
-}
+std::string LongLine() { return RplWordLine(15, kEditorRplWords, std::size(kEditorRplWords), kLongLineBytes); }
 
 void BM_ScanLongLine(benchmark::State& state) {
     const std::string line = LongLine();
@@ -374,7 +312,7 @@ long StatusKb(const char* field) {
 // Loads the document the way the program opens a file (the bytes read are handed
 // over), in a fresh process before anything else has grown the heap.
 void ReportMemory() {
-    std::string bytes = MakeDocument(true);
+    std::string bytes = MakeEditorDocument(kLines, true);
     const double mb = static_cast<double>(bytes.size()) / (1 << 20);
     const long before = StatusKb("VmRSS");
     auto e = std::make_unique<TmwCustomEdit>();

@@ -29,9 +29,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <memory>
-#include <random>
 #include <string>
 
+#include "RplLibrary.h"
 #include "editview/TmwEditView.h"
 #include "highlighter/TktRPLsyn.h"
 #include "structure/DelimiterMarks.h"
@@ -43,53 +43,6 @@ using namespace orbelin;
 constexpr int kLines = 1000000;
 constexpr int kFar = 900000;
 
-const char* const kRplWords[] = {"DUP", "SWAP", "ROT", "DROP", "OVER", "::", ";", "#5", "ONE", "TWO",
-                                 "CK1NOLASTWD", "TYPE", "ROLL", "UNROT", "%3.14", "IT", "ITE", "NOT", "EQUAL",
-                                 "xSTO", "'", "{", "}", "LENCOMP", "NULL$", "&$", "COERCE", "2DUP"};
-const char* const kAsmWords[] = {"GOSBVL", "=SAVPTR", "A=DAT1", "A", "C=RSTK", "D0=A", "LC(5)", "#12345",
-                                 "GOVLNG", "P=", "0", "B=A", "W", "?A=0", "GOYES", "RTNCC", "D1=D1+", "5"};
-
-std::string MakeDocument() {
-    std::mt19937 rng(4);
-    std::string doc;
-    doc.reserve(std::size_t(kLines) * 56);
-    int lines = 0;
-    auto push = [&](const std::string& line) {
-        if (lines == kLines) return;
-        doc += line;
-        doc += "\r\n";
-        ++lines;
-    };
-    auto words = [&](std::string line, const char* const* list, std::size_t n, int count) {
-        for (int i = 0; i < count; ++i) line += std::string(" ") + list[rng() % n];
-        return line;
-    };
-    while (lines < kLines) {
-        switch (rng() % 20) {
-            case 0:
-                push("( a comment that runs");
-                push("  over three lines and says what the words below do");
-                push("  to the stack )");
-                break;
-            case 1: {
-                push("CODE");
-                for (int i = 3 + int(rng() % 6); i > 0; --i)
-                    push(words("  ", kAsmWords, std::size(kAsmWords), 3 + int(rng() % 4)) + "   % pointers");
-                push("ENDCODE");
-                break;
-            }
-            case 2: push("* a comment line about what follows in this part of the program"); break;
-            default: {
-                std::string line = words(std::string(2 + rng() % 4, ' '), kRplWords, std::size(kRplWords),
-                                         7 + int(rng() % 8));
-                if (rng() % 4 == 0) line += " ( ob -> ob' )";
-                if (rng() % 6 == 0) line += " \"a string\"";
-                push(line);
-            }
-        }
-    }
-    return doc;
-}
 
 struct TFixture {
     TktRPLsyn syn;
@@ -97,8 +50,8 @@ struct TFixture {
     QImage image;
 
     TFixture() {
-        for (const char* w : kRplWords) syn.RplKeys().Add(w);
-        for (const char* w : kAsmWords) syn.AsmKeys().Add(w);
+        for (const char* w : kViewRplWords) syn.RplKeys().Add(w);
+        for (const char* w : kViewAsmWords) syn.AsmKeys().Add(w);
         syn.AsmKey().SetStyle(fsBold);
         syn.RplKey().SetStyle(fsBold);
         syn.RplComment().SetForeground(clBlue);
@@ -107,7 +60,7 @@ struct TFixture {
                     1000 + view.horizontalScrollBar()->sizeHint().height());
         view.show();
         view.SetHighLighter(&syn);
-        view.Editor().LoadFromOwnedBytes(MakeDocument());
+        view.Editor().LoadFromOwnedBytes(MakeViewDocument(kLines));
         image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     }
     ~TFixture() {
@@ -159,7 +112,7 @@ void BM_FirstPaintAt900000(benchmark::State& state) {
     TFixture& f = Fixture();
     for (auto _ : state) {
         state.PauseTiming();
-        f.view.Editor().LoadFromOwnedBytes(MakeDocument());
+        f.view.Editor().LoadFromOwnedBytes(MakeViewDocument(kLines));
         f.view.Editor().SetTopLine(kFar);
         state.ResumeTiming();
         f.PaintScreen();
@@ -219,13 +172,7 @@ BENCHMARK(BM_ScrollPageMarked)->Unit(benchmark::kMillisecond);
 // ---- Long lines ------------------------------------------------------------
 
 std::string LongLine(std::size_t bytes) {
-    std::mt19937 rng(20);
-    std::string line;
-    line.reserve(bytes + 32);
-    while (line.size() < bytes) {
-        line += kRplWords[rng() % std::size(kRplWords)];
-        line += ' ';
-    }
+    std::string line = RplWordLine(20, kViewRplWords, std::size(kViewRplWords), bytes);
     line.resize(bytes);
     return line;
 }
@@ -238,7 +185,7 @@ struct TLongLineFixture {
     QImage image;
 
     explicit TLongLineFixture(std::size_t bytes) {
-        for (const char* w : kRplWords) syn.RplKeys().Add(w);
+        for (const char* w : kViewRplWords) syn.RplKeys().Add(w);
         syn.RplKey().SetStyle(fsBold);
         view.resize(1280 + view.verticalScrollBar()->sizeHint().width(),
                     1000 + view.horizontalScrollBar()->sizeHint().height());

@@ -11,10 +11,10 @@
 
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "RplLibrary.h"
 #include "highlighter/TktRPLsyn.h"
 
 namespace {
@@ -24,87 +24,14 @@ using namespace orbelin;
 constexpr std::size_t kDocumentBytes = 16u << 20;
 constexpr std::size_t kKeywordCount = 2000;
 
-std::string RandomWord(std::mt19937& rng, const std::string& alphabet, std::size_t minLength, std::size_t maxLength) {
-    std::string w(minLength + rng() % (maxLength - minLength + 1), ' ');
-    for (char& c : w) c = alphabet[rng() % alphabet.size()];
-    return w;
-}
-
-std::vector<std::string> MakeKeywords(std::mt19937& rng, const std::string& alphabet) {
-    std::vector<std::string> words;
-    TKeywordList unique;
-    while (words.size() < kKeywordCount) {
-        std::string w = RandomWord(rng, alphabet, 2, 12);
-        if (unique.Add(w)) words.push_back(std::move(w));
-    }
-    return words;
-}
-
-struct Corpus {
-    std::vector<std::string> rplKeys;
-    std::vector<std::string> asmKeys;
-    std::vector<std::string> lines;
-    std::size_t bytes = 0;  // line breaks included
-};
-
-// RPL with keywords, plain names, numbers, strings, stack comments, comment
-// lines and comments over several lines; now and then an assembler block with
-// mnemonics, operands and % comments.
-const Corpus& TheCorpus() {
-    static const Corpus corpus = [] {
-        Corpus c;
-        std::mt19937 rng(20261216);
-        c.rplKeys = MakeKeywords(rng, "ABCDEFGHIJKLMNOPQRSTUVWXYZ#%$>?!&0123456789");
-        c.asmKeys = MakeKeywords(rng, "ABCDPRSTX=+-?#<>()0123456789");
-        const std::string lower = "abcdefghijklmnopqrstuvwxyz";
-        auto pick = [&](const std::vector<std::string>& v) -> const std::string& { return v[rng() % v.size()]; };
-        auto push = [&](std::string line) {
-            c.bytes += line.size() + 1;
-            c.lines.push_back(std::move(line));
-        };
-
-        while (c.bytes < kDocumentBytes) {
-            const unsigned roll = rng() % 100;
-            if (roll < 6) {
-                push("  CODE");
-                const unsigned n = 5 + rng() % 25;
-                for (unsigned i = 0; i < n; ++i) {
-                    std::string line = "\t" + pick(c.asmKeys);
-                    if (rng() % 2) line += "\t" + std::string(1, "ABCDWXPS"[rng() % 8]);
-                    if (rng() % 3 == 0) line += "\t% " + RandomWord(rng, lower, 3, 10) + " " + RandomWord(rng, lower, 2, 8);
-                    if (rng() % 15 == 0) line += " ( note )";
-                    push(std::move(line));
-                }
-                push("  ENDCODE");
-            } else if (roll < 10) {
-                push("* " + RandomWord(rng, lower, 3, 9) + " " + RandomWord(rng, lower, 3, 9) + " " +
-                     RandomWord(rng, lower, 3, 9));
-            } else if (roll < 12) {
-                push("  ( " + RandomWord(rng, lower, 3, 9) + " " + RandomWord(rng, lower, 3, 9));
-                push("    " + RandomWord(rng, lower, 3, 9) + " ) " + pick(c.rplKeys));
-            } else {
-                std::string line(2 + 2 * (rng() % 3), ' ');
-                const unsigned words = 2 + rng() % 7;
-                for (unsigned i = 0; i < words; ++i) {
-                    if (i) line += ' ';
-                    const unsigned kind = rng() % 20;
-                    if (kind < 11) line += pick(c.rplKeys);
-                    else if (kind < 14) line += RandomWord(rng, lower, 2, 10);
-                    else if (kind < 16) line += "# " + std::to_string(rng() % 4096);
-                    else if (kind < 17) line += "\"" + RandomWord(rng, lower, 1, 8) + " " + RandomWord(rng, lower, 1, 8) + "\"";
-                    else if (kind < 18) line += "( " + RandomWord(rng, lower, 2, 6) + " -> " + RandomWord(rng, lower, 2, 6) + " )";
-                    else line += "%" + std::to_string(rng() % 100);
-                }
-                push(std::move(line));
-            }
-        }
-        return c;
-    }();
+// The corpus, once for the whole run.
+const TRandomCorpus& TheCorpus() {
+    static const TRandomCorpus corpus = MakeRandomCorpus(kDocumentBytes, kKeywordCount);
     return corpus;
 }
 
 void BM_ScanDocument(benchmark::State& state) {
-    const Corpus& corpus = TheCorpus();
+    const TRandomCorpus& corpus = TheCorpus();
     TktRPLsyn syn;
     for (const auto& w : corpus.rplKeys) syn.RplKeys().Add(w);
     for (const auto& w : corpus.asmKeys) syn.AsmKeys().Add(w);
@@ -130,7 +57,7 @@ void BM_ScanDocument(benchmark::State& state) {
 BENCHMARK(BM_ScanDocument)->Unit(benchmark::kMillisecond);
 
 void BM_SplitBlankWordRuns(benchmark::State& state) {
-    const Corpus& corpus = TheCorpus();
+    const TRandomCorpus& corpus = TheCorpus();
     for (auto _ : state) {
         std::size_t runs = 0;
         for (const std::string& line : corpus.lines) {

@@ -21,10 +21,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "RplLibrary.h"
 #include "app/DocumentFile.h"
 #include "editview/TmwEditView.h"
 #include "highlighter/TktRPLsyn.h"
@@ -50,30 +50,9 @@ long StatusKb(const char* key) {
 }
 
 int Write(const std::string& dir) {
-    constexpr std::size_t kBytes = 20u << 20;
-    const char* const words[] = {"DUP", "SWAP", "::", ";", "{", "}", "%1", "#5", "ROT", "DROP", "OVER",
-                                 "CK1NOLASTWD", "\"a string\"", "( comment )", "BINT2", "EQUAL", "ITE"};
-    std::mt19937 rng(7);
-    std::string longLine, lines;
-    longLine.reserve(kBytes + 64);
-    lines.reserve(kBytes + kBytes / 30);
-    std::size_t lineLength = 0;
-    while (longLine.size() < kBytes) {
-        const std::string w = words[rng() % std::size(words)];
-        if (!longLine.empty()) longLine += ' ';
-        longLine += w;
-        if (lineLength > 0 && lineLength + w.size() > 60) {
-            lines += "\r\n";
-            lineLength = 0;
-        } else if (lineLength > 0) {
-            lines += ' ';
-            ++lineLength;
-        }
-        lines += w;
-        lineLength += w.size();
-    }
-    std::ofstream(dir + "/long.s", std::ios::binary) << longLine;
-    std::ofstream(dir + "/lines.s", std::ios::binary) << lines << "\r\n";
+    const TWrappedWords text = MakeWrappedWords(20u << 20);
+    std::ofstream(dir + "/long.s", std::ios::binary) << text.longLine;
+    std::ofstream(dir + "/lines.s", std::ios::binary) << text.lines << "\r\n";
     return 0;
 }
 

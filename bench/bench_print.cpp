@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "RplLibrary.h"
 #include "app/TPrintCommands.h"
 #include "print/PrintLines.h"
 #include "editor/TmwCustomEdit.h"
@@ -24,28 +25,6 @@ using namespace orbelin;
 
 constexpr int kLines = 10000;
 
-// RPL with keywords, stack comments, strings and comment lines, and now and then
-// an assembler block.
-std::string Document() {
-    std::string text;
-    for (int i = 0; i < kLines; ++i) {
-        switch (i % 25) {
-        case 0: text += "* Routine " + std::to_string(i) + ": keeps the stack as it was"; break;
-        case 1: text += "NULLNAME R" + std::to_string(i); break;
-        case 2: text += "::"; break;
-        case 3: text += "  CK2NOLASTWD ( ob1 ob2 -> ob )"; break;
-        case 10: text += "  CODE"; break;
-        case 11: text += "\tGOSBVL\t=SAVPTR\t% keep the pointers"; break;
-        case 12: text += "\tA=DAT1\tA"; break;
-        case 13: text += "\tGOVLNG\t=GETPTRLOOP"; break;
-        case 14: text += "  ENDCODE"; break;
-        case 24: text += ";"; break;
-        default: text += "  DUP #5 #> ITE \"greater than five\" SWAPDROP %1+ x" + std::to_string(i); break;
-        }
-        text += "\n";
-    }
-    return text;
-}
 
 void Highlight(TktRPLsyn& syn) {
     for (const char* word : {"NULLNAME", "::", ";", "CK2NOLASTWD", "DUP", "ITE", "SWAPDROP", "CODE",
@@ -67,7 +46,7 @@ void Print(benchmark::State& state, bool highlighted) {
     TktRPLsyn syn;
     Highlight(syn);
     editor.SetHighLighter(highlighted ? &syn : nullptr);
-    editor.LoadFromBytes(Document());
+    editor.LoadFromBytes(MakeRoutines(kLines));
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

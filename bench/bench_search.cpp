@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "RplLibrary.h"
 #include "common/MessageSink.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/TktRPLsyn.h"
@@ -30,36 +31,11 @@ const char* const kNeedle = "ZQXWVUT";  // only on the last line
 const char* const kWordA = "GOLDFISH";  // kLines / kEvery occurrences
 const char* const kWordB = "SILVERFISH";
 
-// RPL with embedded assembler and comments that span lines, about 50 bytes a
-// line; none of the words above occurs in it by accident.
-std::vector<std::string> MakeLines() {
-    static const char* const kShapes[] = {
-        "  :: DUP #5 #+ SWAP ( keep the count ) ROT DROP ;",
-        "  ' xNAME 3PICK EQUAL ITE TRUE FALSE \"a string\"",
-        "CODE",
-        "        GOSBVL =SAVPTR  C=DAT1 A  D1=D1+ 5  A=C A",
-        "        LC(5) #1234     ?A#C A    GOYES lbl   * comment",
-        "ENDCODE",
-        "  ( a comment that goes on",
-        "    over two lines ) NULL$ TOTEMPOB CAR$ LEN$ #1-",
-        "  BINT40 BINT2 #* UNCOERCE %10 %* COERCE 2DUP #<",
-    };
-    constexpr int kShapeCount = sizeof kShapes / sizeof kShapes[0];
-    std::vector<std::string> lines;
-    lines.reserve(kLines);
-    for (int i = 0; i < kLines; ++i) {
-        std::string line = kShapes[i % kShapeCount];
-        if (i % kEvery == kEvery / 2) line += std::string(" ") + kWordA + " DROP";
-        lines.push_back(std::move(line));
-    }
-    lines.back() += std::string(" ") + kNeedle;
-    return lines;
-}
 
 // The document, once for the whole run: as lines for the loops and in an
 // editor (with the highlighter attached, as in the program) for the engine.
 struct TDocument {
-    std::vector<std::string> lines = MakeLines();
+    std::vector<std::string> lines = MakeShapeLines(kLines, kEvery, kWordA, kNeedle);
     TktRPLsyn highlighter;
     TmwCustomEdit editor;
     TRecordingMessageSink messages;

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <exception>
+#include <functional>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,6 +36,7 @@
 #include "search/FindReplaceEditorLink.h"
 #include "search/TfrmSearchDlg.h"
 #include "search/TmwFindReplaceDialog.h"
+#include "settings/RegistryStore.h"
 #include "settings/SettingsFolder.h"
 #include "structure/DelimiterMarks.h"
 #include "structure/StructureCommands.h"
@@ -121,7 +123,10 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     journal_ = std::make_unique<TDocumentJournal>(core, dialogs_, DefaultRecoveryFolder());
     document_->SetJournal(journal_.get());
     printDialog1_ = std::make_unique<TPrintCommands>(core, dialogs_);
-    recentFiles_ = std::make_unique<TRecentFiles>(settingsFolder_);
+    // The window's settings, the recent files and the output panel share one
+    // store, so that closing writes them together.
+    settings_ = std::make_unique<TRegistryStore>(settingsFolder_);
+    recentFiles_ = std::make_unique<TRecentFiles>(*settings_);
     document_->SetOnFileUsed([this](const QString& fileName) {
         // The file was opened or saved all the same: a failed write of the
         // list is reported and stops nothing.
@@ -131,7 +136,6 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     SetupStructure();
     // FormStorage1 takes over the window's show, close and destroy events
     // (setVisible, closeEvent, the destructor).
-    settings_ = std::make_unique<TRegistryStore>(settingsFolder_);
     storedWindow_ = std::make_unique<TFormWindowAdapter>(*this);
     SetupBuild();
     FormStorage1 = CreateFormStorage1(*settings_, *storedWindow_, rplsyn);
@@ -147,7 +151,11 @@ TForm1::~TForm1() {
     document_->SetJournal(nullptr);
     // A window that goes without a close query still keeps its settings. No
     // error may leave a destructor: it goes to the error box here.
-    Guarded([this] { FormStorage1->FormDestroy(); });
+    Guarded([this] {
+        TRegistryStore::TBatch batch(*settings_);
+        FormStorage1->FormDestroy();
+        batch.Commit();
+    });
     // It keeps the window adapter and the store, which go before it otherwise.
     FormStorage1.reset();
     // The view asks the marks for every paint; they go before the view does.
@@ -337,24 +345,27 @@ void TForm1::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    // A failed write is reported, once for all the settings written here
+    // Everything the window keeps goes to the settings file in one write: each
+    // write of a file costs the disk a flush, and a busy disk makes each one
+    // slow. A failed write is reported, once for all the settings written here
     // (the same file and reason would follow each other); the window still
     // closes.
     Guarded([this] {
+        TRegistryStore::TBatch batch(*settings_);
         std::exception_ptr failure;
-        try {
-            FormStorage1->FormCloseQuery(true);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            recentFiles_->Flush();
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
+        const auto attempt = [&failure](const std::function<void()>& write) {
+            try {
+                write();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        };
+        attempt([this] { FormStorage1->FormCloseQuery(true); });
+        attempt([this] { recentFiles_->Flush(); });
+        attempt([this] { build_->SavePanel(); });
+        attempt([&batch] { batch.Commit(); });
         if (failure) std::rethrow_exception(failure);
     });
-    Guarded([this] { build_->SavePanel(); });
     Guarded([this] { FormClose(); });
     e->accept();
 }

@@ -23,8 +23,11 @@ std::vector<std::string> WithOnTop(std::vector<std::string> list, const std::str
 }  // namespace
 
 TRecentFiles::TRecentFiles(const std::filesystem::path& settingsFolder)
-    : store_(settingsFolder.empty() ? DefaultSettingsFolder() : settingsFolder),
+    : ownStore_(std::make_unique<TRegistryStore>(settingsFolder.empty() ? DefaultSettingsFolder() : settingsFolder)),
+      store_(*ownStore_),
       key_(SettingsDataKey() + "\\Recent Files") {}
+
+TRecentFiles::TRecentFiles(TRegistryStore& store) : store_(store), key_(SettingsDataKey() + "\\Recent Files") {}
 
 std::vector<std::string> TRecentFiles::Files() {
     TMRUHistory history;

@@ -11,6 +11,7 @@
 // change or by Flush() when the program closes.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
 
     // folder: where the settings store lives (empty: the user's settings folder).
     explicit TRecentFiles(const std::filesystem::path& settingsFolder);
+    // Through the window's own store, so that the list's write at close joins
+    // the window's other settings in one write (TRegistryStore::TBatch).
+    explicit TRecentFiles(TRegistryStore& store);
 
     // The stored list, newest first, with the files not yet written on top.
     std::vector<std::string> Files();
@@ -39,7 +43,8 @@ private:
     // Writes the kept files, oldest first; true when all are written.
     bool WritePending(bool wait);
 
-    TRegistryStore store_;
+    std::unique_ptr<TRegistryStore> ownStore_;
+    TRegistryStore& store_;
     std::string key_;
     std::vector<std::string> pending_;  // newest first
 };

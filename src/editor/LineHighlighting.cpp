@@ -87,31 +87,19 @@ void TLineHighlighting::ScanTokens(TLineTokenCache::TEntry& entry, int index, in
     // the line above last (a printout, a screen from the top).
     if (highlighter_->LineState() != startState) highlighter_->RestoreState(startState);
     const std::string_view text = lines_.Text(index);
-    highlighter_->StartLineView(text, index);
     TColumnWalk columns(tabs_, text);
-    // StartLine has scanned the first token already: the state before a token
-    // is the state after the one before it.
-    int before = startState;
-    while (!highlighter_->AtLineEnd()) {
-        const int after = highlighter_->LineState();
-        const int start = highlighter_->CurrentTokenStart();
-        const int length = highlighter_->CurrentTokenLength();
-        if (length > 0) {
-            const int startColumn = columns.ColumnAt(start);
-            const int endColumn = columns.ColumnAt(start + length);
-            if (endColumn > keepFrom && startColumn < keepTo)
-                entry.Tokens.push_back({start, length, startColumn, endColumn, highlighter_->CurrentTokenKind(),
-                                        before, highlighter_->CurrentTokenAttribute()});
-        }
-        before = after;
-        highlighter_->Advance();
-    }
+    ForEachToken(*highlighter_, text, index, [&](const TScannedToken& t) {
+        const int startColumn = columns.ColumnAt(t.Start);
+        const int endColumn = columns.ColumnAt(t.Start + t.Length);
+        if (endColumn > keepFrom && startColumn < keepTo)
+            entry.Tokens.push_back(
+                {t.Start, t.Length, startColumn, endColumn, t.Kind, t.State, highlighter_->CurrentTokenAttribute()});
+    });
     entry.EndState = highlighter_->LineState();
     entry.ToColumn = columns.ColumnAt(static_cast<int>(text.size())) <= keepTo ? INT_MAX : keepTo;
 }
 
-void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit,
-                                   TTokenKeeping keeping) {
+void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit) {
     if (n < 1 || n > lines_.Count() || fromColumn >= toColumn) return;
     const std::string_view text = lines_.Text(n - 1);
     if (!highlighter_) {
@@ -130,12 +118,7 @@ void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TL
     TLineTokenCache::TEntry own;
     TLineTokenCache::TEntry* entry = walkDepth_ == 0 ? tokens_.Find(index, startState, fromColumn, toColumn) : nullptr;
     if (!entry) {
-        if (walkDepth_ > 0)
-            entry = &own;
-        else if (keeping == TTokenKeeping::Pass)
-            entry = &passing_;
-        else
-            entry = &tokens_.Claim(index);
+        entry = walkDepth_ > 0 ? &own : &tokens_.Claim(index);
         ScanTokens(*entry, index, startState, fromColumn, toColumn);
     }
     states_.LineScanned(index, entry->EndState);
@@ -165,8 +148,50 @@ void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TL
         token.State = t.State;
         if (!visit(token)) break;
     }
-    if (entry == &passing_ || (entry != &own && entry->Tokens.size() > TLineTokenCache::kKeptTokens))
-        tokens_.Drop(*entry);
+    if (entry != &own && entry->Tokens.size() > TLineTokenCache::kKeptTokens) tokens_.Drop(*entry);
+}
+
+bool TLineHighlighting::WalkTokensInPassing(int first, int last, const TLineTokensVisitor& visit) {
+    first = std::max(first, 1);
+    last = std::min(last, lines_.Count());
+    // A walk from inside a visitor fills a list of its own, so that the list
+    // the outer walk hands out stays as it is.
+    std::vector<TScannedToken> own;
+    std::vector<TScannedToken>& tokens = passingDepth_ == 0 ? passing_ : own;
+    ++passingDepth_;
+    struct TLeave {
+        int& depth;
+        ~TLeave() { --depth; }
+    } leave{passingDepth_};
+    bool going = true;
+    for (int n = first; n <= last && going; ++n) {
+        const int index = n - 1;
+        const std::string_view text = lines_.Text(index);
+        if (!highlighter_) {
+            tokens.clear();
+            if (!text.empty()) tokens.push_back({0, static_cast<int>(text.size()), TLineToken::kNoKind, 0});
+        } else {
+            const int startState = LineStartState(n);
+            if (const TLineTokenCache::TEntry* kept = tokens_.Find(index, startState, 0, INT_MAX)) {
+                tokens.clear();
+                for (const TLineTokenCache::TToken& t : kept->Tokens) tokens.push_back({t.Start, t.Length, t.Kind, t.State});
+                states_.LineScanned(index, kept->EndState);
+            } else {
+                // The highlighter already stands in the line's start state when it
+                // scanned the line above last.
+                if (highlighter_->LineState() != startState) highlighter_->RestoreState(startState);
+                highlighter_->ScanLine(text, index, tokens);
+                states_.LineScanned(index, highlighter_->LineState());
+            }
+        }
+        going = visit(n, text, tokens);
+    }
+    // A very long line's tokens are not kept either.
+    if (passingDepth_ == 1 && passing_.capacity() > TLineTokenCache::kKeptTokens) {
+        passing_.clear();
+        passing_.shrink_to_fit();
+    }
+    return going;
 }
 
 }  // namespace orbelin

@@ -13,10 +13,14 @@
 // is kept as the next line's start state, so a following walk or
 // LineStartState(n + 1) does not scan line n again. A line whose text and start
 // state have not changed since it was last walked is not scanned again: its
-// tokens come from the cache. A walk that passes (TTokenKeeping::Pass) takes
-// the tokens from the cache when they are there but keeps none it scans, so
-// that reading many lines (a search through the whole document) leaves the
-// screen's tokens where they are.
+// tokens come from the cache.
+//
+// WalkTokensInPassing is the walk for readers of many lines (a check of the
+// whole document, a partner search thousands of lines away) that need no
+// columns and no attributes: it hands out each line's tokens at once, scanned
+// by the highlighter in one call a line (ScanLine), takes them from the cache
+// when they are there but keeps none it scans, so that the screen's tokens stay
+// where they are; the line states are carried on all the same.
 //
 // Only tokens reaching into display columns [fromColumn, toColumn) (0-based)
 // are handed out; visit returns false to have no more. Tokens are never empty;
@@ -32,12 +36,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "editor/LineData.h"
 #include "editor/LineStates.h"
 #include "editor/LineStore.h"
 #include "editor/LineTokens.h"
 #include "editor/TabColumns.h"
+#include "highlighter/HighLighter.h"
 
 namespace orbelin {
 
@@ -48,7 +55,10 @@ public:
     // Told TEditorChange::chAttributes when the highlighter's attributes change,
     // chHighLighter when the highlighter goes while linked (and is let go).
     using TNotice = std::function<void(unsigned what)>;
-    enum class TTokenKeeping { Keep, Pass };
+    // Called with line n (1-based), its text and its tokens (valid during the
+    // call only); returns false to have no more.
+    using TLineTokensVisitor =
+        std::function<bool(int n, std::string_view text, const std::vector<TScannedToken>& tokens)>;
 
     TLineHighlighting(TLineStore& lines, const TTabColumns& tabs, TNotice notice);
     ~TLineHighlighting() override;
@@ -67,8 +77,11 @@ public:
     // The state in force at the start of line n (1-based, clamped), rescanning
     // stale lines as needed. 0 without a highlighter.
     int LineStartState(int n);
-    void WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit,
-                    TTokenKeeping keeping = TTokenKeeping::Keep);
+    void WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit);
+    // Walks lines first .. last (clamped) in passing, as said above. Without a
+    // highlighter a non-empty line is one token of kind TLineToken::kNoKind in
+    // state 0. Returns false when visit stopped it.
+    bool WalkTokensInPassing(int first, int last, const TLineTokensVisitor& visit);
 
     void LinesReplaced(int first, int oldCount, int newCount) override;
 
@@ -85,8 +98,9 @@ private:
     std::uint64_t goneId_ = 0;
     TLineStates states_{lines_};
     TLineTokenCache tokens_;
-    TLineTokenCache::TEntry passing_;  // the tokens of a walk that passes
-    int walkDepth_ = 0;  // walks whose visitor is running
+    std::vector<TScannedToken> passing_;  // the tokens of a walk in passing
+    int walkDepth_ = 0;     // walks whose visitor is running
+    int passingDepth_ = 0;  // walks in passing whose visitor is running
 };
 
 }  // namespace orbelin

@@ -295,12 +295,17 @@ public:
     // Hands the tokens of line n reaching into display columns [fromColumn,
     // toColumn) (0-based) to visit, in line order, as TLineHighlighting says.
     using TTokenVisitor = TLineTokenVisitor;
-    using TTokenKeeping = TLineHighlighting::TTokenKeeping;
-    void WalkTokens(int n, int fromColumn, int toColumn, const TTokenVisitor& visit,
-                    TTokenKeeping keeping = TTokenKeeping::Keep) {
-        highlighting_.WalkTokens(n, fromColumn, toColumn, visit, keeping);
+    void WalkTokens(int n, int fromColumn, int toColumn, const TTokenVisitor& visit) {
+        highlighting_.WalkTokens(n, fromColumn, toColumn, visit);
     }
     void WalkTokens(int n, const TTokenVisitor& visit) { highlighting_.WalkTokens(n, 0, INT_MAX, visit); }
+    // Hands the tokens of lines first .. last to visit a line at a time, keeping
+    // none of them (the walk in passing TLineHighlighting describes). Returns
+    // false when visit stopped it.
+    using TLineTokensVisitor = TLineHighlighting::TLineTokensVisitor;
+    bool WalkTokensInPassing(int first, int last, const TLineTokensVisitor& visit) {
+        return highlighting_.WalkTokensInPassing(first, last, visit);
+    }
 
     // ---- Notification and grouping -------------------------------------------
     THandlerId AddChangeHandler(TChangeHandler handler);

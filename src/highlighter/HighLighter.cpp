@@ -78,4 +78,9 @@ void TmwCustomHighLighter::NotifyChanged() {
     }
 }
 
+void TmwCustomHighLighter::ScanLine(std::string_view text, int lineIndex, std::vector<TScannedToken>& tokens) {
+    tokens.clear();
+    ForEachToken(*this, text, lineIndex, [&tokens](const TScannedToken& t) { tokens.push_back(t); });
+}
+
 }  // namespace orbelin

@@ -16,6 +16,10 @@
 // Hosts that only need positions should use these two rather than
 // CurrentTokenText(), which builds a new string for every token.
 //
+// A host that needs a whole line's tokens at once calls ScanLine instead: the
+// same scan, one call a line (a highlighter overrides it to step through the
+// line without a virtual call a token).
+//
 // A host registers a change handler; it runs whenever an attribute's colours or
 // style really change, and the host then re-measures its font and repaints. A
 // change never alters line states, so no rescan follows it. A host also learns
@@ -73,6 +77,34 @@ private:
     TChangeHandler changeHandler_;
 };
 
+// One token of a line as ScanLine hands it out.
+struct TScannedToken {
+    int Start;   // 0-based byte offset in the line
+    int Length;  // bytes; never 0
+    int Kind;    // CurrentTokenKind()
+    int State;   // LineState() where the token begins (what tells a mode word apart)
+};
+
+// The one walk through a line's tokens by the scanning cursor: the highlighter
+// stands in the line's start state; StartLineView(text, lineIndex), then each
+// token but the end-of-line token (and but empty ones) goes to visit(token) while
+// the cursor stands on it, and the highlighter is left at the end of the line
+// (LineState() is the next line's start state). StartLineView has scanned the
+// first token already, so the state before a token is the state after the one
+// before it. Called with a final class, every step is a direct call.
+template <class THighLighter, class TVisit>
+void ForEachToken(THighLighter& h, std::string_view text, int lineIndex, TVisit&& visit) {
+    int before = h.LineState();
+    h.StartLineView(text, lineIndex);
+    while (!h.AtLineEnd()) {
+        const int after = h.LineState();
+        const int length = h.CurrentTokenLength();
+        if (length > 0) visit(TScannedToken{h.CurrentTokenStart(), length, h.CurrentTokenKind(), before});
+        before = after;
+        h.Advance();
+    }
+}
+
 class TmwCustomHighLighter {
 public:
     using THostHandler = std::function<void(TmwCustomHighLighter&)>;
@@ -114,6 +146,10 @@ public:
     virtual void StartLineView(std::string_view text, int lineIndex) { StartLine(std::string(text), lineIndex); }
     virtual void RestoreState(int state) = 0;
     virtual void ResetState() = 0;
+    // Scans line text (kept by the host, as for StartLineView) from the current
+    // state: tokens is emptied, then takes every token ForEachToken visits, in
+    // line order; the highlighter is left at the end of the line.
+    virtual void ScanLine(std::string_view text, int lineIndex, std::vector<TScannedToken>& tokens);
 
     // Hosts: the handler runs on every attribute change. Returns an id for removal.
     THostId AddHost(THostHandler handler);

@@ -123,6 +123,12 @@ void TktRPLsyn::StartLineView(std::string_view text, int lineIndex) {
     Advance();
 }
 
+void TktRPLsyn::ScanLine(std::string_view text, int lineIndex, std::vector<TScannedToken>& tokens) {
+    tokens.clear();
+    // Through this final class: the steps are direct calls.
+    ForEachToken(*this, text, lineIndex, [&tokens](const TScannedToken& t) { tokens.push_back(t); });
+}
+
 void TktRPLsyn::Advance() {
     tokStart_ = scanPos_;
     if (scanPos_ >= line_.size()) {

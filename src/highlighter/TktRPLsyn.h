@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/MessageSink.h"
 #include "highlighter/HighLighter.h"
@@ -83,6 +84,7 @@ public:
     void StartLineView(std::string_view text, int lineIndex) override;
     void RestoreState(int state) override;
     void ResetState() override;
+    void ScanLine(std::string_view text, int lineIndex, std::vector<TScannedToken>& tokens) override;
 
     TtkTokenKind TokenKind() const { return tokKind_; }
     TRangeState CurRange() const { return curRange_; }

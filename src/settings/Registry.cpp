@@ -140,7 +140,7 @@ void TRegistry::Write(const std::vector<TValueWrite>& values) {
                 changed = key.SetValue(name, write.value) || changed;
             }
             return changed;
-        });
+        }, values.front().name);
     } catch (const ESettingsWriteError& e) {
         std::throw_with_nested(ERegistryException::FailedToSetData(values.front().name, e));
     }
@@ -217,7 +217,7 @@ void TRegistry::UpdateList(const std::string& prefix, int maxRead,
             }
             for (const std::string& name : beyond) changed = key.DeleteValue(name) || changed;
             return changed;
-        });
+        }, prefix + "0");
     } catch (const ESettingsWriteError& e) {
         std::throw_with_nested(ERegistryException::FailedToSetData(prefix + "0", e));
     }

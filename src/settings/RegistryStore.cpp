@@ -1,6 +1,7 @@
 #include "settings/RegistryStore.h"
 
 #include <ctime>
+#include <stdexcept>
 
 #include "settings/SettingsErrors.h"
 #include "settings/TextEncoding.h"
@@ -72,6 +73,8 @@ void TRegistryStore::SetLockWait(std::chrono::milliseconds wait) {
 
 std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
     TRootState& state = State(root);
+    // The batch's changes, not yet written, are what the caller has made.
+    if (state.batch && !state.batch->failure) return state.batch->hive;
     // Taken before reading: a change after it gives another stamp next time.
     std::optional<TSettingsFile::TStamp> stamp = state.file->Stamp();
     if (state.hive && stamp && stamp == state.stamp) return state.hive;
@@ -109,8 +112,13 @@ std::shared_ptr<const TRegistryHive> TRegistryStore::Current(TRootKey root) {
     }
 }
 
-void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change) {
+void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change,
+                            const std::string& valueName) {
     TRootState& state = State(root);
+    if (inBatch_) {
+        UpdateInBatch(state, root, change, valueName);
+        return;
+    }
     TSettingsFile::TLock lock(*state.file);
     state.stamp.reset();
     std::optional<TSettingsFile::TStamp> stamp = Settled(state.file->Stamp());
@@ -131,6 +139,88 @@ void TRegistryStore::Update(TRootKey root, const std::function<bool(TRegistryHiv
     state.stamp = stamp;
     state.bytes = std::move(bytes);
     state.hive = std::move(hive);
+}
+
+void TRegistryStore::UpdateInBatch(TRootState& state, TRootKey root,
+                                   const std::function<bool(TRegistryHive&)>& change, const std::string& valueName) {
+    if (!state.batch) {
+        auto batch = std::make_unique<TBatchRoot>();
+        batch->lock = std::make_unique<TSettingsFile::TLock>(*state.file);
+        state.stamp.reset();
+        batch->stamp = Settled(state.file->Stamp());
+        batch->bytes = state.file->Read();
+        try {
+            batch->hive = ParseOrThrow(batch->bytes, root);
+        } catch (const TRegistryHive::ETextError& e) {
+            state.hive.reset();
+            KeepAsideAndReport(*state.file, e);
+        }
+        state.batch = std::move(batch);
+    }
+    TBatchRoot& batch = *state.batch;
+    if (batch.failure) std::rethrow_exception(batch.failure);
+    // A reader may still hold the hive that Current() gave; it keeps what it saw.
+    if (batch.hive.use_count() > 1)
+        batch.hive = ParseOrThrow(batch.hive->ToText(), root);
+    try {
+        if (change(*batch.hive)) {
+            batch.changed = true;
+            if (batch.firstValue.empty()) batch.firstValue = valueName;
+        }
+    } catch (...) {
+        batch.failure = std::current_exception();
+        throw;
+    }
+}
+
+void TRegistryStore::EndBatch(bool write) {
+    inBatch_ = false;
+    std::exception_ptr firstFailure;
+    for (TRootState& state : roots_) {
+        if (!state.batch) continue;
+        // Lets go of the lock whatever happens below.
+        const std::unique_ptr<TBatchRoot> batch = std::move(state.batch);
+        if (!write || batch->failure) continue;
+        try {
+            if (batch->changed) {
+                std::string text = batch->hive->ToText();
+                state.file->Replace(text);
+                state.stamp = Settled(state.file->Stamp());  // still under the lock
+                state.bytes = std::move(text);
+            } else {
+                state.stamp = batch->stamp;
+                state.bytes = std::move(batch->bytes);
+            }
+            state.hive = std::move(batch->hive);
+        } catch (const ESettingsWriteError& e) {
+            if (firstFailure) continue;
+            if (batch->firstValue.empty()) {
+                firstFailure = std::current_exception();
+                continue;
+            }
+            try {
+                std::throw_with_nested(ERegistryException::FailedToSetData(batch->firstValue, e));
+            } catch (...) {
+                firstFailure = std::current_exception();
+            }
+        } catch (...) {
+            if (!firstFailure) firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure) std::rethrow_exception(firstFailure);
+}
+
+TRegistryStore::TBatch::TBatch(TRegistryStore& store) : store_(store) {
+    if (store_.inBatch_) throw std::logic_error("a settings batch is already open");
+    store_.inBatch_ = true;
+}
+
+TRegistryStore::TBatch::~TBatch() {
+    if (store_.inBatch_) store_.EndBatch(false);
+}
+
+void TRegistryStore::TBatch::Commit() {
+    if (store_.inBatch_) store_.EndBatch(true);
 }
 
 }  // namespace orbelin

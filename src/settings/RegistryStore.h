@@ -10,10 +10,14 @@
 // same time keep each other's values. A file that is damaged is reported
 // (ESettingsFileDamaged) and renamed aside, never overwritten.
 //
-// GUI thread only; the store holds no file open between calls.
+// Several changes that belong together (everything a window keeps when it
+// closes) can be made as one: see TBatch.
+//
+// GUI thread only; outside a batch the store holds no file open between calls.
 
 #include <array>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,7 +44,10 @@ public:
     // `change` edits the freshly read hive and returns whether it changed
     // anything; only then is the file written. Throws ESettingsWriteError
     // (file untouched), ESettingsFileUnreadable or ESettingsFileDamaged.
-    void Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change);
+    // `valueName` (8-bit) is the first value the change sets, if any: a batch
+    // whose write fails names it (see TBatch).
+    void Update(TRootKey root, const std::function<bool(TRegistryHive&)>& change,
+                const std::string& valueName = {});
 
     // For tests of interrupted writes (see TSettingsFile).
     void SetBeforeRenameHook(std::function<void()> hook);
@@ -63,7 +70,47 @@ public:
         std::chrono::milliseconds saved_;
     };
 
+    // While it lives, the changes made through the store go into one write per
+    // root file. A root's first Update in the batch takes the file's lock and
+    // reads the file afresh; that and every later Update change the one hive
+    // kept here, and reads (Current) see it. Commit() writes each changed file
+    // once and lets go of the locks; a file nothing changed is not written.
+    // The lock is held from the first read to the write, so another copy's
+    // values stay as they do for single updates.
+    //
+    // Errors: a failed lock or a damaged file throws from that Update as
+    // outside a batch. A change that throws leaves its root out of the batch:
+    // none of the batch's changes to that file are written, and its later
+    // Updates in the batch throw the same error again at once (the caller
+    // reports one of them). Commit() throws the first failed write (as
+    // ERegistryException "Failed to set data for ..." naming the first value
+    // the batch set in that file, the ESettingsWriteError nested; bare when it
+    // only created keys); each file that failed stays as it was. A batch that
+    // ends without Commit() (an exception on the way) writes nothing. Batches
+    // do not nest.
+    class TBatch {
+    public:
+        explicit TBatch(TRegistryStore& store);
+        ~TBatch();
+        TBatch(const TBatch&) = delete;
+        TBatch& operator=(const TBatch&) = delete;
+        void Commit();
+
+    private:
+        TRegistryStore& store_;
+    };
+
 private:
+    struct TBatchRoot {
+        std::unique_ptr<TSettingsFile::TLock> lock;
+        std::optional<TSettingsFile::TStamp> stamp;  // of the file read under the lock
+        std::optional<std::string> bytes;            // what was read
+        std::shared_ptr<TRegistryHive> hive;         // with the batch's changes
+        bool changed = false;
+        std::string firstValue;      // the first value set, for the error
+        std::exception_ptr failure;  // a change that threw: nothing is written
+    };
+
     struct TRootState {
         std::unique_ptr<TSettingsFile> file;
         std::optional<std::string> bytes;  // what `hive` was read from
@@ -73,6 +120,7 @@ private:
         // coarse: two changes within one tick could otherwise look alike.
         std::optional<TSettingsFile::TStamp> stamp;
         std::shared_ptr<const TRegistryHive> hive;
+        std::unique_ptr<TBatchRoot> batch;  // while a batch has read this root
     };
 
     TRootState& State(TRootKey root);
@@ -81,7 +129,12 @@ private:
     std::shared_ptr<const TRegistryHive> Parse(TRootState& state, const std::optional<std::string>& bytes,
                                                TRootKey root);
 
+    void UpdateInBatch(TRootState& state, TRootKey root, const std::function<bool(TRegistryHive&)>& change,
+                       const std::string& valueName);
+    void EndBatch(bool write);
+
     std::filesystem::path folder_;
+    bool inBatch_ = false;
     std::array<TRootState, kRootKeyCount> roots_;
     std::function<void()> beforeRename_;
     std::chrono::milliseconds lockWait_ = TSettingsFile::kDefaultLockWait;

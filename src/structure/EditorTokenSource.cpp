@@ -1,10 +1,5 @@
 #include "structure/EditorTokenSource.h"
 
-#include <algorithm>
-#include <climits>
-
-#include "common/Words.h"
-
 namespace orbelin {
 
 int TEditorTokenSource::LineCount() { return editor_.LineCount(); }
@@ -12,32 +7,11 @@ int TEditorTokenSource::LineCount() { return editor_.LineCount(); }
 std::string_view TEditorTokenSource::Line(int n) { return editor_.Line(n); }
 
 bool TEditorTokenSource::Walk(int first, int last, TTokenVisitor& visitor) {
-    first = std::max(first, 1);
-    last = std::min(last, editor_.LineCount());
-    if (first > last || dynamic_cast<TktRPLsyn*>(editor_.HighLighter()) == nullptr) return true;
-    bool going = true;
-    TSourceToken token;
-    for (int n = first; n <= last && going; ++n) {
-        const std::string_view text = editor_.Line(n);
-        token.Line = n;
-        editor_.WalkTokens(n, 0, INT_MAX, [&](const TLineToken& t) {
-            const auto kind = static_cast<TtkTokenKind>(t.Kind);
-            // Blank runs are the only tokens that start with a blank and are not
-            // comments (the tail of a comment may start with blanks).
-            if (!IsWordByte(t.Text.front()) && kind != tkRplComment) return true;
-            token.Start = t.Start;
-            token.Length = t.Length();
-            token.Kind = kind;
-            token.Range = TktRPLsyn::RangeOfState(t.State);
-            token.Text = t.Text;
-            const auto end = static_cast<std::size_t>(t.Start + t.Length());
-            token.Separate = (t.Start == 0 || !IsWordByte(text[static_cast<std::size_t>(t.Start) - 1])) &&
-                             (end == text.size() || !IsWordByte(text[end]));
-            going = visitor.Token(token);
-            return going;
-        }, TmwCustomEdit::TTokenKeeping::Pass);
-    }
-    return going;
+    if (dynamic_cast<TktRPLsyn*>(editor_.HighLighter()) == nullptr) return true;
+    return editor_.WalkTokensInPassing(
+        first, last, [&visitor](int n, std::string_view text, const std::vector<TScannedToken>& tokens) {
+            return VisitLineTokens(n, text, tokens, visitor);
+        });
 }
 
 namespace {

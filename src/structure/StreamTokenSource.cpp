@@ -1,43 +1,11 @@
 #include "structure/StreamTokenSource.h"
 
-#include "common/Words.h"
-
 namespace orbelin {
 
 TStreamTokenSource::TStreamTokenSource(TNextLine nextLine, TRangeState baseRange) : nextLine_(std::move(nextLine)) {
     syn_.SetBaseRange(baseRange);
     syn_.ResetState();
     state_ = syn_.LineState();
-}
-
-bool TStreamTokenSource::WalkLine(int line, TTokenVisitor& visitor) {
-    // The range before a token is the range after the one before it; StartLine
-    // already scans the first token, so the line's start range is read first.
-    TRangeState before = syn_.CurRange();
-    const std::string_view text(*current_);
-    syn_.StartLine(*current_, line - 1);
-    TSourceToken token;
-    token.Line = line;
-    while (!syn_.AtLineEnd()) {
-        const TRangeState after = syn_.CurRange();
-        token.Start = syn_.CurrentTokenStart();
-        token.Length = syn_.CurrentTokenLength();
-        const TtkTokenKind kind = syn_.TokenKind();
-        // Blank runs are the only tokens that start with a blank and are not
-        // comments (the tail of a comment may start with blanks).
-        if (token.Length > 0 && (IsWordByte(text[static_cast<std::size_t>(token.Start)]) || kind == tkRplComment)) {
-            token.Kind = kind;
-            token.Range = before;
-            token.Text = text.substr(static_cast<std::size_t>(token.Start), static_cast<std::size_t>(token.Length));
-            const auto end = static_cast<std::size_t>(token.Start + token.Length);
-            token.Separate = (token.Start == 0 || !IsWordByte(text[static_cast<std::size_t>(token.Start) - 1])) &&
-                             (end == text.size() || !IsWordByte(text[end]));
-            if (!visitor.Token(token)) return false;
-        }
-        before = after;
-        syn_.Advance();
-    }
-    return true;
 }
 
 std::string_view TStreamTokenSource::Line(int n) {
@@ -58,9 +26,9 @@ bool TStreamTokenSource::Walk(int first, int last, TTokenVisitor& visitor) {
         ++linesRead_;
         // One line at a time through the scanner, the state carried on here.
         syn_.RestoreState(state_);
-        const bool goOn = WalkLine(n, visitor);
+        syn_.ScanLine(*current_, n - 1, tokens_);
         state_ = syn_.LineState();
-        if (!goOn) return false;
+        if (!VisitLineTokens(n, *current_, tokens_, visitor)) return false;
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "highlighter/TktRPLsyn.h"
 #include "structure/TokenSource.h"
@@ -38,13 +39,10 @@ public:
     TktRPLsyn& Highlighter() { return syn_; }
 
 private:
-    // Hands the tokens of the current line to visitor; the highlighter stands
-    // in the line's start state.
-    bool WalkLine(int line, TTokenVisitor& visitor);
-
     TNextLine nextLine_;
     TktRPLsyn syn_;
     const std::string* current_ = nullptr;
+    std::vector<TScannedToken> tokens_;  // the current line's
     int linesRead_ = 0;
     int state_ = 0;  // start state of the next line
     bool ended_ = false;

@@ -11,6 +11,7 @@
 // (TEditorTokenSource).
 
 #include <string_view>
+#include <vector>
 
 #include "highlighter/TktRPLsyn.h"
 
@@ -46,5 +47,10 @@ public:
     // when the visitor stopped it.
     virtual bool Walk(int first, int last, TTokenVisitor& visitor) = 0;
 };
+
+// Hands line n's tokens, as TktRPLsyn scanned them from text, to visitor, in
+// order, but blank runs (what every token source walks past). Returns false
+// when the visitor stopped it.
+bool VisitLineTokens(int n, std::string_view text, const std::vector<TScannedToken>& tokens, TTokenVisitor& visitor);
 
 }  // namespace orbelin

@@ -1,9 +1,14 @@
-// The main window keeps its placement and the token colours between runs: read
-// when it is first shown, written once when a close goes through (or when it is
-// destroyed without one), never in a run whose reading failed. Each test has a
-// settings folder of its own, found through XDG_CONFIG_HOME as the program finds
-// the user's.
+// The main window's wiring to its form storage: the storage reads when the
+// window is first shown, writes when a close goes through (or when the window is
+// destroyed without one), takes the placement from the real window and screen,
+// and its errors reach the error box. What the storage reads and writes, and
+// when it refuses to, is tested in the storage's own layer
+// (tests/settings/FormStorageTest.cpp). Each test has a settings folder of its
+// own, found through XDG_CONFIG_HOME as the program finds the user's.
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "FileSizeLimit.h"
 #include <filesystem>
@@ -42,6 +47,12 @@ std::string ReadBytes(const std::filesystem::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The "left,top,right,bottom" text of a window rectangle without its frame.
+std::string NormPos(const QRect& g) {
+    return std::to_string(g.left()) + "," + std::to_string(g.top()) + "," + std::to_string(g.left() + g.width()) + "," +
+           std::to_string(g.top() + g.height());
 }
 
 std::string Suffix() {
@@ -100,9 +111,7 @@ TEST_F(FormStorageWindowTest, FirstRunOpensAsDefinedAndClosingWritesEveryValueOn
     EXPECT_EQ(form->pos(), QPoint(110, 113));
     EXPECT_EQ(form->size(), QSize(655, 445));
     EXPECT_FALSE(form->isMaximized() || form->isMinimized());
-    const QRect g = form->geometry();  // without the window manager's frame
-    const std::string normPos = std::to_string(g.left()) + "," + std::to_string(g.top()) + "," +
-                                std::to_string(g.left() + 655) + "," + std::to_string(g.top() + 445);
+    const std::string normPos = NormPos(form->geometry());
     EXPECT_EQ(form->rplsyn.StringTxt().Foreground(), clMaroon);
     EXPECT_TRUE(dialogs.errors.empty());
     {
@@ -115,30 +124,21 @@ TEST_F(FormStorageWindowTest, FirstRunOpensAsDefinedAndClosingWritesEveryValueOn
     EXPECT_FALSE(form->isVisible());
     TRegistry reg(store);
     ASSERT_TRUE(reg.OpenKey(kData, false));
-    const std::vector<std::string> names = reg.GetValueNames();
-    ASSERT_EQ(names.size(), 8u + 24u);
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8),
-              (std::vector<std::string>{"Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos" + Suffix(), "MinMaxPos",
-                                        "NormPos" + Suffix(), "NormPos", "Visible"}));
+    // The window's eight values and three for each of the highlighter's eight
+    // stored attributes, taken from the window, its screen and its highlighter.
+    EXPECT_EQ(reg.GetValueNames().size(), 8u + 24u);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Flags", "0"},
         {"ShowCmd", "1"},
         {"PixelsPerInch", std::to_string(qRound(screen->logicalDotsPerInch()))},
-        {"MinMaxPos", "-1,-1,-1,-1"},
         {"NormPos" + Suffix(), normPos},
         {"NormPos", normPos},
         {"Visible", "0"},
-        {"rplsyn_AsmCommentBackground", "-2147483643"},
         {"rplsyn_AsmCommentForeground", "16711680"},
-        {"rplsyn_AsmKeyForeground", "32768"},
         {"rplsyn_AsmKeyStyle", "[fsBold]"},
-        {"rplsyn_RplKeyForeground", "-2147483640"},
         {"rplsyn_StringTxtForeground", "128"},
-        {"rplsyn_SpaceStyle", "[]"},
     };
     for (const auto& [name, text] : expected) EXPECT_EQ(reg.ReadString(name), text) << name;
-    EXPECT_EQ(names.back(), "rplsyn_SpaceStyle");
 
     // The window's destruction does not write a second time.
     const std::string written = ReadBytes(File());
@@ -147,30 +147,23 @@ TEST_F(FormStorageWindowTest, FirstRunOpensAsDefinedAndClosingWritesEveryValueOn
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(FormStorageWindowTest, ColourChoicesAndTheWindowSurviveARestart) {
+TEST_F(FormStorageWindowTest, AColourChosenThroughTheMenuSurvivesARestart) {
     Start();
     // Syntax Colors > Strings, pure red chosen in the font dialog.
     TFontSpec red;
     red.Color = kPureRed;
     dialogs.fonts = {red};
     Trigger("Strings1");
-    form->setGeometry(40, 50, 600, 400);
-    form->showMaximized();
-    QApplication::processEvents();
     Exit();
     EXPECT_EQ(Stored("rplsyn_StringTxtForeground"), "255");
-    EXPECT_EQ(Stored("ShowCmd"), "3");
-    EXPECT_EQ(Stored("NormPos"), "40,50,640,450");
 
-    // The next start paints strings in red, in a maximised window that returns to
-    // the rectangle it had.
+    // The next start paints strings in red (how each show state comes back:
+    // FormStorageWindowStates).
     form = std::make_unique<TForm1>(dialogs);
     form->Editor->TypeText("\"a string\"");
     form->show();
     QApplication::processEvents();
     EXPECT_EQ(form->rplsyn.StringTxt().Foreground(), kPureRed);
-    EXPECT_TRUE(form->isMaximized());
-    EXPECT_EQ(form->normalGeometry(), QRect(40, 50, 600, 400));
     const QImage painted = form->Editor->viewport()->grab().toImage();
     int redPixels = 0;
     for (int y = 0; y < form->Editor->LineHeight(); ++y)
@@ -228,8 +221,8 @@ TEST_F(FormStorageWindowTest, AWindowStoredOffEveryScreenComesBackOnTheScreen) {
     EXPECT_EQ(form->size(), QSize(600, 400).boundedTo(screen.size()));
 }
 
-TEST_F(FormStorageWindowTest, CancelOnExitWritesNothingAndSearchHistoriesAreLeftAlone) {
-    Store({{"NormPos", "60,70,560,370"}, {"MRU_0", "DUP SWAP"}, {"MRU_1", "GOSUB"}});
+TEST_F(FormStorageWindowTest, CancelOnExitWritesNothing) {
+    Store({{"NormPos", "60,70,560,370"}});
     Start();
     const std::string before = ReadBytes(File());
     form->Editor->TypeText("changed");
@@ -244,8 +237,6 @@ TEST_F(FormStorageWindowTest, CancelOnExitWritesNothingAndSearchHistoriesAreLeft
     Trigger("Exit1");
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(Stored("NormPos"), "10,20,410,320");
-    EXPECT_EQ(Stored("MRU_0"), "DUP SWAP");
-    EXPECT_EQ(Stored("MRU_1"), "GOSUB");
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
@@ -257,8 +248,8 @@ TEST_F(FormStorageWindowTest, AWindowDestroyedWithoutACloseWritesVisible) {
     EXPECT_EQ(Stored("NormPos"), "60,70,560,370");
 }
 
-TEST_F(FormStorageWindowTest, AValueOfTheWrongTypeIsReportedAndNothingIsWrittenThatRun) {
-    Store({{"NormPos", "60,70,560,370"}, {"rplsyn_AsmKeyForeground", "255"}});
+TEST_F(FormStorageWindowTest, AFailedReadingIsReportedAndTheWindowStillShows) {
+    Store({{"NormPos", "60,70,560,370"}});
     {
         TRegistry reg(store);
         ASSERT_TRUE(reg.OpenKey(kData, false));
@@ -266,20 +257,15 @@ TEST_F(FormStorageWindowTest, AValueOfTheWrongTypeIsReportedAndNothingIsWrittenT
     }
     Start();
     EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Invalid data type for 'ShowCmd'"});
-    // Shown with the placement reached so far; the token values are not read.
+    // Shown with the placement reached so far.
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->geometry(), QRect(60, 70, 500, 300));
     EXPECT_FALSE(form->isMaximized());
-    EXPECT_EQ(form->rplsyn.AsmKey().Foreground(), clGreen);
-
-    const std::string before = ReadBytes(File());
-    form->setGeometry(10, 20, 400, 300);
     Exit();
-    EXPECT_EQ(ReadBytes(File()), before);
     EXPECT_EQ(dialogs.errors.size(), 1u);
 }
 
-TEST_F(FormStorageWindowTest, ADamagedFileIsReportedAndKept) {
+TEST_F(FormStorageWindowTest, ADamagedFileIsReportedAndTheRunGoesOnAsAFirstRun) {
     const std::string damaged = "[HKEY_CURRENT_USER\\Software\\Fenmarch\\Orbelin 1.0\\Data]\n\"NormPos\"=this is not a value\n";
     std::filesystem::create_directories(File().parent_path());
     std::ofstream(File(), std::ios::binary) << damaged;
@@ -290,19 +276,46 @@ TEST_F(FormStorageWindowTest, ADamagedFileIsReportedAndKept) {
     EXPECT_EQ(form->pos(), QPoint(110, 113));
     EXPECT_EQ(form->size(), QSize(655, 445));
     EXPECT_EQ(form->rplsyn.AsmKey().Foreground(), clGreen);
+    const std::string normPos = NormPos(form->geometry());
     Exit();
-
-    // Kept aside as it was; this run, as a first run, leaves a fresh file.
-    std::vector<std::filesystem::path> kept;
-    for (const auto& entry : std::filesystem::directory_iterator(File().parent_path()))
-        if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(entry.path());
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(ReadBytes(kept[0]), damaged);
-    EXPECT_NE(dialogs.errors[0].find(kept[0].string()), std::string::npos);
-    const std::string fresh = ReadBytes(File());
-    EXPECT_NE(fresh.find("\"NormPos\"=\""), std::string::npos) << fresh;
-    EXPECT_NE(fresh.find("\"rplsyn_AsmKeyForeground\"=\"32768\""), std::string::npos) << fresh;
+    // The close writes a fresh file (how the damaged one is kept aside:
+    // RegistryTest, DamagedRegistryFile).
+    EXPECT_EQ(Stored("NormPos"), normPos);
     EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+// Each replacement of the settings file costs the disk a flush or two: a close
+// writes the placement, the colours, the output panel and the recent files
+// together, in one replacement, even when every key has to be created first.
+TEST_F(FormStorageWindowTest, ClosingReplacesTheSettingsFileOnce) {
+    Start();
+    form->resize(500, 300);
+    QApplication::processEvents();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, File().parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    Trigger("Exit1");
+    EXPECT_FALSE(form->isVisible());
+    int replaced = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && File().filename() == event->name) ++replaced;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(dialogs.errors.empty());
+    form.reset();
+
+    TRegistry reg(store);
+    ASSERT_TRUE(reg.OpenKey(kData, false));
+    EXPECT_EQ(reg.ReadString("NormPos").empty(), false);
+    EXPECT_EQ(reg.ReadString("rplsyn_StringTxtForeground"), std::to_string(clMaroon));
+    ASSERT_TRUE(reg.OpenKey(std::string(kKey) + "\\Build", false));
+    EXPECT_EQ(reg.ReadString("OutputVisible"), "0");
 }
 
 TEST_F(FormStorageWindowTest, AFailedWriteIsReportedOnceAndTheWindowStillCloses) {

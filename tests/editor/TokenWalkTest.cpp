@@ -210,14 +210,14 @@ TEST_F(TokenWalkScans, AWalkThatPassesLeavesTheKeptTokensAlone) {
     Forget();
     auto pass = [&](int n) {
         std::vector<std::string> texts;
-        e.WalkTokens(n, 0, INT_MAX, [&](const TLineToken& t) {
-            texts.emplace_back(t.Text);
+        e.WalkTokensInPassing(n, n, [&](int, std::string_view text, const std::vector<TScannedToken>& tokens) {
+            for (const TScannedToken& t : tokens) texts.emplace_back(text.substr(t.Start, t.Length));
             return true;
-        }, TmwCustomEdit::TTokenKeeping::Pass);
+        });
         return texts;
     };
     // A search through the whole document, as the structure does it.
-    for (int n = 1; n <= e.LineCount(); ++n) pass(n);
+    e.WalkTokensInPassing(1, e.LineCount(), [](int, std::string_view, const std::vector<TScannedToken>&) { return true; });
     EXPECT_EQ(static_cast<int>(h.scannedIndexes.size()), e.LineCount() - 3) << "the kept lines come from the cache";
     Forget();
     for (int n = 1; n <= 3; ++n) Walk(e, n);
@@ -227,6 +227,75 @@ TEST_F(TokenWalkScans, AWalkThatPassesLeavesTheKeptTokensAlone) {
     EXPECT_EQ(h.scannedIndexes.size(), 2u) << "a line walked in passing is not kept";
     EXPECT_EQ(e.LineStartState(e.LineCount()), 1) << "the states are carried on all the same";
     EXPECT_EQ(h.scannedIndexes.size(), 2u);
+}
+
+// What the walk in passing hands out: line by line, the tokens WalkTokens
+// hands out, with the states they begin in, whether the highlighter scans the
+// line in one call (TktRPLsyn) or step by step (the base's ScanLine), whether
+// the tokens were kept or not, and none without a line.
+TEST(TokenWalk, TheWalkInPassingHandsOutWhatTheWalkDoes) {
+    const std::string text = ":: CODE A=0 ( x\r\n\ty ) ENDCODE \"s\" ;\r\n\r\n  DUP ( open\r\nstill CODE )";
+    TktRPLsyn rpl;
+    TTestHighLighter test;
+    TmwCustomHighLighter* const highlighters[] = {&rpl, &test, nullptr};
+    for (TmwCustomHighLighter* h : highlighters) {
+        SCOPED_TRACE(h ? h->SyntaxName() : "no highlighter");
+        TmwCustomEdit e;
+        e.LoadFromBytes(text);
+        e.SetHighLighter(h);
+        std::vector<std::vector<std::pair<TSeen, int>>> walked;
+        for (int n = 1; n <= e.LineCount(); ++n) {
+            walked.emplace_back();
+            e.WalkTokens(n, [&](const TLineToken& t) {
+                walked.back().push_back({{std::string(t.Text), t.Start, 0, 0, t.Kind}, t.State});
+                return true;
+            });
+        }
+        for (const bool kept : {true, false}) {
+            SCOPED_TRACE(kept ? "tokens kept" : "tokens scanned");
+            if (!kept) {
+                e.SetHighLighter(nullptr);  // forgets the kept tokens
+                e.SetHighLighter(h);
+            }
+            std::vector<std::vector<std::pair<TSeen, int>>> passed;
+            std::vector<int> lines;
+            EXPECT_TRUE(e.WalkTokensInPassing(0, e.LineCount() + 1,
+                                              [&](int n, std::string_view line, const std::vector<TScannedToken>& tokens) {
+                                                  lines.push_back(n);
+                                                  EXPECT_EQ(line, e.Line(n));
+                                                  passed.emplace_back();
+                                                  for (const TScannedToken& t : tokens)
+                                                      passed.back().push_back(
+                                                          {{std::string(line.substr(t.Start, t.Length)), t.Start, 0, 0, t.Kind},
+                                                           t.State});
+                                                  return true;
+                                              }));
+            EXPECT_EQ(lines, (std::vector<int>{1, 2, 3, 4, 5}));
+            EXPECT_EQ(passed, walked);
+        }
+    }
+}
+
+TEST(TokenWalk, TheWalkInPassingStopsWhereItsVisitorSays) {
+    TktRPLsyn rpl;
+    TmwCustomEdit e;
+    e.LoadFromBytes("a ( b\r\nc\r\nd ) e\r\nf");
+    e.SetHighLighter(&rpl);
+    std::vector<int> lines;
+    EXPECT_FALSE(e.WalkTokensInPassing(1, 4, [&](int n, std::string_view, const std::vector<TScannedToken>&) {
+        lines.push_back(n);
+        return n < 2;
+    }));
+    EXPECT_EQ(lines, (std::vector<int>{1, 2}));
+    // A visitor may walk other lines in passing; its own list stays as it was.
+    std::vector<std::string> outer;
+    e.WalkTokensInPassing(3, 3, [&](int, std::string_view text, const std::vector<TScannedToken>& tokens) {
+        e.WalkTokensInPassing(1, 4, [](int, std::string_view, const std::vector<TScannedToken>&) { return true; });
+        for (const TScannedToken& t : tokens) outer.emplace_back(text.substr(t.Start, t.Length));
+        return true;
+    });
+    EXPECT_EQ(outer, (std::vector<std::string>{"d )", " ", "e"}));
+    EXPECT_EQ(e.LineStartState(4), rsRPL);
 }
 
 }  // namespace

@@ -344,6 +344,7 @@ TEST_P(DamagedRegistryFile, IsReportedWithItsLineAndKeptAside) {
         const std::string message = e.what();
         EXPECT_NE(message.find(UserFile().string()), std::string::npos) << message;
         EXPECT_NE(message.find("(line " + std::to_string(GetParam().line) + ":"), std::string::npos) << message;
+        EXPECT_NE(message.find(e.KeptAs().string()), std::string::npos) << message;  // where to find it
         EXPECT_EQ(ReadBytes(e.KeptAs()), text);
         EXPECT_EQ(e.KeptAs().parent_path(), UserFile().parent_path());
         EXPECT_TRUE(e.KeptAs().filename().string().starts_with("HKEY_CURRENT_USER.reg.damaged-"));
