@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "common/TextLines.h"
 
@@ -19,6 +21,7 @@ void TLineStore::Clear() {
     refs_.shrink_to_fit();
     ResetRefs();
     liveBytes_ = 0;
+    owner_ = std::make_shared<const int>(0);
 }
 
 bool TLineStore::Load(std::string&& bytes, const TSplitProgress& progress) {
@@ -51,6 +54,8 @@ bool TLineStore::Load(std::string&& bytes, const TSplitProgress& progress) {
     // A last line without a break; an empty text is one empty line.
     if (start < size || refs.empty()) refs.push_back(TLineRef{start, static_cast<std::uint32_t>(size - start), 0});
     if (progress && !progress(work, work)) return false;
+    // Lines of the old text that undo steps still hold belong to the old text.
+    auto owner = std::make_shared<const int>(0);
 
     base_ = std::move(bytes);
     added_.clear();
@@ -59,6 +64,7 @@ bool TLineStore::Load(std::string&& bytes, const TSplitProgress& progress) {
     ResetRefs();
     liveBytes_ = 0;
     for (const TLineRef& r : refs_) liveBytes_ += r.length;
+    owner_ = std::move(owner);
     return true;
 }
 
@@ -78,26 +84,32 @@ void TLineStore::Load(std::string&& bytes, const std::vector<std::vector<std::st
             ++count;
             if (offsetIn(line) == std::string::npos) copied += line.size();
         }
-    added_.clear();
-    added_.shrink_to_fit();
-    added_.reserve(copied);
-    refs_.clear();
-    refs_.shrink_to_fit();
-    refs_.reserve(std::max<std::size_t>(count, 1));
-    liveBytes_ = 0;
+    // Everything is built beside the store first: running out of memory leaves
+    // it as it was.
+    std::string added;
+    added.reserve(copied);
+    std::vector<TLineRef> refs;
+    refs.reserve(std::max<std::size_t>(count, 1));
+    std::size_t live = 0;
     for (const auto& block : lines)
         for (const std::string_view line : block) {
             const std::size_t at = offsetIn(line);
             if (at == std::string::npos) {
-                refs_.push_back(Append(line));
+                refs.push_back(TLineRef{added.size() | kAddedFlag, static_cast<std::uint32_t>(line.size()), 0});
+                added.append(line);
             } else {
-                refs_.push_back(TLineRef{at, static_cast<std::uint32_t>(line.size()), 0});
-                liveBytes_ += line.size();
+                refs.push_back(TLineRef{at, static_cast<std::uint32_t>(line.size()), 0});
             }
+            live += line.size();
         }
-    if (refs_.empty()) refs_.push_back(TLineRef{0, 0, 0});
+    if (refs.empty()) refs.push_back(TLineRef{0, 0, 0});
+    auto owner = std::make_shared<const int>(0);
     // Offsets, not addresses, were kept: a short text moves with its string.
     base_ = std::move(bytes);
+    added_ = std::move(added);
+    refs_ = std::move(refs);
+    liveBytes_ = live;
+    owner_ = std::move(owner);
     ResetRefs();
     PackIfWasteful();
 }
@@ -159,28 +171,49 @@ bool TLineStore::HasTabs(int index) const {
 // Points r at a fresh copy of text in the added block; state and tab flags are
 // the caller's.
 void TLineStore::Rewrite(TLineRef& r, std::string_view text) {
-    const std::int32_t state = r.state;
-    Release(r);
-    r = Append(text);
-    r.state = state;
+    const TLineRef old = r;
+    TLineRef fresh = Append(text);  // the only step that can fail
+    fresh.state = old.state;
+    Release(old);
+    r = fresh;
 }
 
-void TLineStore::SetText(int index, std::string_view text) {
-    TLineRef& r = Ref(index);
+bool TLineStore::Aliases(std::string_view text) const {
+    return !text.empty() && !added_.empty() && text.data() >= added_.data() &&
+           text.data() < added_.data() + added_.size();
+}
+
+void TLineStore::Put(TLineRef& r, std::string_view text) {
     // The newest line of the added block grows or shrinks where it stands.
     if ((r.offset & kAddedFlag) && (r.offset & kOffsetMask) + r.length == added_.size()) {
         const std::size_t at = r.offset & kOffsetMask;
-        std::string copy(text);  // text may point into added_
         added_.resize(at);
-        added_.append(copy);
-        liveBytes_ = liveBytes_ - r.length + copy.size();
-        r.length = static_cast<std::uint32_t>(copy.size());
+        added_.append(text);
+        liveBytes_ = liveBytes_ - r.length + text.size();
+        r.length = static_cast<std::uint32_t>(text.size());
         r.offset &= ~(kTabsKnown | kHasTabs);
         return;
     }
-    std::string copy(text);
-    Rewrite(r, copy);
+    Rewrite(r, text);
+}
+
+void TLineStore::SetText(int index, std::string_view text) {
+    std::string copy;
+    if (Aliases(text)) text = copy.assign(text);
+    added_.reserve(added_.size() + text.size());
+    Put(Ref(index), text);
     PackIfWasteful();
+}
+
+void TLineStore::ReserveLines(std::size_t lines) {
+    if (gapLength_ >= lines) return;
+    // A new gap, in proportion to the text, so that growing stays cheap. Where
+    // the gap stands does not matter to the text, so this changes nothing if it
+    // fails.
+    const std::size_t gap = lines + GapFor(refs_.size());
+    refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_), gap - gapLength_,
+                 TLineRef{0, 0, 0});
+    gapLength_ = gap;
 }
 
 void TLineStore::Splice(int index, std::size_t at, std::size_t removed, std::string_view text) {
@@ -229,11 +262,13 @@ void TLineStore::Replace(int first, int oldCount, const std::vector<std::string>
 }
 
 void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view text) {
+    // Everything that can fail first: the text out of the block it goes into,
+    // room for its bytes and for the new references.
     std::string copy;
-    if (!added_.empty() && text.data() >= added_.data() && text.data() < added_.data() + added_.size()) {
-        copy.assign(text);
-        text = copy;
-    }
+    if (Aliases(text)) text = copy.assign(text);
+    added_.reserve(added_.size() + text.size());
+    if (newCount > oldCount) ReserveLines(static_cast<std::size_t>(newCount - oldCount));
+
     std::size_t next = 0;  // where the next new line starts in text
     auto take = [&]() {
         const std::size_t br = text.find('\n', next);
@@ -245,20 +280,12 @@ void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view
 
     const int common = std::min(oldCount, newCount);
     // Lines rewritten in place keep their stored state.
-    for (int i = 0; i < common; ++i) SetText(first + i, take());
+    for (int i = 0; i < common; ++i) Put(Ref(first + i), take());
     const auto at = static_cast<std::size_t>(first + common);
     if (newCount > oldCount) {
         // Lines inserted before line first start where it started.
         const std::int32_t state = (oldCount == 0 && first < Count()) ? Ref(first).state : 0;
-        const auto added = static_cast<std::size_t>(newCount - common);
         MoveGap(at);
-        if (gapLength_ < added) {
-            // A new gap, in proportion to the text, so that growing stays cheap.
-            const std::size_t gap = added + std::max<std::size_t>(1024, refs_.size() / 8);
-            refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_), gap - gapLength_,
-                         TLineRef{0, 0, 0});
-            gapLength_ = gap;
-        }
         for (int i = common; i < newCount; ++i) {
             TLineRef r = Append(take());
             r.state = state;
@@ -273,13 +300,150 @@ void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view
     PackIfWasteful();
 }
 
-void TLineStore::PackIfWasteful() {
+void TLineStore::Exchange(int first, int oldCount, std::string_view text, TRun* lines, std::string_view tail,
+                          TRun* removed) {
+    if (lines && lines->Empty()) lines = nullptr;
+    if (lines && lines->owner_ != owner_)
+        throw std::logic_error("lines put back into another text than the one they came from");
+    // Everything that can fail first.
+    std::string textCopy, tailCopy;
+    if (Aliases(text)) text = textCopy.assign(text);
+    if (Aliases(tail)) tail = tailCopy.assign(tail);
+    const auto count = static_cast<std::size_t>(Count());
+    const auto firstAt = static_cast<std::size_t>(first);
+    const auto old = static_cast<std::size_t>(oldCount);
+    const auto textLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::size_t moved = lines ? lines->count_ : 0;
+    const std::size_t newCount = textLines + (lines ? moved + 1 : 0);
+    const std::size_t inner = oldCount > 2 ? old - 2 : 0;
+    const std::size_t after = count - firstAt - old;  // lines after the old ones
+    const std::size_t total = count - old + newCount;
+    added_.reserve(added_.size() + text.size() + (lines ? tail.size() : 0));
+
+    // Taking out most of the lines, the store hands its references over and
+    // keeps a copy of the few that stay; putting back more lines than there
+    // are, it takes over theirs. Either way no reference is copied per line
+    // moved, and no fresh memory in proportion to them is touched.
+    const bool handOver = removed && inner > 0 && inner >= count / 2 && inner >= 1024;
+    const bool takeOver = !handOver && moved > 0 && moved >= count;
+    std::vector<TLineRef> fresh;
+    if (handOver) {
+        fresh.resize(total + GapFor(total));
+        // The lines that go, together in the references.
+        const std::size_t end = firstAt + 1 + inner;
+        if (gapLength_ > 0 && gapStart_ > firstAt + 1 && gapStart_ < end) MoveGap(end);
+    } else if (takeOver) {
+        const std::size_t size = firstAt + textLines + moved + 1 + after;
+        // Room for a gap only where the vector has it already: growing it would
+        // copy every reference.
+        if (lines->refs_.size() < size) lines->refs_.resize(std::max(size, lines->refs_.capacity()));
+    } else {
+        if (total > count) ReserveLines(total - count);
+        if (removed && inner > 0) removed->refs_.reserve(inner);
+    }
+
+    // From here on nothing is allocated.
+    const std::int32_t state = Ref(first).state;
+    std::size_t newBytes = 0;  // of the lines put back
+    if (lines)
+        for (std::size_t i = 0; i < moved; ++i) newBytes += lines->At(static_cast<int>(i)).length;
+    for (int i = 0; i < oldCount; ++i) Release(Ref(first + i));
+    liveBytes_ += newBytes;
+    // The new lines, one by one, to `out`.
+    auto newLines = [&](auto out) {
+        for (std::size_t next = 0, n = 0;; ++n) {
+            const std::size_t br = text.find('\n', next);
+            const std::size_t end = br == std::string_view::npos ? text.size() : br;
+            TLineRef r = Append(text.substr(next, end - next));
+            r.state = n == 0 ? state : 0;
+            out(r);
+            if (br == std::string_view::npos) break;
+            next = br + 1;
+        }
+        if (!lines) return;
+        if (!takeOver)
+            for (std::size_t i = 0; i < moved; ++i) {
+                TLineRef r = lines->At(static_cast<int>(i));
+                r.state = 0;
+                out(r);
+            }
+        TLineRef r = Append(tail);
+        r.state = 0;
+        out(r);
+    };
+
+    if (handOver) {
+        std::size_t at = 0;
+        auto put = [&](TLineRef r) { fresh[at++] = r; };
+        for (std::size_t i = 0; i < firstAt; ++i) put(Ref(static_cast<int>(i)));
+        newLines(put);
+        for (std::size_t i = 0; i < after; ++i) put(Ref(static_cast<int>(firstAt + old + i)));
+        const std::size_t begin = firstAt + 1 < gapStart_ ? firstAt + 1 : firstAt + 1 + gapLength_;
+        removed->refs_ = std::move(refs_);
+        removed->begin_ = begin;
+        removed->count_ = inner;
+        removed->owner_ = owner_;
+        refs_ = std::move(fresh);
+        gapStart_ = total;
+        gapLength_ = refs_.size() - total;
+        if (lines) lines->Reset();
+    } else if (takeOver) {
+        std::vector<TLineRef>& taken = lines->refs_;
+        // Their lines go where they belong among the new ones ...
+        const std::size_t to = firstAt + textLines;
+        if (to != lines->begin_)
+            std::memmove(static_cast<void*>(taken.data() + to), taken.data() + lines->begin_, moved * sizeof(TLineRef));
+        for (std::size_t i = 0; i < moved; ++i) taken[to + i].state = 0;
+        // ... and the others around them.
+        for (std::size_t i = 0; i < firstAt; ++i) taken[i] = Ref(static_cast<int>(i));
+        std::size_t at = firstAt;
+        newLines([&](TLineRef r) {
+            taken[at++] = r;
+            if (at == to) at += moved;
+        });
+        for (std::size_t i = 0; i < after; ++i) taken[at++] = Ref(static_cast<int>(firstAt + old + i));
+        refs_.swap(taken);
+        gapStart_ = total;
+        gapLength_ = refs_.size() - total;
+        lines->Reset();
+    } else {
+        if (removed && inner > 0) {
+            for (std::size_t i = 0; i < inner; ++i) removed->refs_.push_back(Ref(static_cast<int>(firstAt + 1 + i)));
+            removed->begin_ = 0;
+            removed->count_ = inner;
+            removed->owner_ = owner_;
+        }
+        MoveGap(firstAt);
+        gapLength_ += old;
+        newLines([&](TLineRef r) {
+            refs_[gapStart_++] = r;
+            --gapLength_;
+        });
+        if (lines) lines->Reset();
+    }
+    PackIfWasteful();
+}
+
+std::size_t TLineStore::Bytes(const TRun& run) const {
+    std::size_t bytes = 0;
+    for (int i = 0; i < run.Count(); ++i) bytes += run.At(i).length;
+    return bytes;
+}
+
+void TLineStore::PackIfWasteful() noexcept {
+    // Lines held by a run still live in the blocks: packing would keep them
+    // and add a copy of the rest.
+    if (owner_.use_count() > 1) return;
     const std::size_t held = base_.size() + added_.size();
     // A loaded block holds a line break after every line.
     const std::size_t dead = held - std::min(held, liveBytes_ + static_cast<std::size_t>(Count()) * 2);
     if (dead < (std::size_t{1} << 20) || dead < liveBytes_) return;
     std::string packed;
-    packed.reserve(liveBytes_);
+    try {
+        packed.reserve(liveBytes_);
+    } catch (const std::bad_alloc&) {
+        return;  // the text stays as it is, only less compact
+    }
     for (int i = 0; i < Count(); ++i) {
         const std::uint64_t at = packed.size();
         packed.append(Text(i));

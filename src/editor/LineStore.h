@@ -11,12 +11,23 @@
 // a large deletion) are taken from one text in one pass, with no string per line.
 // Each reference also remembers, once asked, whether its line holds a tab, so
 // that display columns of a line without tabs need no walk.
+//
+// Whole lines can be taken out as they are (TRun: their references, not their
+// text) and put back later, so that deleting a million lines and undoing that
+// costs a reference per line, not a copy of the bytes. While a run is held, the
+// blocks are not packed: the run's lines still live in them.
+//
+// Every change either happens completely or, when memory runs out, not at all:
+// what it needs is allocated before anything is changed.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orbelin {
@@ -26,16 +37,51 @@ namespace orbelin {
 using TSplitProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 class TLineStore {
+    struct TLineRef;
+
 public:
+    // Lines taken out of a store (see Exchange), in their order; only the store
+    // they came from can read them or take them back.
+    class TRun {
+    public:
+        TRun() = default;
+        // Lines have one owner: a run is moved, never copied.
+        TRun(TRun&& other) noexcept { *this = std::move(other); }
+        TRun& operator=(TRun&& other) noexcept {
+            refs_ = std::move(other.refs_);
+            begin_ = std::exchange(other.begin_, 0);
+            count_ = std::exchange(other.count_, 0);
+            owner_ = std::move(other.owner_);
+            return *this;
+        }
+        TRun(const TRun&) = delete;
+        TRun& operator=(const TRun&) = delete;
+
+        int Count() const { return static_cast<int>(count_); }
+        bool Empty() const { return count_ == 0; }
+
+    private:
+        friend class TLineStore;
+        const TLineRef& At(int index) const { return refs_[begin_ + static_cast<std::size_t>(index)]; }
+        void Reset() noexcept {
+            refs_ = {};
+            begin_ = count_ = 0;
+            owner_.reset();
+        }
+        // refs_[begin_, begin_ + count_): when most of a text's lines are taken
+        // out, the store's own references are handed over whole, with the
+        // lines that stay copied out instead.
+        std::vector<TLineRef> refs_;
+        std::size_t begin_ = 0;
+        std::size_t count_ = 0;
+        std::shared_ptr<const int> owner_;
+    };
+
     TLineStore();  // one empty line
 
     int Count() const { return static_cast<int>(refs_.size() - gapLength_); }
     // 0-based.
-    std::string_view Text(int index) const {
-        const TLineRef& r = Ref(index);
-        const std::string& block = (r.offset & kAddedFlag) ? added_ : base_;
-        return std::string_view(block.data() + (r.offset & kOffsetMask), r.length);
-    }
+    std::string_view Text(int index) const { return TextOf(Ref(index)); }
     // Whether line index holds a tab; found out once and kept until it changes.
     bool HasTabs(int index) const;
     std::int32_t State(int index) const { return Ref(index).state; }
@@ -70,6 +116,18 @@ public:
     void Replace(int first, int oldCount, int newCount, std::string_view text);
     // The same with one string per line.
     void Replace(int first, int oldCount, const std::vector<std::string>& texts);
+    // Replaces lines [first, first + oldCount) (oldCount >= 1) with the pieces of
+    // text between its '\n's and then, when lines is given, the lines it holds
+    // (taken over, leaving it empty) and one more line, tail. The old lines
+    // between the first and the last go into removed (which must be empty) as
+    // they are, or are dropped when it is null. The first new line keeps the
+    // first old line's state; the others get state 0.
+    void Exchange(int first, int oldCount, std::string_view text, TRun* lines, std::string_view tail,
+                  TRun* removed);
+    // Line index (0-based) of a run taken from this store.
+    std::string_view Text(const TRun& run, int index) const { return TextOf(run.At(index)); }
+    // The bytes of a run's lines, line breaks not counted.
+    std::size_t Bytes(const TRun& run) const;
 
     // Bytes held by the store (blocks and references), for measurements.
     std::size_t MemoryBytes() const;
@@ -86,6 +144,10 @@ private:
         std::int32_t state;
     };
 
+    std::string_view TextOf(const TLineRef& r) const {
+        const std::string& block = (r.offset & kAddedFlag) ? added_ : base_;
+        return std::string_view(block.data() + (r.offset & kOffsetMask), r.length);
+    }
     const TLineRef& Ref(int index) const {
         const auto i = static_cast<std::size_t>(index);
         return refs_[i < gapStart_ ? i : i + gapLength_];
@@ -102,8 +164,17 @@ private:
 
     TLineRef Append(std::string_view text);
     void Rewrite(TLineRef& r, std::string_view text);
+    // Gives line r text, which must not lie in the added block, with room for
+    // it there already: nothing is allocated.
+    void Put(TLineRef& r, std::string_view text);
     void Release(const TLineRef& r);
-    void PackIfWasteful();
+    // Makes sure `lines` more references fit without allocating.
+    void ReserveLines(std::size_t lines);
+    // Spare references to leave after n lines.
+    static std::size_t GapFor(std::size_t n) { return std::max<std::size_t>(1024, n / 8); }
+    bool Aliases(std::string_view text) const;
+    // Never throws: packing is only a saving.
+    void PackIfWasteful() noexcept;
 
     std::string base_;
     std::string added_;
@@ -113,6 +184,8 @@ private:
     std::size_t gapStart_ = 0;
     std::size_t gapLength_ = 0;
     std::size_t liveBytes_ = 0;
+    // Shared with every run taken from this text; a new text gets a new one.
+    std::shared_ptr<const int> owner_;
 };
 
 }  // namespace orbelin

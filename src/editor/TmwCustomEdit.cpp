@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
+#include "common/Room.h"
 #include "common/TextLines.h"
 #include "editor/EditorBytes.h"
 #include "highlighter/HighLighter.h"
@@ -36,6 +38,21 @@ TPoint EndOfInsertion(TPoint from, std::string_view text) {
     return TPoint{static_cast<int>(text.size() - lastBreak - 1) + 1, from.y + breaks};
 }
 
+// The same for text followed by whole lines and a tail (text holds no break then).
+TPoint EndOfInsertion(TPoint from, std::string_view text, const TLineStore::TRun* lines, std::string_view tail) {
+    if (!lines || lines->Empty()) return EndOfInsertion(from, text);
+    return TPoint{static_cast<int>(tail.size()) + 1, from.y + lines->Count() + 1};
+}
+
+TPoint EndOfInsertion(TPoint from, const TUndoText& text) {
+    if (text.WholeLines() == 0) return EndOfInsertion(from, text.Text);
+    return TPoint{static_cast<int>(text.Tail.size()) + 1, from.y + text.WholeLines() + 1};
+}
+
+// A deletion reaching over more whole lines than this moves them into the undo
+// step instead of copying their text.
+constexpr int kMoveLines = 64;
+
 }  // namespace
 
 // ---- Groups -------------------------------------------------------------------
@@ -47,17 +64,18 @@ TmwCustomEdit::TEditGroup::TEditGroup(TmwCustomEdit& editor)
 }
 
 TmwCustomEdit::TEditGroup::~TEditGroup() noexcept(false) {
-    // What was done before an error stays done, and undoable.
-    editor_.EndStep();
     if (std::uncaught_exceptions() > exceptions_) {
-        // Unwinding: the handlers still hear of the change, but an error of
+        // Unwinding: the command fails as a whole, so its edits are taken back;
+        // the handlers still hear of what changed meanwhile, but an error of
         // theirs must not end the program while another one is on its way.
+        editor_.AbandonStep();
         try {
             editor_.EndUpdate();
         } catch (...) {
         }
         return;
     }
+    editor_.EndStep();
     editor_.EndUpdate();
 }
 
@@ -151,11 +169,24 @@ void TmwCustomEdit::BeginStep() {
     openStep_.CaretBefore = caret_;
     openStep_.AnchorBefore = selAnchor_;
     openStep_.EndBefore = selEnd_;
+    for (int n = 0; n < kMarkerCount; ++n) marksBefore_[static_cast<std::size_t>(n)] = bookmarks_.Marker(n);
     recording_ = true;
 }
 
 void TmwCustomEdit::EndStep() {
-    if (--stepDepth_ > 0) return;
+    if (stepDepth_ > 1) {
+        --stepDepth_;
+        return;
+    }
+    if (!openStep_.Edits.empty()) {
+        try {
+            undo_.Reserve();  // the first edit made room; an Undo inside the group may have used it
+        } catch (...) {
+            AbandonStep();
+            throw;
+        }
+    }
+    stepDepth_ = 0;
     recording_ = false;
     if (openStep_.Edits.empty()) return;
     TUndoStep step = std::move(openStep_);
@@ -168,7 +199,65 @@ void TmwCustomEdit::EndStep() {
     SetModified(true);
 }
 
-void TmwCustomEdit::ApplyStep(const TUndoStep& step, bool undo) {
+void TmwCustomEdit::AbandonStep() noexcept {
+    if (--stepDepth_ > 0) return;
+    recording_ = false;
+    if (openStep_.Edits.empty()) return;
+    if (RollBackOpenStep()) {
+        caret_ = openStep_.CaretBefore;
+        selAnchor_ = openStep_.AnchorBefore;
+        selEnd_ = openStep_.EndBefore;
+        // Bookmarks on lines the edits deleted come back with the lines.
+        for (int n = 0; n < kMarkerCount; ++n)
+            if (bookmarks_.SetMarker(n, marksBefore_[static_cast<std::size_t>(n)])) Notify(TEditorChange::chBookmarks);
+        Notify(TEditorChange::chCaret | TEditorChange::chSelection);
+        openStep_ = TUndoStep{};
+        return;
+    }
+    // Memory ran out again while the edits went back: what could not be taken
+    // back stays done, as a step of its own, so that the history still
+    // matches the text.
+    TUndoStep step = std::move(openStep_);
+    openStep_ = TUndoStep{};
+    step.CaretAfter = caret_;
+    step.AnchorAfter = selAnchor_;
+    step.EndAfter = selEnd_;
+    redo_.Clear();
+    try {
+        undo_.Reserve();
+        undo_.Push(std::move(step));
+    } catch (...) {
+        // No room even for that: the text holds the change, the history not.
+    }
+    SetModified(true);
+}
+
+bool TmwCustomEdit::RollBackOpenStep() noexcept {
+    std::vector<TUndoEdit>& edits = openStep_.Edits;
+    stateBelowEdit_ = -1;
+    try {
+        while (!edits.empty()) {
+            ApplyEdit(edits.back(), true);
+            edits.pop_back();
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TmwCustomEdit::ApplyEdit(TUndoEdit& edit, bool undo) {
+    TUndoText& present = undo ? edit.Inserted : edit.Removed;  // in the document now
+    TUndoText& back = undo ? edit.Removed : edit.Inserted;     // goes (back) in
+    TUndoText taken;
+    const int moving = back.Lines.Count();
+    Replace(edit.From, EndOfInsertion(edit.From, present), back.Text, &back.Lines, back.Tail, &taken);
+    present = std::move(taken);
+    // The lines that went in live in the document now.
+    if (moving > 0) back.Moved = moving;
+}
+
+void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) {
     // Replaying a step records nothing, also inside a group.
     struct TPause {
         bool& recording;
@@ -176,12 +265,19 @@ void TmwCustomEdit::ApplyStep(const TUndoStep& step, bool undo) {
         explicit TPause(bool& r) : recording(r), was(r) { recording = false; }
         ~TPause() { recording = was; }
     } pause(recording_);
-    if (undo) {
-        for (auto it = step.Edits.rbegin(); it != step.Edits.rend(); ++it)
-            ReplaceRange(it->From, EndOfInsertion(it->From, it->Inserted), it->Removed);
-    } else {
-        for (const TUndoEdit& edit : step.Edits)
-            ReplaceRange(edit.From, EndOfInsertion(edit.From, edit.Removed), edit.Inserted);
+    const std::size_t count = step.Edits.size();
+    auto nth = [&](std::size_t i) -> TUndoEdit& { return step.Edits[undo ? count - 1 - i : i]; };
+    applied = 0;
+    try {
+        for (; applied < count; ++applied) ApplyEdit(nth(applied), undo);
+    } catch (...) {
+        // The edits already replayed go back, so that the step and the text stay
+        // as they were.
+        try {
+            for (; applied > 0; --applied) ApplyEdit(nth(applied - 1), !undo);
+        } catch (...) {
+        }
+        throw;
     }
     caret_ = undo ? step.CaretBefore : step.CaretAfter;
     selAnchor_ = undo ? step.AnchorBefore : step.AnchorAfter;
@@ -191,20 +287,45 @@ void TmwCustomEdit::ApplyStep(const TUndoStep& step, bool undo) {
     SetModified(true);
 }
 
-void TmwCustomEdit::Undo() {
-    if (!CanUndo()) return;
+void TmwCustomEdit::Replay(TUndoList& from, TUndoList& to, bool undo) {
     TEditGroup group(*this);
-    TUndoStep step = undo_.Pop();
-    ApplyStep(step, true);
-    redo_.Push(std::move(step));
+    // Room for the step in the other history, and for the part of it that
+    // might have to go there alone.
+    to.Reserve();
+    TUndoStep& step = from.Newest();
+    TUndoStep part;
+    part.Edits.reserve(step.Edits.size());
+    std::size_t applied = 0;
+    try {
+        ApplyStep(step, undo, applied);
+    } catch (...) {
+        if (applied > 0) {
+            // Memory ran out again while the replayed edits went back: they
+            // move to the other history as a step of their own, so that both
+            // histories still match the text.
+            const auto count = static_cast<std::ptrdiff_t>(step.Edits.size());
+            const auto n = static_cast<std::ptrdiff_t>(applied);
+            const auto first = undo ? step.Edits.begin() + (count - n) : step.Edits.begin();
+            std::move(first, first + n, std::back_inserter(part.Edits));
+            step.Edits.erase(first, first + n);
+            part.CaretBefore = part.CaretAfter = caret_;
+            part.AnchorBefore = part.AnchorAfter = selAnchor_;
+            part.EndBefore = part.EndAfter = selEnd_;
+            to.Push(std::move(part));
+            SetModified(true);
+        }
+        throw;
+    }
+    to.Push(std::move(step));
+    from.DropNewest();
+}
+
+void TmwCustomEdit::Undo() {
+    if (CanUndo()) Replay(undo_, redo_, true);
 }
 
 void TmwCustomEdit::Redo() {
-    if (!CanRedo()) return;
-    TEditGroup group(*this);
-    TUndoStep step = redo_.Pop();
-    ApplyStep(step, false);
-    undo_.Push(std::move(step));
+    if (CanRedo()) Replay(redo_, undo_, false);
 }
 
 // ---- Tabs -------------------------------------------------------------------
@@ -387,9 +508,28 @@ void TmwCustomEdit::SetInsertMode(bool value) {
 // ---- The one place where text changes ------------------------------------------
 
 TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text) {
+    return Replace(from, to, text, nullptr, {}, nullptr);
+}
+
+std::string TmwCustomEdit::TextBetween(TPoint from, TPoint to) const {
+    const auto at = static_cast<std::size_t>(from.x - 1);
+    if (from.y == to.y) return std::string(Line(from.y).substr(at, static_cast<std::size_t>(to.x - from.x)));
+    std::string text(Line(from.y).substr(at));
+    for (int y = from.y + 1; y < to.y; ++y) {
+        text.push_back('\n');
+        text.append(Line(y));
+    }
+    text.push_back('\n');
+    text.append(Line(to.y).substr(0, static_cast<std::size_t>(to.x - 1)));
+    return text;
+}
+
+TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLineStore::TRun* lines,
+                              std::string_view tail, TUndoText* taken) {
     from = ClampToText(from);
     to = ClampToText(to);
     if (to < from) std::swap(from, to);
+    if (lines && lines->Empty()) lines = nullptr;
     // With folds: the state the edit ends in, to tell afterwards whether its
     // effect runs on below it.
     stateBelowEdit_ = -1;
@@ -404,34 +544,75 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
         normalized = NormalizeBreaks(text);
         text = normalized;
     }
+    const bool moveOut = to.y - from.y - 1 >= kMoveLines;
+
+    // Everything that can fail before anything changes: what is replaced (its
+    // whole lines are only moved, later), the record and room for it.
+    TUndoEdit edit;
+    TUndoText* removed = recording_ ? &edit.Removed : taken;
+    if (removed) {
+        if (moveOut) {
+            removed->Text.assign(Line(from.y).substr(static_cast<std::size_t>(from.x - 1)));
+            removed->Tail.assign(Line(to.y).substr(0, static_cast<std::size_t>(to.x - 1)));
+        } else {
+            removed->Text = TextBetween(from, to);
+        }
+    }
+    if (from == to && !lines && text.empty()) return from;
+    if (recording_) {
+        edit.From = from;
+        edit.Inserted.Text.assign(text);
+        if (openStep_.Edits.empty()) undo_.Reserve();
+        ReserveOneMore(openStep_.Edits);
+    }
+    // What the edit handlers will be told, ready before anything changes.
+    std::string joined;
+    if (lines && !editHandlers_.empty()) {
+        joined.assign(text);
+        for (int i = 0; i < lines->Count(); ++i) joined.append("\n").append(lines_.Text(*lines, i));
+        joined.append("\n").append(tail);
+    }
+    const TTextEdit told{from, to, lines ? std::string_view(joined) : text};
+
+    const TPoint end =
+        ChangeLines(from, to, text, lines, tail, removed && moveOut ? &removed->Lines : nullptr, moveOut);
+    // Done: the text has changed and the record finds room made for it. The
+    // handlers hear only what happened; should one of them fail, the group
+    // takes the edit back and tells them that too.
+    if (recording_) openStep_.Edits.push_back(std::move(edit));
+    for (const auto& h : editHandlers_) h.second(told);
+    return end;
+}
+
+TPoint TmwCustomEdit::ChangeLines(TPoint from, TPoint to, std::string_view text, TLineStore::TRun* lines,
+                                  std::string_view tail, TLineStore::TRun* removedLines, bool moveOut) {
     const std::string_view firstLine = Line(from.y);
     const std::string_view lastLine = Line(to.y);
     const auto at = static_cast<std::size_t>(from.x - 1);
+    const TPoint end = EndOfInsertion(from, text, lines, tail);
 
-    if (recording_) {
-        TUndoEdit edit;
-        edit.From = from;
-        if (from.y == to.y) {
-            edit.Removed.assign(firstLine.substr(at, static_cast<std::size_t>(to.x - from.x)));
+    if (lines || moveOut) {
+        // Many whole lines go out or come in: every line from from.y to to.y is
+        // replaced, the ones between them moved as they are.
+        const std::string_view suffix = lastLine.substr(static_cast<std::size_t>(to.x - 1));
+        std::string head;
+        head.reserve(at + text.size() + (lines ? 0 : suffix.size()));
+        head.append(firstLine.substr(0, at)).append(text);
+        std::string last;
+        if (lines) {
+            last.reserve(tail.size() + suffix.size());
+            last.append(tail).append(suffix);
         } else {
-            edit.Removed.assign(firstLine.substr(at));
-            for (int y = from.y + 1; y < to.y; ++y) {
-                edit.Removed.push_back('\n');
-                edit.Removed.append(Line(y));
-            }
-            edit.Removed.push_back('\n');
-            edit.Removed.append(lastLine.substr(0, static_cast<std::size_t>(to.x - 1)));
+            head.append(suffix);
         }
-        edit.Inserted.assign(text);
-        if (edit.Removed.empty() && edit.Inserted.empty()) return from;
-        openStep_.Edits.push_back(std::move(edit));
-    }
-    if (!editHandlers_.empty() && (from != to || !text.empty())) {
-        const TTextEdit told{from, to, text};
-        for (const auto& h : editHandlers_) h.second(told);
+        const int first = from.y - 1;
+        const int oldCount = to.y - from.y + 1;
+        const int newCount = end.y - from.y + 1;
+        lines_.Exchange(first, oldCount, head, lines, last, removedLines);
+        LinesReplaced(first, oldCount, newCount);
+        return end;
     }
 
-    const TPoint end = EndOfInsertion(from, text);
     const int breaks = end.y - from.y;
     if (breaks == 0 && from.y == to.y) {
         // Within one line: changed where it stands, not copied.
@@ -480,10 +661,32 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
 void TmwCustomEdit::LinesReplaced(int first, int oldCount, int newCount) {
     // The data kept beside the lines first, so that a change handler that walks
     // tokens or reads bookmarks finds them in step with the text.
-    for (TLineData* data : lineData_) data->LinesReplaced(first, oldCount, newCount);
-    BlankLinesReplaced(first, oldCount, newCount);
-    if (!folds_.Empty()) FoldsReplaced(first, oldCount, newCount);
     unsigned what = TEditorChange::chText;
+    bool failed = false;
+    for (TLineData* data : lineData_) {
+        try {
+            data->LinesReplaced(first, oldCount, newCount);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    BlankLinesReplaced(first, oldCount, newCount);
+    if (!folds_.Empty()) {
+        try {
+            FoldsReplaced(first, oldCount, newCount);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (failed) {
+        // The text has changed already (memory ran out on the way): what could
+        // not follow it is worked out again from the text, as after loading it,
+        // with every block unfolded.
+        stateBelowEdit_ = -1;
+        highlighting_.Reset();
+        folds_.UnfoldAll();
+        what |= TEditorChange::chHighLighter | TEditorChange::chFolds;
+    }
     if (newCount != oldCount) what |= TEditorChange::chLineCount;
     Notify(what, first + 1, std::max(first + newCount, first + 1));
 }

@@ -348,11 +348,34 @@ private:
 
     // The one way text changes: replaces [from, to) with text, records it in the
     // current undo step, fixes up states, bookmarks and notifications. Returns the
-    // position after the inserted text.
+    // position after the inserted text. All or nothing: what can fail (memory
+    // above all) is done before the text changes, so an error leaves the text,
+    // the step and the data beside the lines as they were.
     TPoint ReplaceRange(TPoint from, TPoint to, std::string_view text);
+    // The same with text, lines and tail as a TUndoText holds them (lines is
+    // taken over; null or empty for text alone); what was replaced goes into
+    // taken when it is given. Many whole lines are moved, not copied, both ways.
+    TPoint Replace(TPoint from, TPoint to, std::string_view text, TLineStore::TRun* lines, std::string_view tail,
+                   TUndoText* taken);
+    // Changes the lines once everything is prepared; returns where the new text ends.
+    TPoint ChangeLines(TPoint from, TPoint to, std::string_view text, TLineStore::TRun* lines, std::string_view tail,
+                       TLineStore::TRun* removedLines, bool moveOut);
+    // The text between two positions, lines joined by '\n'.
+    std::string TextBetween(TPoint from, TPoint to) const;
     void BeginStep();
     void EndStep();
-    void ApplyStep(const TUndoStep& step, bool undo);
+    // An error ends the group: the outermost one takes back the edits of its step.
+    void AbandonStep() noexcept;
+    // Takes back the edits of the open step, newest first; false when one of
+    // them failed (the rest stay done).
+    bool RollBackOpenStep() noexcept;
+    // Moves one edit's text into the document and what it replaced into the edit.
+    void ApplyEdit(TUndoEdit& edit, bool undo);
+    // Replays a step; when one of its edits fails, those already replayed go
+    // back, and applied says how many of them could not.
+    void ApplyStep(TUndoStep& step, bool undo, std::size_t& applied);
+    // Undo (from undo_ to redo_) or Redo (the other way).
+    void Replay(TUndoList& from, TUndoList& to, bool undo);
     void LinesReplaced(int first, int oldCount, int newCount);  // 0-based
     // Keeps the known blank lines above the caret (blankFrom_ .. blankTo_) in
     // step with an edit.
@@ -393,6 +416,7 @@ private:
     TUndoList undo_;
     TUndoList redo_;
     TUndoStep openStep_;     // the step the outermost group is recording
+    std::array<int, TBookmarks::kCount> marksBefore_{};  // when it began
     bool recording_ = false;  // edits go into openStep_
     int stepDepth_ = 0;
     bool modified_ = false;

@@ -2,20 +2,38 @@
 // One history of the editor (undo or redo): at most MaxSteps() steps; a step
 // pushed at a full history drops the oldest first.
 
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "common/Room.h"
+
+#include "editor/LineStore.h"
 #include "editor/Point.h"
 
 namespace orbelin {
 
-// One replacement of text: at From, Removed was replaced by Inserted (both may
-// hold CR LF-free line breaks as '\n').
+// Text taken out of the document or going into it: Text alone, whose line
+// breaks are '\n'; or, when Lines holds lines (whole lines moved out of the
+// document as they are), Text is the end of the first line, each of Lines
+// follows a line break, and Tail, the start of the last line, one more.
+// Once its lines have gone back into the document, Moved says how many there
+// were, so that the text can be found there again (Text and Tail stay).
+struct TUndoText {
+    std::string Text;
+    TLineStore::TRun Lines;
+    std::string Tail;
+    int Moved = 0;
+
+    // The whole lines between Text and Tail, held or in the document.
+    int WholeLines() const { return Lines.Empty() ? Moved : Lines.Count(); }
+};
+
+// One replacement of text: at From, Removed was replaced by Inserted. Undo and
+// redo move the text between the edit and the document.
 struct TUndoEdit {
     TPoint From;
-    std::string Removed;
-    std::string Inserted;
+    TUndoText Removed;
+    TUndoText Inserted;
 };
 
 // What one command did, and the caret and selection around it.
@@ -33,24 +51,25 @@ public:
     // Keeps the newest value steps.
     void SetMaxSteps(int value) {
         max_ = value < 0 ? 0 : value;
-        while (static_cast<int>(steps_.size()) > max_) steps_.pop_front();
+        if (static_cast<int>(steps_.size()) > max_)
+            steps_.erase(steps_.begin(), steps_.end() - max_);
     }
     bool Empty() const { return steps_.empty(); }
     int Count() const { return static_cast<int>(steps_.size()); }
+    // Room for one more step, so that the next Push cannot fail.
+    void Reserve() { ReserveOneMore(steps_); }
+    // Allocates only when Reserve was not called before.
     void Push(TUndoStep&& step) {
         if (max_ == 0) return;
-        if (static_cast<int>(steps_.size()) >= max_) steps_.pop_front();
+        if (static_cast<int>(steps_.size()) >= max_) steps_.erase(steps_.begin());
         steps_.push_back(std::move(step));
     }
-    TUndoStep Pop() {
-        TUndoStep step = std::move(steps_.back());
-        steps_.pop_back();
-        return step;
-    }
+    TUndoStep& Newest() { return steps_.back(); }
+    void DropNewest() { steps_.pop_back(); }
     void Clear() { steps_.clear(); }
 
 private:
-    std::deque<TUndoStep> steps_;
+    std::vector<TUndoStep> steps_;
     int max_;
 };
 

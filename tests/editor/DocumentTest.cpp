@@ -526,11 +526,12 @@ public:
     void SetText(std::string_view) override {}
 };
 
-TEST(Notification, AnErrorInsideACommandLeavesTheHandlersHearing) {
+TEST(Notification, AnErrorInsideACommandTakesItsEditsBackAndLeavesTheHandlersHearing) {
     TmwCustomEdit e;
     TFailingClipboard clip;
     e.SetClipboard(&clip);
     SetPicture(e, "ab|");
+    e.SetModified(false);
     int notices = 0;
     e.AddChangeHandler([&](const TEditorChange&) { ++notices; });
     EXPECT_THROW(e.CommandProcessor(ecPaste), std::runtime_error);
@@ -541,13 +542,16 @@ TEST(Notification, AnErrorInsideACommandLeavesTheHandlersHearing) {
             e.PasteFromClipboard();
         },
         std::runtime_error);
-    EXPECT_EQ(notices, 1) << "what was typed before the error is told when the group unwinds";
+    EXPECT_EQ(notices, 1) << "what changed and changed back is told when the group unwinds";
+    EXPECT_EQ(Picture(e), "ab|") << "the group's edits are taken back as a whole";
+    EXPECT_FALSE(e.CanUndo());
+    EXPECT_FALSE(e.Modified());
     e.CommandProcessor(ecChar, 'd');
     EXPECT_EQ(notices, 2);
-    EXPECT_EQ(Picture(e), "abcd|");
+    EXPECT_EQ(Picture(e), "abd|");
     e.Undo();
-    e.Undo();
-    EXPECT_EQ(Picture(e), "ab|") << "the edit made before the error can be undone";
+    EXPECT_EQ(Picture(e), "ab|");
+    EXPECT_FALSE(e.CanUndo());
 }
 
 TEST(Undo, AGroupIsOneStepAndUndoInsideItIsNotRecorded) {

@@ -641,5 +641,95 @@ TEST(LineStore, GivenLinesKeepTheirPlaceInTheBytes) {
     }
 }
 
+// Lines taken out as they are and put back later, in any order, with every
+// other kind of change in between: the store and the lines it holds out keep
+// their text, whichever way the references change hands (most of the lines
+// at once, or a few).
+TEST(LineStore, LinesTakenOutAndPutBackKeepTheirTextAmongOtherChanges) {
+    TLineStore store;
+    std::vector<std::string> expected;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + (i % 5 ? "\n" : "\tx\r\n");
+    store.Load(std::move(text));
+    for (int i = 0; i < store.Count(); ++i) expected.emplace_back(store.Text(i));
+    struct THeld {
+        TLineStore::TRun run;
+        std::vector<std::string> lines;
+    };
+    std::vector<THeld> held;
+    std::mt19937 rng(28);
+    auto pick = [&](int below) { return below <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(below)); };
+    for (int step = 0; step < 3000; ++step) {
+        const int count = store.Count();
+        const unsigned kind = rng() % 6;
+        const int first = pick(count);
+        if (kind <= 1) {
+            // Replace lines, sometimes most of them, sometimes putting held lines back.
+            const int most = count - first;
+            const int oldCount = 1 + (rng() % 4 == 0 ? pick(most) : pick(std::min(most, 6)));
+            std::string newText = "new " + std::to_string(step);
+            if (rng() % 2) newText += "\nmore " + std::to_string(step);
+            const bool putBack = kind == 1 && !held.empty();
+            THeld in;
+            if (putBack) {
+                const std::size_t which = static_cast<std::size_t>(pick(static_cast<int>(held.size())));
+                in = std::move(held[which]);
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(which));
+            }
+            THeld out;
+            const std::string tail = "tail " + std::to_string(step);
+            store.Exchange(first, oldCount, newText, putBack ? &in.run : nullptr, tail, rng() % 3 ? &out.run : nullptr);
+            EXPECT_TRUE(in.run.Empty());
+            std::vector<std::string> fresh;
+            for (std::size_t at = 0;;) {
+                const std::size_t br = newText.find('\n', at);
+                fresh.push_back(newText.substr(at, br == std::string::npos ? std::string::npos : br - at));
+                if (br == std::string::npos) break;
+                at = br + 1;
+            }
+            if (putBack) {
+                fresh.insert(fresh.end(), in.lines.begin(), in.lines.end());
+                fresh.push_back(tail);
+            }
+            if (!out.run.Empty()) {
+                out.lines.assign(expected.begin() + first + 1, expected.begin() + first + oldCount - 1);
+                held.push_back(std::move(out));
+            }
+            expected.erase(expected.begin() + first, expected.begin() + first + oldCount);
+            expected.insert(expected.begin() + first, fresh.begin(), fresh.end());
+        } else if (kind == 2) {
+            const std::string piece = "typed" + std::to_string(step);
+            const std::size_t at = expected[static_cast<std::size_t>(first)].size() / 2;
+            store.Splice(first, at, 0, piece);
+            expected[static_cast<std::size_t>(first)].insert(at, piece);
+        } else if (kind == 3) {
+            const std::string line = "set " + std::to_string(step);
+            store.SetText(first, line);
+            expected[static_cast<std::size_t>(first)] = line;
+        } else if (kind == 4) {
+            // Typing at the end of the last line, where it stands.
+            store.Splice(count - 1, expected.back().size(), 0, "e");
+            expected.back() += "e";
+        } else if (held.size() > 3) {
+            held.erase(held.begin());  // an old undo step dropped
+        }
+        ASSERT_EQ(store.Count(), static_cast<int>(expected.size())) << step;
+        for (int i = 0; i < store.Count(); ++i)
+            ASSERT_EQ(store.Text(i), expected[static_cast<std::size_t>(i)]) << "step " << step << " line " << i;
+        for (const THeld& h : held) {
+            ASSERT_EQ(h.run.Count(), static_cast<int>(h.lines.size())) << step;
+            for (int i = 0; i < h.run.Count(); ++i)
+                ASSERT_EQ(store.Text(h.run, i), h.lines[static_cast<std::size_t>(i)]) << "step " << step;
+        }
+        if (store.Count() < 50) {
+            // Grow again so that large moves stay possible.
+            std::string lines;
+            for (int i = 0; i < 2000; ++i) lines += (i ? "\n" : "") + std::string("grown ") + std::to_string(i);
+            store.Replace(store.Count(), 0, 2000, lines);
+            for (int i = 0; i < 2000; ++i) expected.push_back("grown " + std::to_string(i));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orbelin

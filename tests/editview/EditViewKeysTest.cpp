@@ -187,10 +187,11 @@ TEST_F(EditViewKeys, AnErrorWhileTypingLeavesTheViewFollowingTheText) {
     int notices = 0;
     view.Editor().AddChangeHandler([&](const TEditorChange&) { ++notices; });
     EXPECT_THROW(view.TypeText("ax"), std::runtime_error);
-    EXPECT_EQ(notices, 1) << "the character typed before the error is shown";
+    EXPECT_EQ(notices, 1) << "the character typed before the error, and taken back with the rest, is told";
+    EXPECT_EQ(Text(), "\r\n") << "the text typed in one piece goes in whole or not at all";
     view.TypeText("b");
     EXPECT_EQ(notices, 2) << "later typing is shown too";
-    EXPECT_EQ(Text(), "ab\r\n");
+    EXPECT_EQ(Text(), "b\r\n");
 }
 
 TEST_F(EditViewKeys, TabStaysInTheEditorAndInsertsBlanksToTheNextStop) {

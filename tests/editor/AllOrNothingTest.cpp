@@ -1,0 +1,391 @@
+// Every edit, undo and redo happens completely or not at all: when memory runs
+// out in the middle of one (at any of its allocations, in turn), the text, the
+// caret and selection, both histories, the modified flag and the data kept
+// beside the lines are exactly as before the command.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "FailingAllocations.h"
+
+namespace orbelin {
+namespace {
+
+using test::AllLines;
+using test::ReferenceStates;
+using test::TFailingAllocations;
+using test::TTestHighLighter;
+
+// 2,500 lines with comments over several lines, so that line states matter.
+constexpr int kLines = 2500;
+std::string DocumentText() {
+    std::string text;
+    for (int i = 1; i <= kLines; ++i) {
+        if (i % 20 == 5)
+            text += "  ( a comment from line " + std::to_string(i) + "\r\n";
+        else if (i % 20 == 8)
+            text += "  ends here ) DUP\r\n";
+        else
+            text += "  WORD" + std::to_string(i) + " text" + (i % 3 ? "\tTAB" : "") + "\r\n";
+    }
+    return text;
+}
+
+// The text as the replacements told to edit handlers (a recovery journal)
+// make it, replayed on the text as it was: lines joined by '\n'. Room is
+// made in advance, so that replaying allocates nothing.
+class TReplayedText {
+public:
+    void Start(const TmwCustomEdit& e) {
+        text_.reserve(1u << 20);
+        text_ = Joined(e);
+    }
+    void Replay(const TTextEdit& edit) {
+        const std::size_t from = Offset(edit.From);
+        text_.replace(from, Offset(edit.To) - from, edit.Text);
+    }
+    const std::string& Text() const { return text_; }
+    static std::string Joined(const TmwCustomEdit& e) {
+        std::string text;
+        for (int y = 1; y <= e.LineCount(); ++y) text.append(y > 1 ? "\n" : "").append(e.Line(y));
+        return text;
+    }
+
+private:
+    std::size_t Offset(TPoint p) const {
+        std::size_t at = 0;
+        for (int y = 1; y < p.y; ++y) at = text_.find('\n', at) + 1;
+        return at + static_cast<std::size_t>(p.x - 1);
+    }
+    std::string text_;
+};
+
+struct TDocument {
+    TmwCustomEdit e;
+    TTestHighLighter h;
+    TReplayedText told;
+};
+
+// Loaded, highlighted, two bookmarks, one step to undo (typing on line 3) and
+// one to redo (typing on the last line, undone), a clipboard of three lines.
+void Prepare(TDocument& d) {
+    TmwCustomEdit& e = d.e;
+    e.LoadFromBytes(DocumentText());
+    d.told.Start(e);
+    e.AddEditHandler([&d](const TTextEdit& edit) { d.told.Replay(edit); });
+    e.SetHighLighter(&d.h);
+    e.SetMaxUndo(10);
+    e.SetMarker(0, 5);
+    e.SetMarker(1, kLines - 10);
+    e.MoveCaret({3, 3}, false);
+    e.CommandProcessor(ecChar, 'x');
+    e.MoveCaret({2, kLines}, false);
+    e.CommandProcessor(ecChar, 'y');
+    e.Undo();
+    e.Clipboard().SetText("pasted\r\none ( two\r\nthree");
+    e.SetModified(false);
+}
+
+// What a failed command must leave as it was (the caret and the selection may
+// have moved before the command's edits began).
+struct TState {
+    std::string text;
+    bool modified, canUndo, canRedo;
+    std::array<int, 10> marks;
+    std::vector<int> states;
+    friend bool operator==(const TState&, const TState&) = default;
+};
+
+void PrintTo(const TState& s, std::ostream* os) {
+    *os << s.text.size() << " bytes" << (s.modified ? ", modified" : "") << (s.canUndo ? ", undo" : "")
+        << (s.canRedo ? ", redo" : "") << ", marks " << s.marks[0] << " " << s.marks[1];
+}
+
+TState StateOf(TmwCustomEdit& e) {
+    TState s{e.SaveToBytes(), e.Modified(), e.CanUndo(), e.CanRedo(), {}, {}};
+    for (int n = 0; n < 10; ++n) s.marks[static_cast<std::size_t>(n)] = e.Marker(n);
+    for (int y = 1; y <= e.LineCount(); ++y) s.states.push_back(e.LineStartState(y));
+    return s;
+}
+
+// The texts every undo and then every redo gives, newest first: the two
+// histories as they can be seen. Changes the document.
+std::vector<std::string> Histories(TmwCustomEdit& e) {
+    std::vector<std::string> texts;
+    while (e.CanUndo()) {
+        e.Undo();
+        texts.push_back(e.SaveToBytes());
+    }
+    texts.push_back("--");
+    while (e.CanRedo()) {
+        e.Redo();
+        texts.push_back(e.SaveToBytes());
+    }
+    return texts;
+}
+
+struct TCommandCase {
+    const char* name;
+    std::function<void(TmwCustomEdit&)> setup;    // after Prepare, memory plenty
+    std::function<void(TmwCustomEdit&)> command;  // memory runs out in here
+    // Made of several replacements: taking back the first ones needs memory
+    // again, so when there is none at all the command may end half done, but
+    // the history still matches the text.
+    bool several = false;
+};
+
+void Nothing(TmwCustomEdit&) {}
+
+void SelectLines(TmwCustomEdit& e, int from, int to) {
+    e.MoveCaret({3, from}, false);
+    e.MoveCaret({4, to}, true);
+}
+
+const TCommandCase kCommands[] = {
+    {"TypeACharacter", [](TmwCustomEdit& e) { e.MoveCaret({4, 40}, false); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecChar, 'z'); }},
+    {"TypeOpeningAComment", [](TmwCustomEdit& e) { e.MoveCaret({1, 2}, false); },
+     [](TmwCustomEdit& e) { e.SetSelText("( "); }},
+    {"BreakALine", [](TmwCustomEdit& e) { e.MoveCaret({5, 60}, false); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecLineBreak); }},
+    {"DeleteASelectionOfAFewLines", [](TmwCustomEdit& e) { SelectLines(e, 4, 9); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecDeleteChar); }},
+    // More than half of the lines (their references change hands), and fewer.
+    {"DeleteASelectionOfMostLines", [](TmwCustomEdit& e) { SelectLines(e, 2, kLines - 2); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecDeleteChar); }},
+    {"DeleteASelectionOfManyLines", [](TmwCustomEdit& e) { SelectLines(e, 200, 900); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecDeleteChar); }},
+    {"SelectAllAndDelete", Nothing,
+     [](TmwCustomEdit& e) {
+         e.SelectAll();
+         e.CommandProcessor(ecDeleteChar);
+     }},
+    {"PasteOverManyLines", [](TmwCustomEdit& e) { SelectLines(e, 10, 120); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecPaste); }},
+    {"IndentABlock", [](TmwCustomEdit& e) { SelectLines(e, 20, 30); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockIndent); }, true},
+    {"MoveTextByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 10, 12); },
+     [](TmwCustomEdit& e) { e.DropSelection({1, 100}, false); }, true},
+    {"SeveralReplacementsInOneGroup", Nothing,
+     [](TmwCustomEdit& e) {
+         // As Replace All does them: one undo step.
+         TmwCustomEdit::TEditGroup group(e);
+         for (int y : {10, 50, 90, 130}) {
+             e.MoveCaret({3, y}, false);
+             e.MoveCaret({7, y}, true);
+             e.SetSelText("REPLACED");
+         }
+     },
+     true},
+    {"Undo", Nothing, [](TmwCustomEdit& e) { e.Undo(); }},
+    {"RedoADeletionOfAFewLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 4, 9);
+         e.CommandProcessor(ecDeleteChar);
+         e.Undo();
+     },
+     [](TmwCustomEdit& e) { e.Redo(); }},
+    {"UndoSelectAllAndDelete",
+     [](TmwCustomEdit& e) {
+         e.SelectAll();
+         e.CommandProcessor(ecDeleteChar);
+     },
+     [](TmwCustomEdit& e) { e.Undo(); }},
+    {"RedoSelectAllAndDelete",
+     [](TmwCustomEdit& e) {
+         e.SelectAll();
+         e.CommandProcessor(ecDeleteChar);
+         e.Undo();
+     },
+     [](TmwCustomEdit& e) { e.Redo(); }},
+    {"UndoAPasteOverManyLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 10, 120);
+         e.CommandProcessor(ecPaste);
+     },
+     [](TmwCustomEdit& e) { e.Undo(); }},
+    {"UndoADragAndDrop",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 10, 12);
+         e.DropSelection({1, 100}, false);
+     },
+     [](TmwCustomEdit& e) { e.Undo(); }, true},
+    {"UndoSeveralReplacements",
+     [](TmwCustomEdit& e) {
+         TmwCustomEdit::TEditGroup group(e);
+         for (int y : {10, 50, 90, 130}) {
+             e.MoveCaret({3, y}, false);
+             e.MoveCaret({7, y}, true);
+             e.SetSelText("REPLACED");
+         }
+     },
+     [](TmwCustomEdit& e) { e.Undo(); }, true},
+};
+
+using TFailing = TFailingAllocations::TFailing;
+
+struct TRun {
+    TCommandCase command;
+    TFailing failing;
+};
+void PrintTo(const TRun& r, std::ostream* os) { *os << r.command.name; }
+
+class AllOrNothing : public ::testing::TestWithParam<TRun> {};
+
+TEST_P(AllOrNothing, MemoryRunningOutAnywhereLeavesTheDocumentAsItWas) {
+    const TCommandCase& c = GetParam().command;
+    const TFailing failing = GetParam().failing;
+    // What the command does with memory enough, and the histories before it.
+    TDocument reference;
+    Prepare(reference);
+    c.setup(reference.e);
+    TDocument untouched;
+    Prepare(untouched);
+    c.setup(untouched.e);
+    const std::vector<std::string> historiesBefore = Histories(untouched.e);
+    c.command(reference.e);
+    const TState done = StateOf(reference.e);
+    const TPoint caretDone = reference.e.CaretXY();
+    const std::vector<std::string> historiesAfter = Histories(reference.e);
+    std::string original = DocumentText();
+
+    int refusals = 0;
+    for (long allowed = 0;; ++allowed) {
+        ASSERT_LT(allowed, 5000) << "the command never got through";
+        TDocument d;
+        Prepare(d);
+        c.setup(d.e);
+        const TState before = StateOf(d.e);
+        bool failed = false;
+        {
+            TFailingAllocations memory(allowed, failing);
+            try {
+                c.command(d.e);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        if (!failed) {
+            EXPECT_TRUE(d.told.Text() == TReplayedText::Joined(d.e));
+            EXPECT_EQ(StateOf(d.e), done) << "with memory enough from allocation " << allowed << " on";
+            EXPECT_EQ(d.e.CaretXY(), caretDone);
+            EXPECT_EQ(Histories(d.e), historiesAfter);
+            break;
+        }
+        ++refusals;
+        ASSERT_TRUE(d.told.Text() == TReplayedText::Joined(d.e))
+            << "the edit handlers heard what happened, at allocation " << allowed;
+        const TState after = StateOf(d.e);
+        TTestHighLighter scan;
+        ASSERT_EQ(after.states, ReferenceStates(scan, AllLines(d.e))) << "at allocation " << allowed;
+        if (c.several && failing == TFailing::FromThenOn && after != before) {
+            // Half done, and undoable back to the start.
+            while (d.e.CanUndo()) d.e.Undo();
+            ASSERT_TRUE(d.e.SaveToBytes() == original) << "memory ran out at allocation " << allowed;
+            continue;
+        }
+        ASSERT_EQ(after, before) << "memory ran out at allocation " << allowed;
+        ASSERT_EQ(Histories(d.e), historiesBefore) << "memory ran out at allocation " << allowed;
+    }
+    EXPECT_GT(refusals, 0) << "the command allocates nothing, so this checks nothing";
+}
+
+std::vector<TRun> Runs(TFailing failing) {
+    std::vector<TRun> runs;
+    for (const TCommandCase& c : kCommands) runs.push_back({c, failing});
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryGone, AllOrNothing, ::testing::ValuesIn(Runs(TFailing::FromThenOn)),
+                         [](const auto& info) { return std::string(info.param.command.name); });
+INSTANTIATE_TEST_SUITE_P(OneRequestRefused, AllOrNothing, ::testing::ValuesIn(Runs(TFailing::Once)),
+                         [](const auto& info) { return std::string(info.param.command.name); });
+
+// In a child process: 0 when everything held and nothing failed, 1 when a
+// step failed but the text stayed whole, 2 when part of the text was lost, 3
+// when the limit could not be set.
+int SelectAllDeleteUndoUnderALimit() {
+    // 48 MB in lines of about 40 bytes.
+    std::string text;
+    text.reserve(50u << 20);
+    for (int i = 0; text.size() < (48u << 20); ++i)
+        text += "  WORD" + std::to_string(i) + " DUP SWAP ( stack ) DROP\r\n";
+    const std::size_t size = text.size();
+    TmwCustomEdit e;
+    e.LoadFromBytes(text);
+    const int lines = e.LineCount();
+    // What is mapped now, and room for 1.5 times the text more: enough for
+    // a copy of it, not for two.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long vmKb = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) vmKb = std::stol(line.substr(7));
+    const rlim_t limit = static_cast<rlim_t>(vmKb) * 1024 + size * 3 / 2;
+    rlimit lim{};
+    ::getrlimit(RLIMIT_AS, &lim);
+    lim.rlim_cur = limit;
+    if (vmKb == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) return 3;
+    int failures = 0;
+    auto run = [&](auto command) {
+        try {
+            command();
+        } catch (const std::bad_alloc&) {
+            ++failures;
+        }
+    };
+    run([&] { e.SelectAll(); e.CommandProcessor(ecDeleteChar); });
+    const bool deleted = e.LineCount() == 1;
+    run([&] { e.Undo(); });
+    // Whole: every line back (or never gone), the same bytes.
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_AS, &lim);
+    const bool whole = e.LineCount() == lines && e.SaveToBytes() == text;
+    if (whole && deleted && failures == 0) return 0;
+    if (whole) return 1;  // all or nothing held, but a step failed
+    return 2;             // half a document
+}
+
+// The same under a real limit of the process's address space, as with
+// `prlimit --as`: a large text, Select All, Delete, Undo, with room for the
+// text and little more. Each command either happens or not; the text is never
+// left half restored.
+TEST(AllOrNothingUnderALimit, SelectAllDeleteUndoOnALargeTextUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#endif
+#endif
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 4;  // anything thrown
+        try {
+            code = SelectAllDeleteUndoUnderALimit();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the limit could not be set";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "an error outside the commands";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the undo left part of the text";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "Select All, Delete and Undo need little beyond the text";
+}
+
+}  // namespace
+}  // namespace orbelin
