@@ -38,6 +38,9 @@ inline std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
 TContentDigest::TContentDigest(std::uint64_t size) : h_(0x243F6A8885A308D3ull ^ (size * kMul)) {}
 
 void TContentDigest::Add(std::string_view piece) {
+    // An empty piece may have no data at all (a null pointer), which memcpy
+    // must never be handed.
+    if (piece.empty()) return;
     if (carried_ > 0) {
         const std::size_t n = std::min(piece.size(), 8 - carried_);
         std::memcpy(carry_ + carried_, piece.data(), n);
@@ -56,7 +59,7 @@ void TContentDigest::Add(std::string_view piece) {
         h_ = Mix(h_, word);
     }
     carried_ = piece.size() - i;
-    std::memcpy(carry_, piece.data() + i, carried_);
+    if (carried_ > 0) std::memcpy(carry_, piece.data() + i, carried_);
 }
 
 std::uint64_t TContentDigest::Value() const {
