@@ -243,7 +243,7 @@ void ReportFlushBytes(const std::filesystem::path& folder) {
     writer.Start(header);
     TmwCustomEdit editor;
     editor.LoadFromBytes(base);
-    editor.AddEditHandler([&](const TTextEdit& e) { writer.Edit(e.From, e.To, e.Text); });
+    editor.AddEditHandler([&](const TTextEdit& e) { writer.Edit(e.From, e.To, editor.InsertedText(e)); });
     editor.SetCaretXY({3, 500000});
     editor.CommandProcessor(ecChar, 'x');
     writer.Flush();

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "app/TDialogs.h"
+#include "editor/EditorBytes.h"
 #include "editor/TmwCustomEdit.h"
 
 namespace orbelin {
@@ -36,6 +37,7 @@ TDocumentJournal::~TDocumentJournal() {
 
 void TDocumentJournal::Start(const QString& fileName, const TFileStamp& base, std::uint64_t digest) {
     Disarm();
+    snapshotWanted_ = false;
     if (fileName != fileName_ || fileName.isEmpty()) reported_ = false;
     fileName_ = fileName;
     TJournalHeader header;
@@ -50,24 +52,50 @@ void TDocumentJournal::Start(const QString& fileName, const TFileStamp& base, st
 }
 
 void TDocumentJournal::Snapshot() {
-    writer_->Snapshot(editor_.SaveToBytes());
+    // Written at the flush, from the text as it is then: the edits until
+    // then are in it.
+    snapshotWanted_ = true;
     Arm();
+}
+
+void TDocumentJournal::WriteSnapshotIfDue() {
+    if (!snapshotWanted_ && !writer_->NeedsCompaction()) return;
+    snapshotWanted_ = false;
+    TEditorBytes text(editor_);
+    writer_->Snapshot(text);  // a failure is reported, and asks again next time
 }
 
 void TDocumentJournal::FlushNow() {
     Disarm();
-    if (writer_->NeedsCompaction()) writer_->Snapshot(editor_.SaveToBytes());
+    WriteSnapshotIfDue();
     writer_->Flush();
 }
 
 void TDocumentJournal::Remove() {
     Disarm();
+    snapshotWanted_ = false;
     writer_->Remove();
 }
 
+bool TDocumentJournal::IsLarge(const TTextEdit& edit) const {
+    return edit.Size >= kLargeEdit && edit.Size > editor_.TextSize() / 4;
+}
+
 void TDocumentJournal::Edited(const TTextEdit& edit) {
-    writer_->Edit(edit.From, edit.To, edit.Text);
     if (!armed_) Arm();
+    // The coming snapshot holds this edit too.
+    if (snapshotWanted_) return;
+    // A text that is a large part of the document (a big paste, the Undo of
+    // deleting most of it) is not copied into the journal's memory: the next
+    // flush writes the whole text from the editor instead.
+    if (IsLarge(edit)) {
+        snapshotWanted_ = true;
+        return;
+    }
+    if (edit.InEditor)
+        writer_->Edit(edit.From, edit.To, editor_.InsertedText(edit));
+    else
+        writer_->Edit(edit.From, edit.To, edit.Text);
 }
 
 void TDocumentJournal::Arm() {
@@ -83,7 +111,7 @@ void TDocumentJournal::Disarm() {
 
 void TDocumentJournal::Tick() {
     armed_ = false;
-    if (writer_->NeedsCompaction()) writer_->Snapshot(editor_.SaveToBytes());
+    WriteSnapshotIfDue();
     writer_->FlushSoon();
 }
 

@@ -42,6 +42,9 @@ public:
     // The next flush holds the whole text (the base is gone or changed, or
     // the text did not come from edits of the base).
     void Snapshot();
+    // An edit of at least this many bytes that is also more than a quarter
+    // of the document is kept by a snapshot instead of as an edit.
+    static constexpr std::uint64_t kLargeEdit = 1u << 20;
     // Writes and syncs now, on this thread.
     void FlushNow();
     void Remove();
@@ -53,6 +56,10 @@ public:
 
 private:
     void Edited(const TTextEdit& edit);
+    bool IsLarge(const TTextEdit& edit) const;
+    // Writes the whole text into a new journal (from the editor's lines, on
+    // this thread) when a snapshot was asked for or the journal outgrew it.
+    void WriteSnapshotIfDue();
     void Tick();
     // The flush timer, started by the first edit after a flush. Whether it
     // runs is kept here: asking the timer costs more than the edit itself.
@@ -67,6 +74,7 @@ private:
     std::uint64_t editHandler_ = 0;
     QTimer timer_;
     bool armed_ = false;
+    bool snapshotWanted_ = false;
     QString fileName_;
     bool reported_ = false;
 };

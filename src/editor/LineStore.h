@@ -129,6 +129,8 @@ public:
     // The bytes of a run's lines, line breaks not counted.
     std::size_t Bytes(const TRun& run) const;
 
+    // The bytes of every line, line breaks not counted.
+    std::size_t TextBytes() const { return liveBytes_; }
     // Bytes held by the store (blocks and references), for measurements.
     std::size_t MemoryBytes() const;
 

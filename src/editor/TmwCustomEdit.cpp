@@ -511,6 +511,11 @@ TPoint TmwCustomEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text
     return Replace(from, to, text, nullptr, {}, nullptr);
 }
 
+std::uint64_t TmwCustomEdit::TextSize() const {
+    const int count = lines_.Count();
+    return lines_.TextBytes() + static_cast<std::uint64_t>(count > 0 ? count - 1 : 0);
+}
+
 std::string TmwCustomEdit::TextBetween(TPoint from, TPoint to) const {
     const auto at = static_cast<std::size_t>(from.x - 1);
     if (from.y == to.y) return std::string(Line(from.y).substr(at, static_cast<std::size_t>(to.x - from.x)));
@@ -565,17 +570,15 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
         if (openStep_.Edits.empty()) undo_.Reserve();
         ReserveOneMore(openStep_.Edits);
     }
-    // What the edit handlers will be told, ready before anything changes.
-    std::string joined;
-    if (lines && !editHandlers_.empty()) {
-        joined.assign(text);
-        for (int i = 0; i < lines->Count(); ++i) joined.append("\n").append(lines_.Text(*lines, i));
-        joined.append("\n").append(tail);
-    }
-    const TTextEdit told{from, to, lines ? std::string_view(joined) : text};
+    // What the edit handlers will be told, ready before anything changes;
+    // lines that come in whole are not joined for them (see TTextEdit).
+    TTextEdit told{from, to, lines ? std::string_view() : text, {}, text.size(), lines != nullptr};
+    if (lines && !editHandlers_.empty())
+        told.Size += lines_.Bytes(*lines) + static_cast<std::size_t>(lines->Count()) + 1 + tail.size();
 
     const TPoint end =
         ChangeLines(from, to, text, lines, tail, removed && moveOut ? &removed->Lines : nullptr, moveOut);
+    told.End = end;
     // Done: the text has changed and the record finds room made for it. The
     // handlers hear only what happened; should one of them fail, the group
     // takes the edit back and tells them that too.

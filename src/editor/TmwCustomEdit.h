@@ -89,13 +89,21 @@ namespace orbelin {
 class TmwCustomHighLighter;
 
 // One replacement of text, as it happens: the text from From up to To (in the
-// text before the replacement, both clamped to it) became Text, whose line
-// breaks are '\n'. Typing, deleting, pasting, replacing, undo and redo are all
-// told as replacements; loading and clearing are not (they start a new text).
+// text before the replacement, both clamped to it) became the text from From
+// up to End (in the text after it), of Size bytes with '\n' between lines.
+// Text is that new text, except when whole lines came in as they were (Undo of
+// a large deletion): InEditor is then set and Text empty, and a handler that
+// wants the text reads it from the editor (TmwCustomEdit::InsertedText), so
+// that no copy of a document-sized text is made for it. Typing, deleting,
+// pasting, replacing, undo and redo are all told as replacements; loading and
+// clearing are not (they start a new text).
 struct TTextEdit {
     TPoint From;
     TPoint To;
     std::string_view Text;
+    TPoint End;
+    std::uint64_t Size = 0;
+    bool InEditor = false;
 };
 
 class TmwCustomEdit {
@@ -318,6 +326,13 @@ public:
     void RemoveChangeHandler(THandlerId id);
     THandlerId AddEditHandler(TEditHandler handler);
     void RemoveEditHandler(THandlerId id);
+    // The new text of an edit being told (a copy: for a handler that keeps it).
+    std::string InsertedText(const TTextEdit& edit) const {
+        return edit.InEditor ? TextBetween(edit.From, edit.End) : std::string(edit.Text);
+    }
+    // The bytes of the text, one for each line break between lines; without
+    // walking the lines.
+    std::uint64_t TextSize() const;
 
     // Groups what is done while it lives, like Scintilla's UndoGroup: the edits
     // form one undo step, the change handlers hear of everything once, and the

@@ -9,16 +9,27 @@ namespace {
 
 constexpr std::string_view kMagic{"ORBJ\x01", 5};
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
+// Eight tables, so that eight bytes take one step: a journal's snapshot is
+// the whole document, and its checksum is made while the user waits.
+using TCrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr TCrcTables MakeCrcTables() {
+    TCrcTables tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        tables[0][i] = c;
     }
-    return table;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+    return tables;
 }
-constexpr auto kCrcTable = MakeCrcTable();
+constexpr TCrcTables kCrcTables = MakeCrcTables();
+
+std::uint32_t Load32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 template <typename T>
 void Put(std::string& out, T value) {
@@ -78,7 +89,16 @@ bool Plausible(TPoint p) { return p.x >= 1 && p.y >= 1; }
 
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
     crc = ~crc;
-    for (const char b : bytes) crc = kCrcTable[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    const auto& t = kCrcTables;
+    for (; n >= 8; p += 8, n -= 8) {
+        const std::uint32_t lo = crc ^ Load32(p);
+        const std::uint32_t hi = Load32(p + 4);
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (; n > 0; ++p, --n) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

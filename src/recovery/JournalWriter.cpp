@@ -35,6 +35,10 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 // The most room a written buffer keeps for the next edits.
 constexpr std::size_t kKeptRoom = 1u << 20;
+// A snapshot is read from the document and written in blocks of this size.
+constexpr std::size_t kSnapshotBlock = 4u << 20;
+// A record's length is four bytes.
+constexpr std::uint64_t kMaxRecordPayload = 0xFFFFFFFFu;
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -94,7 +98,7 @@ void TJournalWriter::Start(const TJournalHeader& header) {
     std::lock_guard lock(dataMutex_);
     header_ = header;
     pending_.clear();
-    snapshot_.reset();
+    DropPrepared();
     cut_ = 0;
     sizeHint_ = header.Base.Size;
     journalBytes_ = 0;
@@ -108,7 +112,7 @@ void TJournalWriter::Remove() {
     CloseFile();
     std::lock_guard lock(dataMutex_);
     pending_.clear();
-    snapshot_.reset();
+    DropPrepared();
     cut_ = 0;
     journalBytes_ = 0;
 }
@@ -140,7 +144,7 @@ bool TJournalWriter::Adopt(const std::filesystem::path& journal, std::uint64_t v
     std::lock_guard lock(dataMutex_);
     header_ = header;
     pending_.clear();
-    snapshot_.reset();
+    DropPrepared();
     cut_ = 0;
     sizeHint_ = documentBytes;
     journalBytes_ = validBytes;
@@ -163,24 +167,96 @@ void TJournalWriter::HandOver() {
     unsent_.clear();
 }
 
-void TJournalWriter::Snapshot(std::string text) {
+void TJournalWriter::DropPrepared() {
+    if (!prepared_) return;
+    ::close(prepared_->Fd);
+    ::unlink(prepared_->Fresh.c_str());
+    prepared_.reset();
+}
+
+bool TJournalWriter::Snapshot(TByteSource& text) {
     unsent_.clear();
+    std::lock_guard fileLock(fileMutex_);
+    TJournalHeader header;
+    {
+        std::lock_guard lock(dataMutex_);
+        DropPrepared();  // an older snapshot not yet flushed: this one holds it
+        pending_.clear();  // the text holds them
+        cut_ = 0;
+        sizeHint_ = text.Size();
+        header = header_;
+    }
+    // A snapshot that cannot be written leaves the journal as it was, and the
+    // document is asked for its text again at the next flush.
+    auto fail = [&](const std::string& what, int error) {
+        {
+            std::lock_guard lock(dataMutex_);
+            broken_ = true;
+        }
+        return Fail(what, error);
+    };
+    if (text.Size() > kMaxRecordPayload) return fail(folder_.string(), EFBIG);
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec) return fail(folder_.string(), ec.value());
+    ::chmod(folder_.c_str(), 0700);
+    TPrepared prepared;
+    prepared.Target = fd_ >= 0 ? file_ : NewJournalName();
+    prepared.Fresh = fd_ >= 0 ? std::filesystem::path(prepared.Target.string() + ".new") : prepared.Target;
+    if (prepared.Fresh != prepared.Target) ::unlink(prepared.Fresh.c_str());
+    prepared.Fd = CreateLocked(prepared.Fresh);
+    if (prepared.Fd < 0) return fail(folder_.string(), errno);
+
+    // The header and the record's head, the text in blocks, the checksum.
+    std::string head = EncodeHeader(header);
+    const std::size_t recordStart = head.size();
+    head.push_back(static_cast<char>(TJournalRecord::TKind::Snapshot));
+    const auto size = static_cast<std::uint32_t>(text.Size());
+    for (std::size_t i = 0; i < 4; ++i) head.push_back(static_cast<char>((size >> (8 * i)) & 0xFF));
+    std::uint32_t crc = Crc32(std::string_view(head).substr(recordStart));
+    bool ok = WriteAll(prepared.Fd, head);
+    std::uint64_t bytes = head.size();
+    std::uint64_t textBytes = 0;
+    if (ok) {
+        std::string buffer(std::min<std::uint64_t>(kSnapshotBlock, std::max<std::uint64_t>(text.Size(), 1)), '\0');
+        text.Rewind();
+        for (std::string_view piece; ok && !(piece = text.Next(buffer.data(), buffer.size())).empty();) {
+            crc = Crc32(piece, crc);
+            ok = WriteAll(prepared.Fd, piece);
+            textBytes += piece.size();
+        }
+    }
+    // A source that gave other than it said would make a record that reads
+    // as damaged: refuse it here instead.
+    if (ok && textBytes != size) {
+        errno = EIO;
+        ok = false;
+    }
+    char tail[4];
+    for (std::size_t i = 0; i < 4; ++i) tail[i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    if (ok) ok = WriteAll(prepared.Fd, std::string_view(tail, 4));
+    if (!ok) {
+        const int error = errno;
+        ::close(prepared.Fd);
+        ::unlink(prepared.Fresh.c_str());
+        return fail(folder_.string(), error);
+    }
+    prepared.Bytes = bytes + textBytes + 4;
     std::lock_guard lock(dataMutex_);
-    sizeHint_ = text.size();
-    snapshot_ = std::move(text);
-    pending_.clear();  // the snapshot holds them
-    cut_ = 0;
+    prepared_ = std::move(prepared);
+    broken_ = false;
+    return true;
 }
 
 bool TJournalWriter::NeedsCompaction() const {
     std::lock_guard lock(dataMutex_);
-    if (snapshot_) return false;
+    if (prepared_) return false;
     return broken_ || journalBytes_ + pending_.size() + unsent_.size() > 4 * sizeHint_ + (1u << 20);
 }
 
 bool TJournalWriter::HasPending() const {
     std::lock_guard lock(dataMutex_);
-    return snapshot_.has_value() || !pending_.empty() || !unsent_.empty();
+    return prepared_.has_value() || !pending_.empty() || !unsent_.empty();
 }
 
 std::filesystem::path TJournalWriter::File() const {
@@ -210,6 +286,10 @@ void TJournalWriter::FlushSoon() {
         cut_ = pending_.size();
     }
     wake_.notify_one();
+}
+
+std::filesystem::path TJournalWriter::NewJournalName() const {
+    return folder_ / (std::to_string(::getpid()) + "-" + std::to_string(NowNs()) + ".journal");
 }
 
 int TJournalWriter::CreateLocked(const std::filesystem::path& path) {
@@ -246,12 +326,12 @@ bool TJournalWriter::Flush() {
 bool TJournalWriter::FlushUpTo(std::size_t limit) {
     std::lock_guard fileLock(fileMutex_);
     std::string edits;
-    std::optional<std::string> snapshot;
+    std::optional<TPrepared> prepared;
     TJournalHeader header;
     {
         std::lock_guard lock(dataMutex_);
         limit = std::min(limit, pending_.size());
-        if (!snapshot_ && limit == 0) return true;
+        if (!prepared_ && limit == 0) return true;
         if (limit == pending_.size()) {
             edits.swap(pending_);
         } else {
@@ -259,22 +339,42 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
             pending_.erase(0, limit);
         }
         cut_ = cut_ > limit ? cut_ - limit : 0;
-        snapshot.swap(snapshot_);
+        prepared.swap(prepared_);
         header = header_;
     }
     SealRecords(edits);
     // What could not be written goes back in front of what came meanwhile.
     auto keep = [&] {
         std::lock_guard lock(dataMutex_);
-        if (!snapshot_) snapshot_ = std::move(snapshot);
         cut_ += edits.size();
         edits.append(pending_);
         pending_.swap(edits);
     };
     std::uint64_t written = 0;
 
-    if (snapshot || fd_ < 0) {
-        // A new file: the first flush of this base, or the whole text anew.
+    if (prepared) {
+        // The whole text, written by Snapshot: synced, then in the journal's place.
+        if (::fsync(prepared->Fd) != 0 ||
+            (prepared->Fresh != prepared->Target && ::rename(prepared->Fresh.c_str(), prepared->Target.c_str()) != 0)) {
+            const int error = errno;
+            ::close(prepared->Fd);
+            ::unlink(prepared->Fresh.c_str());
+            // The edits after it mean nothing without it: the document is
+            // asked for its whole text again (NeedsCompaction).
+            std::lock_guard lock(dataMutex_);
+            broken_ = true;
+            pending_.clear();
+            cut_ = 0;
+            return Fail(folder_.string(), error);
+        }
+        SyncFolder(folder_);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = prepared->Fd;
+        file_ = prepared->Target;
+        fileBytes_ = prepared->Bytes;
+        written = prepared->Bytes;
+    } else if (fd_ < 0) {
+        // The first flush of this base: a new file.
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
         if (ec) {
@@ -282,35 +382,30 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
             return Fail(folder_.string(), ec.value());
         }
         ::chmod(folder_.c_str(), 0700);
-        const std::filesystem::path target =
-            fd_ >= 0 ? file_
-                     : folder_ / (std::to_string(::getpid()) + "-" + std::to_string(NowNs()) + ".journal");
-        const std::filesystem::path fresh = fd_ >= 0 ? std::filesystem::path(target.string() + ".new") : target;
-        if (fresh != target) ::unlink(fresh.c_str());
-        const int fd = CreateLocked(fresh);
+        const std::filesystem::path target = NewJournalName();
+        const int fd = CreateLocked(target);
         if (fd < 0) {
             const int error = errno;
             keep();
             return Fail(folder_.string(), error);
         }
         std::string content = EncodeHeader(header);
-        if (snapshot) AppendSnapshotRecord(content, *snapshot);
         content.append(edits);
-        if (!WriteAll(fd, content) || ::fsync(fd) != 0 ||
-            (fresh != target && ::rename(fresh.c_str(), target.c_str()) != 0)) {
+        if (!WriteAll(fd, content) || ::fsync(fd) != 0) {
             const int error = errno;
             ::close(fd);
-            ::unlink(fresh.c_str());
+            ::unlink(target.c_str());
             keep();
             return Fail(folder_.string(), error);
         }
         SyncFolder(folder_);
-        if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
         file_ = target;
         fileBytes_ = content.size();
         written = content.size();
-    } else {
+        edits.clear();
+    }
+    if (!edits.empty()) {
         if (!WriteAll(fd_, edits) || ::fsync(fd_) != 0) {
             const int error = errno;
             // A torn record would hide every record after it: cut it off.
@@ -322,10 +417,13 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
                 std::lock_guard lock(dataMutex_);
                 broken_ = true;
             }
+            std::lock_guard lock(dataMutex_);
+            bytesWritten_ += written;
+            journalBytes_ = fileBytes_;
             return Fail(folder_.string(), error);
         }
         fileBytes_ += edits.size();
-        written = edits.size();
+        written += edits.size();
     }
     std::lock_guard lock(dataMutex_);
     // The written buffer's room goes back for the next hand-over, unless a
@@ -334,7 +432,7 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
         edits.clear();
         pending_.swap(edits);
     }
-    if (snapshot) broken_ = false;
+    if (prepared) broken_ = false;
     bytesWritten_ += written;
     lastFlushBytes_ = written;
     journalBytes_ = fileBytes_;

@@ -5,10 +5,11 @@
 // The document tells it each edit (Edit, memory only: nothing that typing
 // does waits for the disk) and, now and then, asks for a flush: the edits so
 // far are appended to the journal and synced (fsync) on the writer's own
-// thread (FlushSoon), or on the caller's (Flush). A snapshot (Snapshot) makes
-// the next flush rewrite the journal as the whole text, so that the journal
-// stays in proportion to the document and recovery needs no base that may be
-// gone. Start begins a journal for a new base (after a load or a save: the old
+// thread (FlushSoon), or on the caller's (Flush). A snapshot (Snapshot)
+// rewrites the journal as the whole text, so that the journal stays in
+// proportion to the document and recovery needs no base that may be gone: the
+// text is written at once, piece by piece, beside the journal, and the next
+// flush syncs it and puts it in the journal's place. Start begins a journal for a new base (after a load or a save: the old
 // journal is removed); Remove removes it (the user discarded the changes, or
 // the program ends normally).
 //
@@ -35,6 +36,7 @@
 #include <string_view>
 #include <thread>
 
+#include "common/ByteSource.h"
 #include "editor/Point.h"
 #include "recovery/JournalFormat.h"
 
@@ -64,8 +66,14 @@ public:
     bool Adopt(const std::filesystem::path& journal, std::uint64_t validBytes, const TJournalHeader& header,
                std::uint64_t documentBytes);
     void Edit(TPoint from, TPoint to, std::string_view text);
-    // text: the whole document as the editor saves it.
-    void Snapshot(std::string text);
+    // text: the whole document as the editor saves it, read once, piece by
+    // piece (a document of any size is never copied whole), on this thread
+    // and without waiting for the disk. The edits told so far are dropped
+    // (the text holds them); the next flush syncs the new journal, puts it in
+    // the old one's place and appends the edits told after this. False, with
+    // the error handler told why, when it cannot be written: NeedsCompaction
+    // then stays true, and the old journal is left as it was.
+    bool Snapshot(TByteSource& text);
     // Whether the journal has grown past a few times the document, or needs
     // rewriting whole after a failed write; the document then hands Snapshot
     // its text.
@@ -94,6 +102,8 @@ private:
     void CloseFile();
     // Opens a new, locked file beside the journal; -1 with errno on failure.
     int CreateLocked(const std::filesystem::path& path);
+    // A new journal's name in the folder.
+    std::filesystem::path NewJournalName() const;
     bool Fail(const std::string& what, int error);
 
     const std::filesystem::path folder_;
@@ -113,8 +123,18 @@ private:
     // What waits to be written (dataMutex_).
     mutable std::mutex dataMutex_;
     TJournalHeader header_;
-    std::string pending_;                // edit records
-    std::optional<std::string> snapshot_;  // the whole text, before pending_
+    std::string pending_;  // edit records
+    // A snapshot written beside the journal (or as its first file), not yet
+    // synced: the next flush syncs it and renames it to Target, before pending_.
+    struct TPrepared {
+        int Fd = -1;
+        std::filesystem::path Fresh;
+        std::filesystem::path Target;
+        std::uint64_t Bytes = 0;
+    };
+    std::optional<TPrepared> prepared_;
+    // Closes and removes a snapshot that will not be used (both locks held).
+    void DropPrepared();
     std::uint64_t sizeHint_ = 0;           // the document's size at the last base or snapshot
     std::uint64_t journalBytes_ = 0;       // on disk, as far as the document side knows
     std::uint64_t bytesWritten_ = 0;

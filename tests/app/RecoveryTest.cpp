@@ -130,6 +130,55 @@ TEST_F(RecoveryTest, ADamagedJournalGivesItsValidPrefixAndSaysSo) {
     EXPECT_TRUE(run->editor.Modified());
 }
 
+// Whole lines deleted and brought back by Undo reach the journal without a
+// copy of them in memory: a few lines as an edit read from the editor, most of
+// a large document as a snapshot written from the editor's lines at the flush
+// (edits after it are in it too). Either way the work comes back whole.
+TEST_F(RecoveryTest, LinesBroughtBackByUndoComeBackAfterACrash) {
+    std::string file;
+    for (int i = 0; i < 100000; ++i) file += "  :: DUP SWAP ; line " + std::to_string(i) + "\r\n";  // 2.6 MB
+    Put(Path("big.s"), file);
+    struct TCase {
+        const char* name;
+        TPoint from, to;  // deleted, then undone
+        bool snapshot;
+    };
+    for (const TCase& c : {TCase{"a few hundred lines", {3, 10}, {1, 400}, false},
+                           TCase{"everything", {1, 1}, {1, 100001}, true}}) {
+        SCOPED_TRACE(c.name);
+        std::string crashed;
+        std::filesystem::path journal;
+        {
+            auto run = Start();
+            run->editor.SetMaxUndo(10);
+            run->doc.OpenFile(Path("big.s"));
+            run->editor.MoveCaret(c.from, false);
+            run->editor.MoveCaret(c.to, true);
+            run->editor.CommandProcessor(ecDeleteChar, 0);
+            run->journal.FlushNow();
+            run->editor.Undo();
+            ASSERT_TRUE(run->Text() == file);
+            run->editor.MoveCaret({1, 2}, false);
+            run->Type("Z");
+            run->journal.FlushNow();
+            crashed = run->Text();
+            journal = run->journal.Writer().File();
+            EXPECT_EQ(run->journal.Writer().LastFlushBytes() > file.size(), c.snapshot);
+        }
+        ASSERT_NE(crashed, file);
+        const std::string bytes = Slurp(QString::fromStdString(journal.string()));
+        EXPECT_EQ(HasSnapshot(ReadJournal(bytes)), c.snapshot);
+        EXPECT_LT(bytes.size(), file.size() + file.size() / 2) << "the text is in the journal once at most";
+        auto run = Start();
+        run->dialogs.answers = {TAnswer::Yes};
+        run->doc.OpenFile(Path("big.s"));
+        EXPECT_TRUE(run->Text() == crashed);
+        run->doc.Closed();
+        std::filesystem::remove_all(state.Path());
+        std::filesystem::create_directories(state.Path());
+    }
+}
+
 // The file changed on disk after the crash: a journal with a snapshot still
 // recovers (and the question says the file changed); one without cannot be
 // applied, says so, and is set aside.

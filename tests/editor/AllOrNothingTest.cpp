@@ -50,9 +50,25 @@ public:
         text_.reserve(1u << 20);
         text_ = Joined(e);
     }
-    void Replay(const TTextEdit& edit) {
+    void Replay(const TmwCustomEdit& e, const TTextEdit& edit) {
         const std::size_t from = Offset(edit.From);
-        text_.replace(from, Offset(edit.To) - from, edit.Text);
+        if (!edit.InEditor) {
+            text_.replace(from, Offset(edit.To) - from, edit.Text);
+            return;
+        }
+        // Whole lines came in: the new text is read from the editor, piece by
+        // piece, as a handler that keeps no copy of it does.
+        text_.erase(from, Offset(edit.To) - from);
+        std::size_t at = from;
+        for (int y = edit.From.y; y <= edit.End.y; ++y) {
+            std::string_view line = e.Line(y);
+            if (y == edit.End.y) line = line.substr(0, static_cast<std::size_t>(edit.End.x - 1));
+            if (y == edit.From.y) line = line.substr(static_cast<std::size_t>(edit.From.x - 1));
+            if (y > edit.From.y) text_.insert(at++, 1, '\n');
+            text_.insert(at, line);
+            at += line.size();
+        }
+        EXPECT_EQ(at - from, edit.Size);
     }
     const std::string& Text() const { return text_; }
     static std::string Joined(const TmwCustomEdit& e) {
@@ -82,7 +98,7 @@ void Prepare(TDocument& d) {
     TmwCustomEdit& e = d.e;
     e.LoadFromBytes(DocumentText());
     d.told.Start(e);
-    e.AddEditHandler([&d](const TTextEdit& edit) { d.told.Replay(edit); });
+    e.AddEditHandler([&d](const TTextEdit& edit) { d.told.Replay(d.e, edit); });
     e.SetHighLighter(&d.h);
     e.SetMaxUndo(10);
     e.SetMarker(0, 5);

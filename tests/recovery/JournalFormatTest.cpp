@@ -105,6 +105,25 @@ TEST(JournalFormatTest, AWrongChecksumEndsThePrefixBeforeTheRecord) {
 TEST(JournalFormatTest, Crc32IsTheStandardOne) {
     EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
     EXPECT_EQ(Crc32(""), 0u);
+    // Eight bytes at a time and the bytes left over, at every alignment and
+    // in pieces of any size, give the checksum of one byte at a time.
+    std::string bytes(300, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    auto bytewise = [](std::string_view b) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const char c : b) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return ~crc;
+    };
+    for (std::size_t start = 0; start < 9; ++start)
+        for (std::size_t size = 0; size + start <= bytes.size(); size += 13) {
+            const std::string_view piece = std::string_view(bytes).substr(start, size);
+            ASSERT_EQ(Crc32(piece), bytewise(piece)) << start << " " << size;
+            const std::size_t half = size / 3;
+            ASSERT_EQ(Crc32(piece.substr(half), Crc32(piece.substr(0, half))), bytewise(piece));
+        }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TJournalHeader HeaderFor(const std::string& fileName, const std::string& base) {
 struct TJournaledEditor {
     explicit TJournaledEditor(TJournalWriter& writer, const std::string& base) {
         editor.LoadFromBytes(base);
-        editor.AddEditHandler([&writer](const TTextEdit& e) { writer.Edit(e.From, e.To, e.Text); });
+        editor.AddEditHandler([this, &writer](const TTextEdit& e) { writer.Edit(e.From, e.To, editor.InsertedText(e)); });
     }
     TmwCustomEdit editor;
 };
@@ -150,13 +150,71 @@ TEST(JournalTest, ACompactionReplacesTheJournalWithTheText) {
         ASSERT_TRUE(writer.Flush());
     }
     const std::filesystem::path file = writer.File();
-    writer.Snapshot(doc.editor.SaveToBytes());
+    const std::string whole = doc.editor.SaveToBytes();
+    TStringSource text(whole);
+    ASSERT_TRUE(writer.Snapshot(text));
     doc.editor.CommandProcessor(ecChar, 'z');
     ASSERT_TRUE(writer.Flush());
     EXPECT_EQ(writer.File(), file) << "the compacted journal keeps its name";
     EXPECT_LT(std::filesystem::file_size(file), 4200u);
     EXPECT_FALSE(writer.NeedsCompaction());
     EXPECT_EQ(Recovered(file, "another base entirely"), doc.editor.SaveToBytes());
+}
+
+// A snapshot is written beside the journal at once, from the text piece by
+// piece, and takes the journal's place only when a flush has synced it: a
+// crash before that finds the old journal whole. One that cannot be written
+// leaves the old journal, says why, and is asked for again.
+TEST(JournalTest, ASnapshotTakesTheJournalsPlaceWhenFlushed) {
+    TTempFolder folder("orbelin-journal");
+    const std::string base = "one\r\n";
+    TJournalWriter writer(folder.Path(), false);
+    std::vector<std::string> errors;
+    writer.SetOnError([&](const std::string& reason) { errors.push_back(reason); });
+    writer.Start(HeaderFor("/x/one.s", base));
+    TJournaledEditor doc(writer, base);
+    doc.editor.CommandProcessor(ecChar, 'a');
+    ASSERT_TRUE(writer.Flush());
+    const std::filesystem::path file = writer.File();
+    const std::string before = ReadBytes(file);
+
+    // A source that ends before the size it gave: nothing replaces the journal.
+    class TShortSource : public TByteSource {
+    public:
+        std::uint64_t Size() const override { return 100; }
+        void Rewind() override { given_ = false; }
+        std::string_view Next(char*, std::size_t) override {
+            if (given_) return {};
+            given_ = true;
+            return "short";
+        }
+
+    private:
+        bool given_ = false;
+    } shortSource;
+    EXPECT_FALSE(writer.Snapshot(shortSource));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(writer.NeedsCompaction()) << "the whole text is asked for again";
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+
+    doc.editor.CommandProcessor(ecChar, 'b');
+    std::string whole = doc.editor.SaveToBytes();
+    whole += std::string(3u << 20, 'x') + "\r\n";  // more than one block
+    TStringSource text(whole);
+    ASSERT_TRUE(writer.Snapshot(text));
+    EXPECT_FALSE(writer.NeedsCompaction());
+    EXPECT_EQ(ReadBytes(file), before) << "not in the journal's place before the flush";
+    EXPECT_EQ(Recovered(file, base), "aone\r\n");
+    doc.editor.CommandProcessor(ecChar, 'c');  // after the snapshot: appended to it
+    ASSERT_TRUE(writer.Flush());
+    EXPECT_EQ(writer.File(), file);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "nothing left beside it";
+    const TJournalContents contents = ReadJournal(ReadBytes(file));
+    ASSERT_EQ(contents.Records.size(), 2u);
+    EXPECT_TRUE(contents.Records[0].Text == whole);
+    EXPECT_EQ(contents.Records[1].Text, "c");
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST(JournalTest, StartAndRemoveTakeTheJournalAway) {

@@ -53,7 +53,7 @@ struct TProgressShared {
     editor.LoadFromBytes(base);
     std::int64_t flushAt = 0;  // 0: no timer running
     editor.AddEditHandler([&](const TTextEdit& e) {
-        writer.Edit(e.From, e.To, e.Text);
+        writer.Edit(e.From, e.To, editor.InsertedText(e));
         if (flushAt == 0) flushAt = NowNs() + kFlushDelayNs;
     });
     testing::TEditBurst burst(seed);
