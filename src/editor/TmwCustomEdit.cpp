@@ -390,18 +390,23 @@ TPoint TmwCustomEdit::Anchor() const {
     return selAnchor_;
 }
 
-std::string TmwCustomEdit::SelText() const {
+std::string TmwCustomEdit::SelText(std::size_t limit) const {
     if (!SelAvail()) return {};
     const TPoint b = BlockBegin();
     const TPoint e = BlockEnd();
-    if (b.y == e.y) return std::string(Line(b.y).substr(static_cast<std::size_t>(b.x - 1), static_cast<std::size_t>(e.x - b.x)));
-    std::string out(Line(b.y).substr(static_cast<std::size_t>(b.x - 1)));
-    for (int y = b.y + 1; y < e.y; ++y) {
-        out.append("\r\n");
-        out.append(Line(y));
+    std::string out;
+    auto add = [&](std::string_view piece) {
+        out.append(piece.substr(0, limit - out.size()));
+        return out.size() < limit;
+    };
+    if (b.y == e.y) {
+        add(Line(b.y).substr(static_cast<std::size_t>(b.x - 1), static_cast<std::size_t>(e.x - b.x)));
+        return out;
     }
-    out.append("\r\n");
-    out.append(Line(e.y).substr(0, static_cast<std::size_t>(e.x - 1)));
+    if (!add(Line(b.y).substr(static_cast<std::size_t>(b.x - 1)))) return out;
+    for (int y = b.y + 1; y < e.y; ++y)
+        if (!add("\r\n") || !add(Line(y))) return out;
+    if (add("\r\n")) add(Line(e.y).substr(0, static_cast<std::size_t>(e.x - 1)));
     return out;
 }
 

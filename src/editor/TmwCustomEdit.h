@@ -206,7 +206,10 @@ public:
     void SetBlockEnd(TPoint p);
     bool SelAvail() const;
     // Selected characters, lines joined by CR LF; empty when nothing is selected.
-    std::string SelText() const;
+    // With limit: at most its first limit bytes (a look at a selection that may
+    // be the whole of a large document, without copying it).
+    std::string SelText() const { return SelText(std::string::npos); }
+    std::string SelText(std::size_t limit) const;
     // Replaces the selection (or inserts at the caret when nothing is selected)
     // with text, CR LF / CR / LF splitting lines. One undo step; the caret ends
     // after the inserted text and nothing is selected. Nothing when read-only.

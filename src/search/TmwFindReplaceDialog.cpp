@@ -54,7 +54,9 @@ void TmwFindReplaceDialog::ShowDialog(TMode mode) {
         box->LoadHistory();
     }
 
-    const std::string selected = Editor->SelText();
+    // What is selected decides the find text and the scope; its first bytes
+    // tell both, and the selection may be the whole of a large document.
+    const std::string selected = Editor->SelText(kMinScopeSelection);
     SearchText = FindTextOfSelection(selected);
     form->SetFindText(SearchText);
 

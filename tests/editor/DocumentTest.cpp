@@ -393,6 +393,21 @@ TEST(Selection, BeginEndAreOrderedAndClampedToText) {
     EXPECT_EQ(e.SelText(), "");
 }
 
+// The selection's first bytes, for a look that must not copy a selection
+// as large as the document: every limit gives the prefix of the whole.
+TEST(Selection, TheFirstBytesOfTheSelectedTextAreItsPrefix) {
+    TmwCustomEdit e;
+    e.LoadFromBytes("abc\nde\n\nfghij");
+    for (const auto& [from, to] : {std::pair{TPoint{2, 1}, TPoint{3, 1}}, std::pair{TPoint{2, 1}, TPoint{4, 4}},
+                                   std::pair{TPoint{1, 2}, TPoint{1, 4}}}) {
+        e.SetBlockBegin(from);
+        e.SetBlockEnd(to);
+        const std::string whole = e.SelText();
+        for (std::size_t limit = 0; limit <= whole.size() + 1; ++limit)
+            EXPECT_EQ(e.SelText(limit), whole.substr(0, limit)) << whole << " " << limit;
+    }
+}
+
 TEST(Selection, SetSelTextReplacesSelectionAndLeavesCaretAfterIt) {
     TmwCustomEdit e;
     e.LoadFromBytes("  DU x");
