@@ -23,6 +23,8 @@ TDocumentJournal::TDocumentJournal(TmwCustomEdit& editor, TDialogs& dialogs, std
       writer_(std::make_unique<TJournalWriter>(std::move(folder))) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+    sliceTimer_.setSingleShot(true);
+    connect(&sliceTimer_, &QTimer::timeout, this, [this] { Slice(); });
     writer_->SetOnError([this](const std::string& reason) {
         // From the writer's thread: the message waits for the event loop.
         QMetaObject::invokeMethod(this, [this, reason] { CannotWrite(reason); }, Qt::QueuedConnection);
@@ -32,12 +34,15 @@ TDocumentJournal::TDocumentJournal(TmwCustomEdit& editor, TDialogs& dialogs, std
 
 TDocumentJournal::~TDocumentJournal() {
     editor_.RemoveEditHandler(editHandler_);
+    AbandonSlices();
     writer_.reset();  // its thread ends before this object does
 }
 
 void TDocumentJournal::Start(const QString& fileName, const TFileStamp& base, std::uint64_t digest) {
     Disarm();
+    AbandonSlices();
     snapshotWanted_ = false;
+    restarts_ = 0;
     if (fileName != fileName_ || fileName.isEmpty()) reported_ = false;
     fileName_ = fileName;
     TJournalHeader header;
@@ -52,28 +57,83 @@ void TDocumentJournal::Start(const QString& fileName, const TFileStamp& base, st
 }
 
 void TDocumentJournal::Snapshot() {
-    // Written at the flush, from the text as it is then: the edits until
-    // then are in it.
+    // Written after the flush delay, from the text as it is then: the edits
+    // until then are in it.
     snapshotWanted_ = true;
     Arm();
 }
 
-void TDocumentJournal::WriteSnapshotIfDue() {
-    if (!snapshotWanted_ && !writer_->NeedsCompaction()) return;
+bool TDocumentJournal::SnapshotDue() const { return snapshotWanted_ || writer_->NeedsCompaction(); }
+
+void TDocumentJournal::BeginSlices() {
     snapshotWanted_ = false;
-    TEditorBytes text(editor_);
-    writer_->Snapshot(text);  // a failure is reported, and asks again next time
+    slices_ = std::make_unique<TEditorBytes>(editor_);
+    sliceBuffer_.resize(kSliceBytes);
+    if (!writer_->BeginSnapshot(slices_->Size())) {  // reported; asked for again
+        EndSlices();
+        return;
+    }
+    slices_->Rewind();
+    sliceTimer_.start(0);
+}
+
+bool TDocumentJournal::WriteSlices(std::chrono::steady_clock::duration budget) {
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        const std::string_view piece = slices_->Next(sliceBuffer_.data(), sliceBuffer_.size());
+        if (piece.empty()) {
+            const bool ok = writer_->EndSnapshot();
+            EndSlices();
+            if (ok) restarts_ = 0;
+            return true;
+        }
+        if (!writer_->WriteSnapshot(piece)) {
+            EndSlices();
+            return true;
+        }
+    } while (std::chrono::steady_clock::now() - start < budget);
+    return false;
+}
+
+void TDocumentJournal::Slice() {
+    if (!slices_) return;
+    if (WriteSlices(SliceTime))
+        writer_->FlushSoon();  // syncs it and puts it in place, with what follows it
+    else
+        sliceTimer_.start(0);
+}
+
+void TDocumentJournal::EndSlices() {
+    sliceTimer_.stop();
+    slices_.reset();
+    std::string().swap(sliceBuffer_);
+}
+
+void TDocumentJournal::AbandonSlices() {
+    if (!slices_) return;
+    writer_->AbandonSnapshot();
+    EndSlices();
+}
+
+void TDocumentJournal::WriteSnapshotNow() {
+    if (!slices_) {
+        if (!SnapshotDue()) return;
+        BeginSlices();
+    }
+    if (slices_) WriteSlices(std::chrono::steady_clock::duration::max());
 }
 
 void TDocumentJournal::FlushNow() {
     Disarm();
-    WriteSnapshotIfDue();
+    WriteSnapshotNow();
     writer_->Flush();
 }
 
 void TDocumentJournal::Remove() {
     Disarm();
+    AbandonSlices();
     snapshotWanted_ = false;
+    restarts_ = 0;
     writer_->Remove();
 }
 
@@ -83,6 +143,13 @@ bool TDocumentJournal::IsLarge(const TTextEdit& edit) const {
 
 void TDocumentJournal::Edited(const TTextEdit& edit) {
     if (!armed_) Arm();
+    if (slices_) {
+        // The text being written changed: it is written again once the
+        // edits pause, or at once after a few such starts.
+        AbandonSlices();
+        ++restarts_;
+        snapshotWanted_ = true;
+    }
     // The coming snapshot holds this edit too.
     if (snapshotWanted_) return;
     // A text that is a large part of the document (a big paste, the Undo of
@@ -111,7 +178,19 @@ void TDocumentJournal::Disarm() {
 
 void TDocumentJournal::Tick() {
     armed_ = false;
-    WriteSnapshotIfDue();
+    if (slices_) return;  // the last slice flushes
+    if (SnapshotDue()) {
+        // A large text is written a slice at a time between events, so that
+        // the window keeps answering; when edits keep starting it again, it
+        // is written in one go.
+        if (restarts_ >= kMaxRestarts) {
+            WriteSnapshotNow();
+            restarts_ = 0;
+        } else {
+            BeginSlices();
+            if (slices_) return;
+        }
+    }
     writer_->FlushSoon();
 }
 

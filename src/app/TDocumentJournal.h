@@ -7,6 +7,7 @@
 // editing goes on as before. The journal logic itself is TJournalWriter; this
 // is its timer and its messages.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 namespace orbelin {
 
 class TDialogs;
+class TEditorBytes;
 class TmwCustomEdit;
 struct TTextEdit;
 
@@ -53,13 +55,26 @@ public:
     TJournalWriter& Writer() { return *writer_; }
     // The longest an edit waits in memory before its flush begins.
     int FlushDelayMs = 500;
+    // How long one slice of a large snapshot may take before the window's
+    // events come in between (at least one piece is written each time).
+    std::chrono::milliseconds SliceTime{20};
+    bool WritingSnapshot() const { return slices_ != nullptr; }
 
 private:
     void Edited(const TTextEdit& edit);
     bool IsLarge(const TTextEdit& edit) const;
-    // Writes the whole text into a new journal (from the editor's lines, on
-    // this thread) when a snapshot was asked for or the journal outgrew it.
-    void WriteSnapshotIfDue();
+    // A snapshot was asked for, or the journal outgrew the text.
+    bool SnapshotDue() const;
+    // The whole text goes into a new journal, from the editor's lines on this
+    // thread: a slice of time at a time between events (BeginSlices, Slice),
+    // or all at once (WriteSnapshotNow, which also finishes one under way).
+    void BeginSlices();
+    void Slice();
+    // Writes slices for at most budget; true when the snapshot is done (or failed).
+    bool WriteSlices(std::chrono::steady_clock::duration budget);
+    void EndSlices();
+    void AbandonSlices();
+    void WriteSnapshotNow();
     void Tick();
     // The flush timer, started by the first edit after a flush. Whether it
     // runs is kept here: asking the timer costs more than the edit itself.
@@ -75,6 +90,14 @@ private:
     QTimer timer_;
     bool armed_ = false;
     bool snapshotWanted_ = false;
+    // A snapshot being written in slices: the text's bytes and a buffer.
+    static constexpr std::size_t kSliceBytes = 1u << 20;
+
+    static constexpr int kMaxRestarts = 3;
+    std::unique_ptr<TEditorBytes> slices_;
+    std::string sliceBuffer_;
+    QTimer sliceTimer_;
+    int restarts_ = 0;
     QString fileName_;
     bool reported_ = false;
 };

@@ -60,7 +60,12 @@ TJournalWriter::~TJournalWriter() {
         wake_.notify_one();
         worker_.join();
     }
+    AbandonSnapshot();
     std::lock_guard lock(fileMutex_);
+    {
+        std::lock_guard dataLock(dataMutex_);
+        DropPrepared();
+    }
     CloseFile();
 }
 
@@ -92,6 +97,7 @@ void TJournalWriter::CloseFile() {
 
 void TJournalWriter::Start(const TJournalHeader& header) {
     unsent_.clear();
+    AbandonSnapshot();
     std::lock_guard fileLock(fileMutex_);
     if (fd_ >= 0) ::unlink(file_.c_str());
     CloseFile();
@@ -107,6 +113,7 @@ void TJournalWriter::Start(const TJournalHeader& header) {
 
 void TJournalWriter::Remove() {
     unsent_.clear();
+    AbandonSnapshot();
     std::lock_guard fileLock(fileMutex_);
     if (fd_ >= 0) ::unlink(file_.c_str());
     CloseFile();
@@ -138,6 +145,7 @@ bool TJournalWriter::Adopt(const std::filesystem::path& journal, std::uint64_t v
     if (fd_ >= 0) ::unlink(file_.c_str());
     CloseFile();
     unsent_.clear();
+    AbandonSnapshot();
     fd_ = fd;
     file_ = journal;
     fileBytes_ = validBytes;
@@ -175,7 +183,46 @@ void TJournalWriter::DropPrepared() {
 }
 
 bool TJournalWriter::Snapshot(TByteSource& text) {
+    if (!BeginSnapshot(text.Size())) return false;
+    std::string buffer(std::min<std::uint64_t>(kSnapshotBlock, std::max<std::uint64_t>(text.Size(), 1)), '\0');
+    text.Rewind();
+    for (std::string_view piece; !(piece = text.Next(buffer.data(), buffer.size())).empty();)
+        if (!WriteSnapshot(piece)) return false;
+    return EndSnapshot();
+}
+
+bool TJournalWriter::FailSnapshot(int error) {
+    if (writing_) {
+        ::close(writing_->File.Fd);
+        ::unlink(writing_->File.Fresh.c_str());
+        writing_.reset();
+    }
+    {
+        std::lock_guard lock(dataMutex_);
+        broken_ = true;
+    }
+    return Fail(folder_.string(), error);
+}
+
+void TJournalWriter::RemoveStaleSnapshots() const {
+    // Snapshots that a writer which ended during one left behind: a live
+    // writer holds the lock of its own.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path file = it->path();
+        const std::string name = file.filename().string();
+        if (name.size() < 12 || name.compare(name.size() - 12, 12, ".journal.new") != 0) continue;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(file.c_str());
+        ::close(fd);
+    }
+}
+
+bool TJournalWriter::BeginSnapshot(std::uint64_t size) {
     unsent_.clear();
+    AbandonSnapshot();
     std::lock_guard fileLock(fileMutex_);
     TJournalHeader header;
     {
@@ -183,69 +230,70 @@ bool TJournalWriter::Snapshot(TByteSource& text) {
         DropPrepared();  // an older snapshot not yet flushed: this one holds it
         pending_.clear();  // the text holds them
         cut_ = 0;
-        sizeHint_ = text.Size();
+        sizeHint_ = size;
         header = header_;
     }
     // A snapshot that cannot be written leaves the journal as it was, and the
     // document is asked for its text again at the next flush.
-    auto fail = [&](const std::string& what, int error) {
-        {
-            std::lock_guard lock(dataMutex_);
-            broken_ = true;
-        }
-        return Fail(what, error);
-    };
-    if (text.Size() > kMaxRecordPayload) return fail(folder_.string(), EFBIG);
+    if (size > kMaxRecordPayload) return FailSnapshot(EFBIG);
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    if (ec) return fail(folder_.string(), ec.value());
+    if (ec) return FailSnapshot(ec.value());
     ::chmod(folder_.c_str(), 0700);
-    TPrepared prepared;
-    prepared.Target = fd_ >= 0 ? file_ : NewJournalName();
-    prepared.Fresh = fd_ >= 0 ? std::filesystem::path(prepared.Target.string() + ".new") : prepared.Target;
-    if (prepared.Fresh != prepared.Target) ::unlink(prepared.Fresh.c_str());
-    prepared.Fd = CreateLocked(prepared.Fresh);
-    if (prepared.Fd < 0) return fail(folder_.string(), errno);
+    RemoveStaleSnapshots();
+    TWriting writing;
+    writing.File.Target = fd_ >= 0 ? file_ : NewJournalName();
+    // Written under a name no reader takes for a journal, until it is whole
+    // and synced.
+    writing.File.Fresh = writing.File.Target.string() + ".new";
+    ::unlink(writing.File.Fresh.c_str());
+    writing.File.Fd = CreateLocked(writing.File.Fresh);
+    if (writing.File.Fd < 0) return FailSnapshot(errno);
+    writing.Expected = size;
+    writing_ = std::move(writing);
 
-    // The header and the record's head, the text in blocks, the checksum.
+    // The header and the record's head; then the text, then the checksum.
     std::string head = EncodeHeader(header);
     const std::size_t recordStart = head.size();
     head.push_back(static_cast<char>(TJournalRecord::TKind::Snapshot));
-    const auto size = static_cast<std::uint32_t>(text.Size());
     for (std::size_t i = 0; i < 4; ++i) head.push_back(static_cast<char>((size >> (8 * i)) & 0xFF));
-    std::uint32_t crc = Crc32(std::string_view(head).substr(recordStart));
-    bool ok = WriteAll(prepared.Fd, head);
-    std::uint64_t bytes = head.size();
-    std::uint64_t textBytes = 0;
-    if (ok) {
-        std::string buffer(std::min<std::uint64_t>(kSnapshotBlock, std::max<std::uint64_t>(text.Size(), 1)), '\0');
-        text.Rewind();
-        for (std::string_view piece; ok && !(piece = text.Next(buffer.data(), buffer.size())).empty();) {
-            crc = Crc32(piece, crc);
-            ok = WriteAll(prepared.Fd, piece);
-            textBytes += piece.size();
-        }
-    }
-    // A source that gave other than it said would make a record that reads
-    // as damaged: refuse it here instead.
-    if (ok && textBytes != size) {
-        errno = EIO;
-        ok = false;
-    }
+    writing_->Crc = Crc32(std::string_view(head).substr(recordStart));
+    if (!WriteAll(writing_->File.Fd, head)) return FailSnapshot(errno);
+    writing_->File.Bytes = head.size();
+    return true;
+}
+
+bool TJournalWriter::WriteSnapshot(std::string_view piece) {
+    if (!writing_) return false;
+    // A source that gives more than it said would make a record that reads
+    // as damaged: refused here instead.
+    if (piece.size() > writing_->Expected - writing_->Text) return FailSnapshot(EIO);
+    writing_->Crc = Crc32(piece, writing_->Crc);
+    if (!WriteAll(writing_->File.Fd, piece)) return FailSnapshot(errno);
+    writing_->Text += piece.size();
+    return true;
+}
+
+bool TJournalWriter::EndSnapshot() {
+    if (!writing_) return false;
+    if (writing_->Text != writing_->Expected) return FailSnapshot(EIO);
     char tail[4];
-    for (std::size_t i = 0; i < 4; ++i) tail[i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
-    if (ok) ok = WriteAll(prepared.Fd, std::string_view(tail, 4));
-    if (!ok) {
-        const int error = errno;
-        ::close(prepared.Fd);
-        ::unlink(prepared.Fresh.c_str());
-        return fail(folder_.string(), error);
-    }
-    prepared.Bytes = bytes + textBytes + 4;
+    for (std::size_t i = 0; i < 4; ++i) tail[i] = static_cast<char>((writing_->Crc >> (8 * i)) & 0xFF);
+    if (!WriteAll(writing_->File.Fd, std::string_view(tail, 4))) return FailSnapshot(errno);
+    TPrepared prepared = writing_->File;
+    prepared.Bytes += writing_->Text + 4;
+    writing_.reset();
     std::lock_guard lock(dataMutex_);
     prepared_ = std::move(prepared);
     broken_ = false;
     return true;
+}
+
+void TJournalWriter::AbandonSnapshot() {
+    if (!writing_) return;
+    ::close(writing_->File.Fd);
+    ::unlink(writing_->File.Fresh.c_str());
+    writing_.reset();
 }
 
 bool TJournalWriter::NeedsCompaction() const {

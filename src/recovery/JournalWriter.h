@@ -74,6 +74,15 @@ public:
     // the error handler told why, when it cannot be written: NeedsCompaction
     // then stays true, and the old journal is left as it was.
     bool Snapshot(TByteSource& text);
+    // The same in parts, for a caller that writes a large text between other
+    // work: BeginSnapshot with the text's size, WriteSnapshot with its pieces
+    // in order, EndSnapshot; AbandonSnapshot (or any other call that starts
+    // anew) removes what was written. A failure ends it as above.
+    bool BeginSnapshot(std::uint64_t size);
+    bool WriteSnapshot(std::string_view piece);
+    bool EndSnapshot();
+    void AbandonSnapshot();
+    bool WritingSnapshot() const { return writing_.has_value(); }
     // Whether the journal has grown past a few times the document, or needs
     // rewriting whole after a failed write; the document then hands Snapshot
     // its text.
@@ -133,6 +142,16 @@ private:
         std::uint64_t Bytes = 0;
     };
     std::optional<TPrepared> prepared_;
+    // A snapshot being written (the document's thread alone).
+    struct TWriting {
+        TPrepared File;
+        std::uint64_t Expected = 0;
+        std::uint64_t Text = 0;
+        std::uint32_t Crc = 0;
+    };
+    std::optional<TWriting> writing_;
+    bool FailSnapshot(int error);
+    void RemoveStaleSnapshots() const;
     // Closes and removes a snapshot that will not be used (both locks held).
     void DropPrepared();
     std::uint64_t sizeHint_ = 0;           // the document's size at the last base or snapshot

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -177,6 +179,50 @@ TEST_F(RecoveryTest, LinesBroughtBackByUndoComeBackAfterACrash) {
         std::filesystem::remove_all(state.Path());
         std::filesystem::create_directories(state.Path());
     }
+}
+
+// The snapshot of a large text is written a slice at a time between events;
+// an edit in between starts it again, and after a few such starts it is
+// written at once. The journal then holds the text with every edit.
+TEST_F(RecoveryTest, ALargeSnapshotIsWrittenBetweenEventsAndAgainAfterEdits) {
+    std::string file;
+    for (int i = 0; i < 120000; ++i) file += "  :: DUP SWAP ; line " + std::to_string(i) + "\r\n";  // 3.2 MB
+    Put(Path("big.s"), file);
+    auto run = Start();
+    run->journal.FlushDelayMs = 1;
+    run->journal.SliceTime = std::chrono::milliseconds(0);  // one piece a slice
+    run->editor.SetMaxUndo(10);
+    run->doc.OpenFile(Path("big.s"));
+    run->editor.SelectAll();
+    run->editor.CommandProcessor(ecDeleteChar, 0);
+    run->journal.FlushNow();
+    run->editor.Undo();
+    auto waitFor = [&](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    auto snapshotFlushed = [&] {
+        return !run->journal.Writer().HasPending() && run->journal.Writer().LastFlushBytes() > file.size();
+    };
+    int starts = 0;
+    for (int typed = 0; typed < 5; ++typed) {
+        if (!waitFor([&] { return run->journal.WritingSnapshot() || snapshotFlushed(); })) break;
+        if (!run->journal.WritingSnapshot()) break;  // written whole
+        ++starts;
+        run->editor.MoveCaret({1, 1 + typed}, false);
+        run->Type("Q");
+    }
+    EXPECT_EQ(starts, 3) << "started again three times, then written at once";
+    ASSERT_TRUE(waitFor(snapshotFlushed));
+    const std::filesystem::path journal = run->journal.Writer().File();
+    const TJournalContents contents = ReadJournal(TRecoveryFolder::ReadAll(journal));
+    ASSERT_TRUE(HasSnapshot(contents));
+    TmwCustomEdit replayed;
+    ReplayJournal(contents, "another base", replayed);
+    EXPECT_TRUE(replayed.SaveToBytes() == run->Text());
+    EXPECT_EQ(FilesInState().size(), 1u) << "nothing left beside the journal";
 }
 
 // The file changed on disk after the crash: a journal with a snapshot still
