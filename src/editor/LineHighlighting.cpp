@@ -74,6 +74,14 @@ int TLineHighlighting::LineStartState(int n) {
     return states_.State(index);
 }
 
+bool TLineHighlighting::DeriveAhead(int lines) {
+    if (!highlighter_) return false;
+    const int count = lines_.Count();
+    for (int i = 0; i < lines && states_.FirstUnknown() < count; ++i)
+        states_.Derive(ScanLine(states_.FirstUnknown() - 1));
+    return states_.FirstUnknown() < count;
+}
+
 void TLineHighlighting::ScanTokens(TLineTokenCache::TEntry& entry, int index, int startState, int from, int to) {
     // Tokens are kept for the columns asked and a margin on either side; of a
     // line of ordinary length that is every token.

@@ -77,6 +77,10 @@ public:
     // The state in force at the start of line n (1-based, clamped), rescanning
     // stale lines as needed. 0 without a highlighter.
     int LineStartState(int n);
+    // Derives the start states of up to `lines` more lines below the known
+    // ones (what an idle moment does ahead of need, so that a later jump far
+    // down finds them known); false once every line's state is known.
+    bool DeriveAhead(int lines);
     void WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit);
     // Walks lines first .. last (clamped) in passing, as said above. Without a
     // highlighter a non-empty line is one token of kind TLineToken::kNoKind in

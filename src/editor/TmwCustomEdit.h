@@ -305,6 +305,8 @@ public:
     // The state in force at the start of line n (1-based), rescanning stale lines
     // as needed. 0 without a highlighter.
     int LineStartState(int n) { return highlighting_.LineStartState(n); }
+    // See TLineHighlighting::DeriveAhead.
+    bool DeriveLineStatesAhead(int lines) { return highlighting_.DeriveAhead(lines); }
     // True when any attribute of the highlighter is bold (font measuring).
     bool AnyAttributeBold() const;
 

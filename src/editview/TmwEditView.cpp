@@ -1,6 +1,7 @@
 #include "editview/TmwEditView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -199,6 +200,9 @@ void TmwEditView::EditorChanged(const TEditorChange& change) {
     if (change.What & (TEditorChange::chText | TEditorChange::chLineCount | TEditorChange::chScroll |
                        TEditorChange::chCaret | TEditorChange::chTabWidth | TEditorChange::chFolds))
         UpdateScrollBars();
+    if ((change.What & (TEditorChange::chText | TEditorChange::chLineCount | TEditorChange::chHighLighter)) &&
+        !statesTimer_.isActive())
+        statesTimer_.start(kStatesDelayMs, this);
     if (change.What & (TEditorChange::chCaret | TEditorChange::chSelection | TEditorChange::chMode)) {
         RestartCaretBlink();
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
@@ -742,12 +746,27 @@ void TmwEditView::focusOutEvent(QFocusEvent* e) {
     viewport()->update();
 }
 
+void TmwEditView::DeriveStatesAhead() {
+    // A few milliseconds at a time, then the window's events again.
+    QElapsedTimer slice;
+    slice.start();
+    bool more = true;
+    while ((more = editor_.DeriveLineStatesAhead(kStatesLinesAStep)) && slice.elapsed() < kStatesSliceMs) {
+    }
+    if (more)
+        statesTimer_.start(0, this);
+    else
+        statesTimer_.stop();
+}
+
 void TmwEditView::timerEvent(QTimerEvent* e) {
     if (e->timerId() == blinkTimer_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
     } else if (e->timerId() == dragScrollTimer_.timerId()) {
         DragScrollTick();
+    } else if (e->timerId() == statesTimer_.timerId()) {
+        DeriveStatesAhead();
     } else {
         QAbstractScrollArea::timerEvent(e);
     }

@@ -53,6 +53,11 @@ public:
     static constexpr int kGutterWidth = kBookmarkWidth + kFoldColumnWidth;
     static constexpr int kTextMargin = 2;  // blank pixels between gutter and column 1
     static constexpr int kRightEdge = 80;  // the guide line stands after this column
+    // Deriving line states ahead: how soon after a change, for how long at a
+    // time, and how many lines between looks at the clock.
+    static constexpr int kStatesDelayMs = 50;
+    static constexpr int kStatesSliceMs = 8;
+    static constexpr int kStatesLinesAStep = 256;
 
     explicit TmwEditView(QWidget* parent = nullptr);
     ~TmwEditView() override;
@@ -186,6 +191,11 @@ private:
 
     QBasicTimer blinkTimer_;
     bool caretShown_ = true;
+    // Line states are derived ahead a slice at a time while the window is
+    // idle, so that a jump to the end of a large document after opening or
+    // after a large edit does not derive them all at once.
+    QBasicTimer statesTimer_;
+    void DeriveStatesAhead();
 
     enum class TMouseMode { None, Selecting, DragPending, Dragging };
     TMouseMode mouseMode_ = TMouseMode::None;

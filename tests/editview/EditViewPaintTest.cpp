@@ -1,7 +1,9 @@
 // The editor view's painting and fonts: token colours sampled from the painted
 // image, tabs, selection, the gutter with its bookmarks, the right edge, the
 // colour mapping and the font rule.
+#include <QElapsedTimer>
 #include <QFontInfo>
+#include <QTest>
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
@@ -84,6 +86,39 @@ TEST_F(EditViewPaint, ATabIsPaintedOverItsCellsInItsTokensColours) {
     const QImage image = Paint(view);
     EXPECT_EQ(CellColors(image, 1, 1, 9), std::set<QRgb>{Rgb(kBlankBg)});
     EXPECT_TRUE(CellColors(image, 1, 9, 12).count(Rgb(kKeyBg)));
+}
+
+// While the window is idle the view derives line states ahead, a slice at a
+// time: afterwards a jump to the last line of a long text scans nothing, and
+// after an edit at the top the states below are derived again the same way.
+TEST_F(EditViewPaint, LineStatesAreDerivedAheadWhileIdle) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "KEY text\r\n";
+    view.Editor().LoadFromBytes(text);
+    auto idleUntilDerived = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        int scanned = -1;
+        // Done when a further wait scans nothing more.
+        while (hl.linesScanned != scanned && waited.elapsed() < 10000) {
+            scanned = hl.linesScanned;
+            QApplication::processEvents(QEventLoop::AllEvents, 100);
+            QTest::qWait(120);
+        }
+    };
+    idleUntilDerived();
+    EXPECT_GE(hl.linesScanned, 19999) << "every line's start state derived";
+    hl.ForgetScans();
+    view.Editor().LineStartState(20000);
+    EXPECT_EQ(hl.linesScanned, 0);
+    view.Editor().MoveCaret({1, 1}, false);
+    view.Editor().CommandProcessor(ecChar, '(');  // the rest of the text is now a comment
+    view.Editor().CommandProcessor(ecChar, ' ');
+    idleUntilDerived();
+    EXPECT_GE(hl.linesScanned, 19999);
+    hl.ForgetScans();
+    view.Editor().LineStartState(20000);
+    EXPECT_EQ(hl.linesScanned, 0);
 }
 
 TEST_F(EditViewPaint, AttributeChangesRepaintWithoutRescanningLineStates) {
