@@ -305,9 +305,12 @@ public:
         highlighting_.WalkTokens(n, fromColumn, toColumn, visit);
     }
     void WalkTokens(int n, const TTokenVisitor& visit) { highlighting_.WalkTokens(n, 0, INT_MAX, visit); }
-    // Hands the tokens of lines first .. last to visit a line at a time, keeping
-    // none of them (the walk in passing TLineHighlighting describes). Returns
-    // false when visit stopped it.
+    // Hands the tokens of lines first .. last to sink as they are scanned, or to
+    // visit a line at a time, keeping none of them (the walk in passing
+    // TLineHighlighting describes). Returns false when sink or visit stopped it.
+    bool WalkTokensInPassing(int first, int last, TLinesTokenSink& sink) {
+        return highlighting_.WalkTokensInPassing(first, last, sink);
+    }
     using TLineTokensVisitor = TLineHighlighting::TLineTokensVisitor;
     bool WalkTokensInPassing(int first, int last, const TLineTokensVisitor& visit) {
         return highlighting_.WalkTokensInPassing(first, last, visit);

@@ -25,6 +25,8 @@ namespace orbelin {
 
 enum TRangeState : std::uint8_t { rsRPL = 0, rsASM = 1, rsComRpl = 2, rsString = 3 };
 
+constexpr bool IsValidRange(int range) { return range >= rsRPL && range <= rsString; }
+
 // The ordinal of a kind is the index of the attribute that draws it.
 enum TtkTokenKind : std::uint8_t {
     tkAsmKey = 0,
@@ -73,7 +75,7 @@ public:
     int AttributeCount() const override { return kAttributeCount; }
     TmwHighLightAttributes* AttributeAt(int index) override;
     bool AtLineEnd() const override { return lineEnded_; }
-    int LineState() const override;
+    int LineState() const override { return curRange_ == rsComRpl ? curRange_ | (outerRange_ << 8) : curRange_; }
     std::string CurrentTokenText() const override;
     TmwHighLightAttributes* CurrentTokenAttribute() override { return &attrs_[tokKind_]; }
     int CurrentTokenKind() const override { return tokKind_; }
@@ -84,13 +86,22 @@ public:
     void StartLineView(std::string_view text, int lineIndex) override;
     void RestoreState(int state) override;
     void ResetState() override;
-    void ScanLine(std::string_view text, int lineIndex, std::vector<TScannedToken>& tokens) override;
+    void ScanLine(std::string_view text, int lineIndex, TTokenSink& sink) override { ScanLineInto(text, lineIndex, sink); }
+    // ScanLine into a sink of a known class: through this final class and the
+    // sink's own, no step and no token costs a virtual call.
+    template <class TSink>
+    void ScanLineInto(std::string_view text, int lineIndex, TSink& sink) {
+        ForEachToken(*this, text, lineIndex, [&sink](const TScannedToken& t) { sink.Token(t); });
+    }
 
     TtkTokenKind TokenKind() const { return tokKind_; }
     TRangeState CurRange() const { return curRange_; }
     // The range a LineState() value stands for (rsRPL for a value this class
     // never hands out).
-    static TRangeState RangeOfState(int state);
+    static TRangeState RangeOfState(int state) {
+        const int range = state & 0xFF;
+        return IsValidRange(range) ? static_cast<TRangeState>(range) : rsRPL;
+    }
     // The language that resumes when the current comment closes.
     TRangeState OuterRange() const { return outerRange_; }
     int LineIndex() const { return lineIndex_; }
