@@ -127,7 +127,8 @@ public:
     virtual bool LineEnd() = 0;
     // Scans line text with highlighter, which stands in the line's start state,
     // into this sink (ScanLine). A sink that knows the highlighter's class may
-    // scan through it instead (TktRPLsyn::ScanLineInto), to the same tokens.
+    // step through the line with ForEachToken on that class instead, to the same
+    // tokens without a virtual call a token.
     virtual void Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex);
 };
 

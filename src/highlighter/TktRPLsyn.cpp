@@ -75,10 +75,6 @@ TmwHighLightAttributes* TktRPLsyn::PublishedAttribute(const std::string& propert
     return nullptr;
 }
 
-// Inside a comment the state also carries the language to resume at its ")",
-// so that a line's tokens depend on nothing but its text and its start state.
-// Outside a comment that language is not needed and stays out of the state, so
-// equal ranges give equal states and the host's rescan stops where it should.
 void TktRPLsyn::RestoreState(int state) {
     // Only states this component handed out come back; anything else starts
     // plain RPL rather than an undefined range.
@@ -109,6 +105,11 @@ void TktRPLsyn::StartLineView(std::string_view text, int lineIndex) {
     lineEnded_ = false;
     lineIndex_ = lineIndex;
     Advance();
+}
+
+void TktRPLsyn::ScanLine(std::string_view text, int lineIndex, TTokenSink& sink) {
+    // Through this final class: the steps are direct calls.
+    ForEachToken(*this, text, lineIndex, [&sink](const TScannedToken& t) { sink.Token(t); });
 }
 
 void TktRPLsyn::Advance() {

@@ -75,6 +75,11 @@ public:
     int AttributeCount() const override { return kAttributeCount; }
     TmwHighLightAttributes* AttributeAt(int index) override;
     bool AtLineEnd() const override { return lineEnded_; }
+    // Inside a comment the state also carries the language to resume at its
+    // ")", so that a line's tokens depend on nothing but its text and its start
+    // state. Outside a comment that language is not needed and stays out of the
+    // state, so equal ranges give equal states and the host's rescan stops where
+    // it should.
     int LineState() const override { return curRange_ == rsComRpl ? curRange_ | (outerRange_ << 8) : curRange_; }
     std::string CurrentTokenText() const override;
     TmwHighLightAttributes* CurrentTokenAttribute() override { return &attrs_[tokKind_]; }
@@ -86,13 +91,7 @@ public:
     void StartLineView(std::string_view text, int lineIndex) override;
     void RestoreState(int state) override;
     void ResetState() override;
-    void ScanLine(std::string_view text, int lineIndex, TTokenSink& sink) override { ScanLineInto(text, lineIndex, sink); }
-    // ScanLine into a sink of a known class: through this final class and the
-    // sink's own, no step and no token costs a virtual call.
-    template <class TSink>
-    void ScanLineInto(std::string_view text, int lineIndex, TSink& sink) {
-        ForEachToken(*this, text, lineIndex, [&sink](const TScannedToken& t) { sink.Token(t); });
-    }
+    void ScanLine(std::string_view text, int lineIndex, TTokenSink& sink) override;
 
     TtkTokenKind TokenKind() const { return tokKind_; }
     TRangeState CurRange() const { return curRange_; }

@@ -4,7 +4,7 @@
 
 namespace orbelin {
 
-void TSourceTokenFilter::Token(const TScannedToken& t) {
+inline void TSourceTokenFilter::Take(const TScannedToken& t) {
     if (!going_) return;
     const auto start = static_cast<std::size_t>(t.Start);
     const auto kind = static_cast<TtkTokenKind>(t.Kind);
@@ -21,9 +21,12 @@ void TSourceTokenFilter::Token(const TScannedToken& t) {
     going_ = visitor_.Token(token_);
 }
 
+void TSourceTokenFilter::Token(const TScannedToken& token) { Take(token); }
+
 void TSourceTokenFilter::Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex) {
-    // Here, where Token is seen: a token costs no call but the visitor's.
-    static_cast<TktRPLsyn&>(highlighter).ScanLineInto(text, lineIndex, *this);
+    // Through the final class, and here, where Take is seen: a token costs no
+    // call but the visitor's.
+    ForEachToken(static_cast<TktRPLsyn&>(highlighter), text, lineIndex, [this](const TScannedToken& t) { Take(t); });
 }
 
 }  // namespace orbelin

@@ -60,10 +60,12 @@ public:
     }
     void Token(const TScannedToken& token) override;
     bool LineEnd() override { return going_; }
-    // Scans through TktRPLsyn, which highlighter must be.
+    // Steps through TktRPLsyn, which highlighter must be.
     void Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex) override;
 
 private:
+    void Take(const TScannedToken& token);
+
     TTokenVisitor& visitor_;
     TSourceToken token_;
     std::string_view text_;
