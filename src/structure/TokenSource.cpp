@@ -1,5 +1,7 @@
 #include "structure/TokenSource.h"
 
+#include <typeinfo>
+
 #include "common/Words.h"
 
 namespace orbelin {
@@ -25,7 +27,9 @@ void TSourceTokenFilter::Token(const TScannedToken& token) { Take(token); }
 
 void TSourceTokenFilter::Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex) {
     // Through the final class, and here, where Take is seen: a token costs no
-    // call but the visitor's.
+    // call but the visitor's. (A walk with any other highlighter scans as it
+    // would anywhere; its states say nothing of ranges, but nothing breaks.)
+    if (typeid(highlighter) != typeid(TktRPLsyn)) return TLinesTokenSink::Scan(highlighter, text, lineIndex);
     ForEachToken(static_cast<TktRPLsyn&>(highlighter), text, lineIndex, [this](const TScannedToken& t) { Take(t); });
 }
 

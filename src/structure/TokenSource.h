@@ -60,7 +60,7 @@ public:
     }
     void Token(const TScannedToken& token) override;
     bool LineEnd() override { return going_; }
-    // Steps through TktRPLsyn, which highlighter must be.
+    // Steps through TktRPLsyn, whose states the ranges are read from.
     void Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex) override;
 
 private:
