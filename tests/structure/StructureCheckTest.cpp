@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "TestHighLighter.h"
 #include "structure/EditorTokenSource.h"
 #include "structure/StreamTokenSource.h"
 #include "structure/StructureCheck.h"
@@ -265,6 +266,26 @@ TEST(TokenSourceTest, TheEditorsLinesGiveTheSameTokensKeptScannedOrStreamed) {
     fresh2.SetHighLighter(&other);
     for (int n = 1; n <= e.LineCount(); ++n) EXPECT_EQ(e.LineStartState(n), fresh2.LineStartState(n)) << "line " << n;
     EXPECT_EQ(Seen(source), all);
+}
+
+// The filter steps through TktRPLsyn's own class; with any other highlighter
+// it takes the tokens that highlighter's ScanLine hands out, blank runs dropped.
+TEST(TokenSourceTest, TheFilterTakesTheTokensOfAnyHighlighter) {
+    test::TTestHighLighter other;
+    TmwCustomEdit e;
+    e.LoadFromBytes("DUP ( x\r\n  y )  z");
+    e.SetHighLighter(&other);
+    struct : TTokenVisitor {
+        std::vector<std::pair<int, std::string>> seen;
+        bool Token(const TSourceToken& t) override {
+            seen.emplace_back(t.Line, std::string(t.Text));
+            return true;
+        }
+    } visitor;
+    TSourceTokenFilter filter(visitor);
+    EXPECT_TRUE(e.WalkTokensInPassing(1, 2, filter));
+    EXPECT_EQ(visitor.seen, (std::vector<std::pair<int, std::string>>{{1, "DUP"}, {1, "("}, {1, "x"}, {2, "y"},
+                                                                       {2, ")"}, {2, "z"}}));
 }
 
 }  // namespace
