@@ -138,10 +138,6 @@ struct TCommandCase {
     const char* name;
     std::function<void(TmwCustomEdit&)> setup;    // after Prepare, memory plenty
     std::function<void(TmwCustomEdit&)> command;  // memory runs out in here
-    // Made of several replacements: taking back the first ones needs memory
-    // again, so when there is none at all the command may end half done, but
-    // the history still matches the text.
-    bool several = false;
 };
 
 void Nothing(TmwCustomEdit&) {}
@@ -173,9 +169,9 @@ const TCommandCase kCommands[] = {
     {"PasteOverManyLines", [](TmwCustomEdit& e) { SelectLines(e, 10, 120); },
      [](TmwCustomEdit& e) { e.CommandProcessor(ecPaste); }},
     {"IndentABlock", [](TmwCustomEdit& e) { SelectLines(e, 20, 30); },
-     [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockIndent); }, true},
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockIndent); }},
     {"MoveTextByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 10, 12); },
-     [](TmwCustomEdit& e) { e.DropSelection({1, 100}, false); }, true},
+     [](TmwCustomEdit& e) { e.DropSelection({1, 100}, false); }},
     {"SeveralReplacementsInOneGroup", Nothing,
      [](TmwCustomEdit& e) {
          // As Replace All does them: one undo step.
@@ -185,8 +181,39 @@ const TCommandCase kCommands[] = {
              e.MoveCaret({7, y}, true);
              e.SetSelText("REPLACED");
          }
+     }},
+    // Many whole lines move out into the step first, then come back in
+    // elsewhere as text; the most of the lines, and fewer.
+    {"MoveManyLinesUpByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 300, 500); },
+     [](TmwCustomEdit& e) { e.DropSelection({1, 100}, false); }},
+    {"MoveMostLinesUpByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 3, kLines - 1); },
+     [](TmwCustomEdit& e) { e.DropSelection({1, 2}, false); }},
+    {"UndoMovingManyLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 300, 500);
+         e.DropSelection({1, 100}, false);
      },
-     true},
+     [](TmwCustomEdit& e) { e.Undo(); }},
+    {"RedoMovingManyLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 300, 500);
+         e.DropSelection({1, 100}, false);
+         e.Undo();
+     },
+     [](TmwCustomEdit& e) { e.Redo(); }},
+    {"UndoMovingMostLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 3, kLines - 1);
+         e.DropSelection({1, 2}, false);
+     },
+     [](TmwCustomEdit& e) { e.Undo(); }},
+    {"RedoMovingMostLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 3, kLines - 1);
+         e.DropSelection({1, 2}, false);
+         e.Undo();
+     },
+     [](TmwCustomEdit& e) { e.Redo(); }},
     {"Undo", Nothing, [](TmwCustomEdit& e) { e.Undo(); }},
     {"RedoADeletionOfAFewLines",
      [](TmwCustomEdit& e) {
@@ -219,7 +246,7 @@ const TCommandCase kCommands[] = {
          SelectLines(e, 10, 12);
          e.DropSelection({1, 100}, false);
      },
-     [](TmwCustomEdit& e) { e.Undo(); }, true},
+     [](TmwCustomEdit& e) { e.Undo(); }},
     {"UndoSeveralReplacements",
      [](TmwCustomEdit& e) {
          TmwCustomEdit::TEditGroup group(e);
@@ -229,7 +256,7 @@ const TCommandCase kCommands[] = {
              e.SetSelText("REPLACED");
          }
      },
-     [](TmwCustomEdit& e) { e.Undo(); }, true},
+     [](TmwCustomEdit& e) { e.Undo(); }},
 };
 
 using TFailing = TFailingAllocations::TFailing;
@@ -257,7 +284,6 @@ TEST_P(AllOrNothing, MemoryRunningOutAnywhereLeavesTheDocumentAsItWas) {
     const TState done = StateOf(reference.e);
     const TPoint caretDone = reference.e.CaretXY();
     const std::vector<std::string> historiesAfter = Histories(reference.e);
-    std::string original = DocumentText();
 
     int refusals = 0;
     for (long allowed = 0;; ++allowed) {
@@ -288,12 +314,6 @@ TEST_P(AllOrNothing, MemoryRunningOutAnywhereLeavesTheDocumentAsItWas) {
         const TState after = StateOf(d.e);
         TTestHighLighter scan;
         ASSERT_EQ(after.states, ReferenceStates(scan, AllLines(d.e))) << "at allocation " << allowed;
-        if (c.several && failing == TFailing::FromThenOn && after != before) {
-            // Half done, and undoable back to the start.
-            while (d.e.CanUndo()) d.e.Undo();
-            ASSERT_TRUE(d.e.SaveToBytes() == original) << "memory ran out at allocation " << allowed;
-            continue;
-        }
         ASSERT_EQ(after, before) << "memory ran out at allocation " << allowed;
         ASSERT_EQ(Histories(d.e), historiesBefore) << "memory ran out at allocation " << allowed;
     }
