@@ -376,6 +376,40 @@ int SelectAllDeleteUndoUnderALimit() {
     return 2;             // half a document
 }
 
+// In a child process: 0 when every line of a large text got indented, 1 when
+// the command failed and left the text exactly as it was, 2 when it left part
+// of it indented, 3 when the limit could not be set. Indenting makes one
+// replacement per line, in one undo step.
+int IndentEveryLineUnderALimit() {
+    std::string text;
+    text.reserve(50u << 20);
+    for (int i = 0; text.size() < (48u << 20); ++i)
+        text += "WORD" + std::to_string(i) + " DUP SWAP ( stack ) DROP\r\n";
+    TmwCustomEdit e;
+    e.LoadFromBytes(text);
+    e.SelectAll();
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long vmKb = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) vmKb = std::stol(line.substr(7));
+    rlimit lim{};
+    ::getrlimit(RLIMIT_AS, &lim);
+    lim.rlim_cur = static_cast<rlim_t>(vmKb) * 1024 + text.size() * 3 / 2;
+    if (vmKb == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) return 3;
+    bool failed = false;
+    try {
+        e.CommandProcessor(ecBlockIndent);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_AS, &lim);
+    const std::string now = e.SaveToBytes();
+    if (failed) return now == text && !e.CanUndo() ? 1 : 2;
+    return e.Line(1).substr(0, 6) == "  WORD" && e.Line(e.LineCount() - 1).substr(0, 6) == "  WORD" ? 0 : 2;
+}
+
 // The same under a real limit of the process's address space, as with
 // `prlimit --as`: a large text, Select All, Delete, Undo, with room for the
 // text and little more. Each command either happens or not; the text is never
@@ -405,6 +439,34 @@ TEST(AllOrNothingUnderALimit, SelectAllDeleteUndoOnALargeTextUnderAnAddressSpace
     EXPECT_NE(WEXITSTATUS(status), 4) << "an error outside the commands";
     EXPECT_NE(WEXITSTATUS(status), 2) << "the undo left part of the text";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "Select All, Delete and Undo need little beyond the text";
+}
+
+// A command of many replacements under such a limit: indenting every line
+// of a large text does not fit, and fails as a whole.
+TEST(AllOrNothingUnderALimit, IndentingEveryLineOfALargeTextUnderAnAddressSpaceLimitIsWholeOrNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#endif
+#endif
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 4;  // anything thrown
+        try {
+            code = IndentEveryLineUnderALimit();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the limit could not be set";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "an error outside the command";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the command left part of the text indented";
 }
 
 }  // namespace
