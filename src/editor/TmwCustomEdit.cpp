@@ -467,8 +467,10 @@ void TmwCustomEdit::SetSelText(std::string_view text) {
         if (caret_.x > length + 1) padded.assign(static_cast<std::size_t>(caret_.x - length - 1), ' ');
         from = to = TPoint{std::min(caret_.x, length + 1), caret_.y};
     }
-    padded.append(text);
-    const TPoint end = ReplaceRange(from, to, padded);
+    // The text itself goes in unless blanks fill a gap before it: a large
+    // paste is not copied once more here.
+    if (!padded.empty()) text = padded.append(text);
+    const TPoint end = ReplaceRange(from, to, text);
     SetCaretXY(end);
     CollapseSelection(end);
     EnsureCursorPosVisible();
@@ -624,7 +626,14 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
     if (from == to && !lines && text.empty()) return from;
     if (recording_) {
         edit.From = from;
-        edit.Inserted.Text.assign(text);
+        if (normalized.empty()) {
+            edit.Inserted.Text.assign(text);
+        } else {
+            // The copy with its breaks made '\n' is the record itself: a large
+            // paste is not copied once more.
+            edit.Inserted.Text = std::move(normalized);
+            text = edit.Inserted.Text;
+        }
         if (openStep_.Edits.empty()) undo_.Reserve();
         ReserveOneMore(openStep_.Edits);
     }
@@ -638,7 +647,7 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
         for (int i = 0; i < lines->Count(); ++i) joined.append("\n").append(lines_.Text(*lines, i));
         joined.append("\n").append(tail);
     }
-    const TTextEdit told{from, to, lines ? std::string_view(joined) : text};
+    TTextEdit told{from, to, lines ? std::string_view(joined) : text};
     const int wholeLines = lines ? lines->Count() : 0;
 
     const TPoint end =
@@ -646,7 +655,11 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
     // Done: the text has changed and the record finds room made for it. The
     // handlers hear only what happened; should one of them fail, the group
     // takes the edit back and tells them that too.
-    if (recording_) openStep_.Edits.push_back(std::move(edit));
+    if (recording_) {
+        openStep_.Edits.push_back(std::move(edit));
+        // A short text moved with its record.
+        if (!lines) told.Text = openStep_.Edits.back().Inserted.Text;
+    }
     if (takingBack) {
         // The text goes back whole even when a handler fails now.
         try {

@@ -202,6 +202,8 @@ public:
     // Replaces the selection (or inserts at the caret when nothing is selected)
     // with text, CR LF / CR / LF splitting lines. One undo step; the caret ends
     // after the inserted text and nothing is selected. Nothing when read-only.
+    // text is not copied first, so it must not be a view of the editor's lines
+    // (copy those, as SelText does).
     void SetSelText(std::string_view text);
     void SelectAll();
     // For a view's mouse: puts the caret at p and either collapses the selection
