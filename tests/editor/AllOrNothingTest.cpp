@@ -147,6 +147,15 @@ void SelectLines(TmwCustomEdit& e, int from, int to) {
     e.MoveCaret({4, to}, true);
 }
 
+void ReplaceOverLineBreaks(TmwCustomEdit& e) {
+    TmwCustomEdit::TEditGroup group(e);
+    for (int y : {200, 150, 100, 50}) {
+        e.MoveCaret({3, y}, false);
+        e.MoveCaret({5, y + 3}, true);
+        e.SetSelText(y % 100 ? "one\r\ntwo ( three\r\nfour" : "joined");
+    }
+}
+
 const TCommandCase kCommands[] = {
     {"TypeACharacter", [](TmwCustomEdit& e) { e.MoveCaret({4, 40}, false); },
      [](TmwCustomEdit& e) { e.CommandProcessor(ecChar, 'z'); }},
@@ -214,6 +223,11 @@ const TCommandCase kCommands[] = {
          e.Undo();
      },
      [](TmwCustomEdit& e) { e.Redo(); }},
+    {"UnindentABlock", [](TmwCustomEdit& e) { SelectLines(e, 20, 40); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockUnindent); }},
+    // Replacements that break and join lines, in one group.
+    {"SeveralReplacementsOverLineBreaks", Nothing, ReplaceOverLineBreaks},
+    {"UndoSeveralReplacementsOverLineBreaks", ReplaceOverLineBreaks, [](TmwCustomEdit& e) { e.Undo(); }},
     {"Undo", Nothing, [](TmwCustomEdit& e) { e.Undo(); }},
     {"RedoADeletionOfAFewLines",
      [](TmwCustomEdit& e) {
