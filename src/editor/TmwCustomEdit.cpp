@@ -182,7 +182,8 @@ void TmwCustomEdit::ForgetTakeBackRoom() noexcept {
     lines_.HoldPacking(false);
 }
 
-void TmwCustomEdit::MakeRoomToTakeBack(TPoint from, TPoint to, std::size_t backBytes, std::size_t inBytes) {
+void TmwCustomEdit::MakeRoomToTakeBack(TPoint from, TPoint to, std::size_t backBytes, std::size_t inBytes,
+                                       bool withinLine) {
     // Both ways the changed lines are written afresh: the start of the first
     // line, the text, the end of the last line.
     const auto prefix = static_cast<std::size_t>(from.x - 1);
@@ -191,7 +192,8 @@ void TmwCustomEdit::MakeRoomToTakeBack(TPoint from, TPoint to, std::size_t backB
     // The edit itself uses what it needs of the room first; what stays free
     // is enough to take back this edit and every one before it in the group.
     lines_.MakeRoom(prefix + inBytes + suffix + takeBackBytes_ + back);
-    if (scratch_.capacity() < back) scratch_.reserve(back);
+    // A change within one line goes back within it, without the buffer.
+    if (!withinLine && scratch_.capacity() < back) scratch_.reserve(back);
     takeBackBytes_ += back;
 }
 
@@ -639,7 +641,8 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
     }
     if (!takingBack && (recording_ || mode == TReplaceMode::Revertable))
         MakeRoomToTakeBack(from, to, removed ? removed->Text.size() + removed->Tail().size() : 0,
-                           text.size() + tail.size());
+                           text.size() + tail.size(),
+                           from.y == to.y && !lines && text.find('\n') == std::string_view::npos);
     // What the edit handlers will be told, ready before anything changes.
     std::string joined;
     if (lines && !takingBack && !editHandlers_.empty()) {

@@ -387,8 +387,10 @@ private:
     bool RollBackOpenStep() noexcept;
     // Room for taking back an edit from `from` to `to` whose replaced text,
     // as it would go back, has backBytes bytes outside its whole lines, and
-    // for the edit itself, which puts inBytes in.
-    void MakeRoomToTakeBack(TPoint from, TPoint to, std::size_t backBytes, std::size_t inBytes);
+    // for the edit itself, which puts inBytes in; withinLine when the edit
+    // changes one line and no more.
+    void MakeRoomToTakeBack(TPoint from, TPoint to, std::size_t backBytes, std::size_t inBytes,
+                            bool withinLine);
     // The outermost group ends: the room made for taking back goes.
     void ForgetTakeBackRoom() noexcept;
     // Moves one edit's text into the document and what it replaced into the
