@@ -128,7 +128,8 @@ public:
     // between the first and the last go into removed (which must be empty) as
     // they are, or are dropped when it is null. The first new line keeps the
     // first old line's state; the others get state 0. With keepRoom, lines
-    // keeps the room its lines took (it is empty all the same), so that taking them out again into it needs no memory.
+    // keeps the room its lines took (it is empty all the same), so that
+    // taking them out again into it needs no memory.
     void Exchange(int first, int oldCount, std::string_view text, TRun* lines, std::string_view tail,
                   TRun* removed, bool keepRoom = false);
     // Line index (0-based) of a run taken from this store.
@@ -136,7 +137,7 @@ public:
     // The bytes of a run's lines, line breaks not counted.
     std::size_t Bytes(const TRun& run) const;
 
-    // Makes sure bytes more bytes of changed lines fit without allocating.
+    // Makes sure that changed lines of `bytes` bytes more fit without allocating.
     void MakeRoom(std::size_t bytes);
     // While packing is held, the blocks keep their room: what was made room
     // for stays there (an edit that may have to be taken back counts on it).
