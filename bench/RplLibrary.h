@@ -189,6 +189,30 @@ inline std::string MakeViewDocument(int lineCount) {
     return doc;
 }
 
+// ---- Plain numbered lines, for saving and the recovery journal ---------------
+
+// Secondaries of one line each, 40 to 70 bytes, numbered, CR LF ended, until the
+// text holds at least bytes bytes.
+inline std::string MakeNumberedSecondaries(std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + 100);
+    for (std::size_t n = 0; text.size() < bytes; ++n)
+        text += ":: DUP SWAP DROP ( line " + std::to_string(n) + " ) " + std::string(n % 31, 'x') + " ;\r\n";
+    return text;
+}
+
+// lineCount lines of about 50 bytes, CR LF ended: every fifth a secondary with a
+// comment, the others numbered stack words.
+inline std::string MakeStackLines(int lineCount) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lineCount) * 50);
+    for (int i = 0; i < lineCount; ++i)
+        text += (i % 5 == 0 ? ":: DUP SWAP ROT ; ( a comment of some length here )"
+                            : "  #" + std::to_string(i) + " DROP OVER SWAP ROT 2DUP NULL$ &$ TYPE") +
+                std::string("\r\n");
+    return text;
+}
+
 // ---- Long lines ---------------------------------------------------------------
 
 // Words of list, each followed by a blank, drawn from seed, until the line holds

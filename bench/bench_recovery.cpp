@@ -48,6 +48,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "RplLibrary.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
 #include "app/TDocumentJournal.h"
@@ -57,16 +58,6 @@
 namespace {
 
 using namespace orbelin;
-
-std::string Document(int lines) {
-    std::string text;
-    text.reserve(static_cast<std::size_t>(lines) * 50);
-    for (int i = 0; i < lines; ++i)
-        text += (i % 5 == 0 ? ":: DUP SWAP ROT ; ( a comment of some length here )"
-                            : "  #" + std::to_string(i) + " DROP OVER SWAP ROT 2DUP NULL$ &$ TYPE") +
-                std::string("\r\n");
-    return text;
-}
 
 // A folder of its own for the run, removed at exit.
 struct TBenchFolder {
@@ -198,7 +189,7 @@ double Compare(const char* what, const char* nameA, const char* nameB, int round
 // next run of the loop, hands the edits to the writer's thread then).
 void CompareTyping(const std::filesystem::path& folder, int rounds, int flushEvery, const char* what, double goal) {
     const std::filesystem::path file = folder / "typing.s";
-    std::ofstream(file, std::ios::binary) << Document(10000);
+    std::ofstream(file, std::ios::binary) << MakeStackLines(10000);
     const std::filesystem::path state = folder / "typing-state";
     TWindow on(&state);
     TWindow off(nullptr);
@@ -232,7 +223,7 @@ void CompareTyping(const std::filesystem::path& folder, int rounds, int flushEve
 // ---- One flush after one keystroke ----------------------------------------------
 
 void ReportFlushBytes(const std::filesystem::path& folder) {
-    const std::string base = Document(1000000);
+    const std::string base = MakeStackLines(1000000);
     TJournalWriter writer(folder / "flush", false);
     TJournalHeader header;
     header.FileName = (folder / "big.s").string();
@@ -266,7 +257,7 @@ void CompareRecovery(const std::filesystem::path& folder, int rounds) {
     const std::filesystem::path emptyState = folder / "open-state";
     const std::filesystem::path recoverState = folder / "recover-state";
     const QString name = QString::fromStdString(file.string());
-    std::ofstream(file, std::ios::binary) << Document(1000000);
+    std::ofstream(file, std::ios::binary) << MakeStackLines(1000000);
 
     // A program opens the file, makes 100,000 edits all over it and is
     // killed: its journal stays behind, unlocked.

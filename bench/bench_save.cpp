@@ -20,6 +20,7 @@
 #include <string>
 
 #include "RecordingReporter.h"
+#include "RplLibrary.h"
 #include "common/FileWrite.h"
 #include "editor/EditorBytes.h"
 #include "editor/TmwCustomEdit.h"
@@ -43,18 +44,9 @@ std::size_t DocumentBytes() {
     return std::size_t(mb && *mb ? std::atoi(mb) : 200) << 20;
 }
 
-// A program's text: lines of 40 to 70 characters, CR LF ended.
-std::string ProgramText(std::size_t bytes) {
-    std::string text;
-    text.reserve(bytes + 100);
-    for (std::size_t n = 0; text.size() < bytes; ++n)
-        text += ":: DUP SWAP DROP ( line " + std::to_string(n) + " ) " + std::string(n % 31, 'x') + " ;\r\n";
-    return text;
-}
-
 struct TLoaded {
     TLoaded() {
-        std::string text = ProgramText(DocumentBytes());
+        std::string text = MakeNumberedSecondaries(DocumentBytes());
         size = text.size();
         editor.LoadFromOwnedBytes(std::move(text));
     }

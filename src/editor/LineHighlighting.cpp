@@ -159,47 +159,57 @@ void TLineHighlighting::WalkTokens(int n, int fromColumn, int toColumn, const TL
     if (entry != &own && entry->Tokens.size() > TLineTokenCache::kKeptTokens) tokens_.Drop(*entry);
 }
 
-bool TLineHighlighting::WalkTokensInPassing(int first, int last, const TLineTokensVisitor& visit) {
+bool TLineHighlighting::WalkTokensInPassing(int first, int last, TLinesTokenSink& sink) {
     first = std::max(first, 1);
     last = std::min(last, lines_.Count());
-    // A walk from inside a visitor fills a list of its own, so that the list
-    // the outer walk hands out stays as it is.
-    std::vector<TScannedToken> own;
-    std::vector<TScannedToken>& tokens = passingDepth_ == 0 ? passing_ : own;
-    ++passingDepth_;
-    struct TLeave {
-        int& depth;
-        ~TLeave() { --depth; }
-    } leave{passingDepth_};
-    bool going = true;
-    for (int n = first; n <= last && going; ++n) {
+    // The state a line ends in is the next one's start state: only the first
+    // line of the walk asks for its own.
+    int state = highlighter_ && first <= last ? LineStartState(first) : 0;
+    for (int n = first; n <= last; ++n) {
         const int index = n - 1;
         const std::string_view text = lines_.Text(index);
+        sink.Line(n, text);
         if (!highlighter_) {
-            tokens.clear();
-            if (!text.empty()) tokens.push_back({0, static_cast<int>(text.size()), TLineToken::kNoKind, 0});
+            if (!text.empty()) sink.Token({0, static_cast<int>(text.size()), TLineToken::kNoKind, 0});
         } else {
-            const int startState = LineStartState(n);
-            if (const TLineTokenCache::TEntry* kept = tokens_.Find(index, startState, 0, INT_MAX)) {
-                tokens.clear();
-                for (const TLineTokenCache::TToken& t : kept->Tokens) tokens.push_back({t.Start, t.Length, t.Kind, t.State});
-                states_.LineScanned(index, kept->EndState);
+            if (const TLineTokenCache::TEntry* kept = tokens_.Find(index, state, 0, INT_MAX)) {
+                for (const TLineTokenCache::TToken& t : kept->Tokens) sink.Token({t.Start, t.Length, t.Kind, t.State});
+                state = kept->EndState;
             } else {
                 // The highlighter already stands in the line's start state when it
-                // scanned the line above last.
-                if (highlighter_->LineState() != startState) highlighter_->RestoreState(startState);
-                highlighter_->ScanLine(text, index, tokens);
-                states_.LineScanned(index, highlighter_->LineState());
+                // scanned the line above last (and no sink walked in between).
+                if (highlighter_->LineState() != state) highlighter_->RestoreState(state);
+                sink.Scan(*highlighter_, text, index);
+                state = highlighter_->LineState();
             }
+            states_.LineScanned(index, state);
         }
-        going = visit(n, text, tokens);
+        if (!sink.LineEnd()) return false;
     }
-    // A very long line's tokens are not kept either.
-    if (passingDepth_ == 1 && passing_.capacity() > TLineTokenCache::kKeptTokens) {
-        passing_.clear();
-        passing_.shrink_to_fit();
-    }
-    return going;
+    return true;
+}
+
+bool TLineHighlighting::WalkTokensInPassing(int first, int last, const TLineTokensVisitor& visit) {
+    // Each walk fills a list of its own, so that a visitor walking other lines
+    // leaves the list it was handed as it is.
+    class TCollect final : public TLinesTokenSink {
+    public:
+        explicit TCollect(const TLineTokensVisitor& visit) : visit_(visit) {}
+        void Line(int n, std::string_view text) override {
+            n_ = n;
+            text_ = text;
+            tokens_.clear();
+        }
+        void Token(const TScannedToken& token) override { tokens_.push_back(token); }
+        bool LineEnd() override { return visit_(n_, text_, tokens_); }
+
+    private:
+        const TLineTokensVisitor& visit_;
+        int n_ = 0;
+        std::string_view text_;
+        std::vector<TScannedToken> tokens_;
+    } collect(visit);
+    return WalkTokensInPassing(first, last, collect);
 }
 
 }  // namespace orbelin

@@ -17,10 +17,11 @@
 //
 // WalkTokensInPassing is the walk for readers of many lines (a check of the
 // whole document, a partner search thousands of lines away) that need no
-// columns and no attributes: it hands out each line's tokens at once, scanned
-// by the highlighter in one call a line (ScanLine), takes them from the cache
+// columns and no attributes: it hands each line's tokens to a sink as the
+// highlighter scans them (ScanLine, one call a line), takes them from the cache
 // when they are there but keeps none it scans, so that the screen's tokens stay
-// where they are; the line states are carried on all the same.
+// where they are; the line states are carried on all the same. The form with a
+// visitor hands out a line's tokens at once, in a list, after the line.
 //
 // Only tokens reaching into display columns [fromColumn, toColumn) (0-based)
 // are handed out; visit returns false to have no more. Tokens are never empty;
@@ -82,9 +83,13 @@ public:
     // down finds them known); false once every line's state is known.
     bool DeriveAhead(int lines);
     void WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit);
-    // Walks lines first .. last (clamped) in passing, as said above. Without a
-    // highlighter a non-empty line is one token of kind TLineToken::kNoKind in
-    // state 0. Returns false when visit stopped it.
+    // Walks lines first .. last (clamped) in passing, as said above, handing
+    // them to sink as TLinesTokenSink describes. Without a highlighter a
+    // non-empty line is one token of kind TLineToken::kNoKind in state 0.
+    // Returns false when the sink stopped it. The sink may walk other lines from
+    // its LineEnd, never from its Token.
+    bool WalkTokensInPassing(int first, int last, TLinesTokenSink& sink);
+    // The same walk, a line's tokens at once: visit may walk other lines.
     bool WalkTokensInPassing(int first, int last, const TLineTokensVisitor& visit);
 
     void LinesReplaced(int first, int oldCount, int newCount) override;
@@ -102,9 +107,7 @@ private:
     std::uint64_t goneId_ = 0;
     TLineStates states_{lines_};
     TLineTokenCache tokens_;
-    std::vector<TScannedToken> passing_;  // the tokens of a walk in passing
-    int walkDepth_ = 0;     // walks whose visitor is running
-    int passingDepth_ = 0;  // walks in passing whose visitor is running
+    int walkDepth_ = 0;  // walks whose visitor is running
 };
 
 }  // namespace orbelin

@@ -243,10 +243,22 @@ void TLineStore::Splice(int index, std::size_t at, std::size_t removed, std::str
         r.length = static_cast<std::uint32_t>(r.length - removed + text.size());
     } else {
         const std::string_view old = Text(index);
-        std::string line;
-        line.reserve(old.size() - removed + text.size());
-        line.append(old.substr(0, at)).append(text).append(old.substr(at + removed));
-        Rewrite(r, line);
+        const std::size_t size = old.size() - removed + text.size();
+        if (added_.capacity() - added_.size() >= size) {
+            // Room made already: the pieces go straight to the end of the block,
+            // which does not move, whatever they point into.
+            const TLineRef was = r;
+            const std::size_t start = added_.size();
+            added_.append(old.substr(0, at)).append(text).append(old.substr(at + removed));
+            Release(was);
+            liveBytes_ += size;
+            r = TLineRef{start | kAddedFlag, static_cast<std::uint32_t>(size), was.state};
+        } else {
+            std::string line;
+            line.reserve(size);
+            line.append(old.substr(0, at)).append(text).append(old.substr(at + removed));
+            Rewrite(r, line);
+        }
     }
     r.offset = (r.offset & ~(kTabsKnown | kHasTabs)) | tabs;
     PackIfWasteful();
@@ -301,7 +313,7 @@ void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view
 }
 
 void TLineStore::Exchange(int first, int oldCount, std::string_view text, TRun* lines, std::string_view tail,
-                          TRun* removed) {
+                          TRun* removed, bool keepRoom) {
     if (lines && lines->Empty()) lines = nullptr;
     if (lines && lines->owner_ != owner_)
         throw std::logic_error("lines put back into another text than the one they came from");
@@ -324,8 +336,15 @@ void TLineStore::Exchange(int first, int oldCount, std::string_view text, TRun* 
     // keeps a copy of the few that stay; putting back more lines than there
     // are, it takes over theirs. Either way no reference is copied per line
     // moved, and no fresh memory in proportion to them is touched.
-    const bool handOver = removed && inner > 0 && inner >= count / 2 && inner >= 1024;
-    const bool takeOver = !handOver && moved > 0 && moved >= count;
+    // A run that has room for the lines already (they were put back from it
+    // and come out again) gets them copied into that room: no memory needed.
+    const bool handOver =
+        removed && inner > 0 && inner >= count / 2 && inner >= 1024 && removed->refs_.capacity() < inner;
+    // A run kept with its room cannot hand its references over; nor need the
+    // store grow when the run's references can take all the lines.
+    const bool takeOver = !handOver && !keepRoom && moved > 0 &&
+                          (moved >= count || (total > count && total - count > gapLength_ &&
+                                              lines->refs_.size() >= firstAt + textLines + moved + 1 + after));
     std::vector<TLineRef> fresh;
     if (handOver) {
         fresh.resize(total + GapFor(total));
@@ -419,7 +438,12 @@ void TLineStore::Exchange(int first, int oldCount, std::string_view text, TRun* 
             refs_[gapStart_++] = r;
             --gapLength_;
         });
-        if (lines) lines->Reset();
+        if (lines) {
+            if (keepRoom)
+                lines->Vacate();
+            else
+                lines->Reset();
+        }
     }
     PackIfWasteful();
 }
@@ -430,10 +454,19 @@ std::size_t TLineStore::Bytes(const TRun& run) const {
     return bytes;
 }
 
+void TLineStore::MakeRoom(std::size_t bytes) {
+    if (added_.capacity() - added_.size() < bytes) added_.reserve(added_.size() + bytes);
+}
+
+void TLineStore::HoldPacking(bool hold) noexcept {
+    packingHeld_ = hold;
+    if (!hold) PackIfWasteful();
+}
+
 void TLineStore::PackIfWasteful() noexcept {
     // Lines held by a run still live in the blocks: packing would keep them
     // and add a copy of the rest.
-    if (owner_.use_count() > 1) return;
+    if (packingHeld_ || owner_.use_count() > 1) return;
     const std::size_t held = base_.size() + added_.size();
     // A loaded block holds a line break after every line.
     const std::size_t dead = held - std::min(held, liveBytes_ + static_cast<std::size_t>(Count()) * 2);

@@ -68,6 +68,12 @@ public:
             begin_ = count_ = 0;
             owner_.reset();
         }
+        // Empty, keeping the room its lines took, so that they fit again.
+        void Vacate() noexcept {
+            refs_.clear();
+            begin_ = count_ = 0;
+            owner_.reset();
+        }
         // refs_[begin_, begin_ + count_): when most of a text's lines are taken
         // out, the store's own references are handed over whole, with the
         // lines that stay copied out instead.
@@ -121,9 +127,11 @@ public:
     // (taken over, leaving it empty) and one more line, tail. The old lines
     // between the first and the last go into removed (which must be empty) as
     // they are, or are dropped when it is null. The first new line keeps the
-    // first old line's state; the others get state 0.
+    // first old line's state; the others get state 0. With keepRoom, lines
+    // keeps the room its lines took (it is empty all the same), so that
+    // taking them out again into it needs no memory.
     void Exchange(int first, int oldCount, std::string_view text, TRun* lines, std::string_view tail,
-                  TRun* removed);
+                  TRun* removed, bool keepRoom = false);
     // Line index (0-based) of a run taken from this store.
     std::string_view Text(const TRun& run, int index) const { return TextOf(run.At(index)); }
     // The bytes of a run's lines, line breaks not counted.
@@ -131,6 +139,13 @@ public:
 
     // The bytes of every line, line breaks not counted.
     std::size_t TextBytes() const { return liveBytes_; }
+    // Makes sure that changed lines of `bytes` bytes more fit without allocating.
+    void MakeRoom(std::size_t bytes);
+    // While packing is held, the blocks keep their room: what was made room
+    // for stays there (an edit that may have to be taken back counts on it).
+    // Letting go packs the blocks if that is worth it.
+    void HoldPacking(bool hold) noexcept;
+
     // Bytes held by the store (blocks and references), for measurements.
     std::size_t MemoryBytes() const;
 
@@ -186,6 +201,7 @@ private:
     std::size_t gapStart_ = 0;
     std::size_t gapLength_ = 0;
     std::size_t liveBytes_ = 0;
+    bool packingHeld_ = false;
     // Shared with every run taken from this text; a new text gets a new one.
     std::shared_ptr<const int> owner_;
 };

@@ -16,12 +16,6 @@ void Empty(TLineTokenCache::TEntry& e) {
 
 void TLineTokenCache::Drop(TEntry& entry) { Empty(entry); }
 
-TLineTokenCache::TEntry* TLineTokenCache::Find(int index, int startState, int from, int to) {
-    TEntry& e = Slot(index);
-    if (e.Line != index || e.StartState != startState || !e.Covers(from, to)) return nullptr;
-    return &e;
-}
-
 TLineTokenCache::TEntry& TLineTokenCache::Claim(int index) {
     TEntry& e = Slot(index);
     Empty(e);

@@ -76,7 +76,10 @@ public:
 
     // The entry of line index scanned from startState that holds the tokens
     // reaching into [from, to); nullptr when there is none.
-    TEntry* Find(int index, int startState, int from, int to);
+    TEntry* Find(int index, int startState, int from, int to) {
+        TEntry& e = Slot(index);
+        return e.Line == index && e.StartState == startState && e.Covers(from, to) ? &e : nullptr;
+    }
     // The entry to fill with line index's tokens, emptied.
     TEntry& Claim(int index);
 

@@ -46,7 +46,7 @@ TPoint EndOfInsertion(TPoint from, std::string_view text, const TLineStore::TRun
 
 TPoint EndOfInsertion(TPoint from, const TUndoText& text) {
     if (text.WholeLines() == 0) return EndOfInsertion(from, text.Text);
-    return TPoint{static_cast<int>(text.Tail.size()) + 1, from.y + text.WholeLines() + 1};
+    return TPoint{static_cast<int>(text.Tail().size()) + 1, from.y + text.WholeLines() + 1};
 }
 
 // A deletion reaching over more whole lines than this moves them into the undo
@@ -171,6 +171,30 @@ void TmwCustomEdit::BeginStep() {
     openStep_.EndBefore = selEnd_;
     for (int n = 0; n < kMarkerCount; ++n) marksBefore_[static_cast<std::size_t>(n)] = bookmarks_.Marker(n);
     recording_ = true;
+    // The room made for taking edits back stays until the group ends.
+    takeBackBytes_ = 0;
+    lines_.HoldPacking(true);
+}
+
+void TmwCustomEdit::ForgetTakeBackRoom() noexcept {
+    takeBackBytes_ = 0;
+    if (scratch_.capacity() > (std::size_t{1} << 16)) std::string().swap(scratch_);
+    lines_.HoldPacking(false);
+}
+
+void TmwCustomEdit::MakeRoomToTakeBack(TPoint from, TPoint to, std::size_t backBytes, std::size_t inBytes,
+                                       bool withinLine) {
+    // Both ways the changed lines are written afresh: the start of the first
+    // line, the text, the end of the last line.
+    const auto prefix = static_cast<std::size_t>(from.x - 1);
+    const std::size_t suffix = Line(to.y).size() - static_cast<std::size_t>(to.x - 1);
+    const std::size_t back = prefix + backBytes + suffix;
+    // The edit itself uses what it needs of the room first; what stays free
+    // is enough to take back this edit and every one before it in the group.
+    lines_.MakeRoom(prefix + inBytes + suffix + takeBackBytes_ + back);
+    // A change within one line goes back within it, without the buffer.
+    if (!withinLine && scratch_.capacity() < back) scratch_.reserve(back);
+    takeBackBytes_ += back;
 }
 
 void TmwCustomEdit::EndStep() {
@@ -188,6 +212,7 @@ void TmwCustomEdit::EndStep() {
     }
     stepDepth_ = 0;
     recording_ = false;
+    ForgetTakeBackRoom();
     if (openStep_.Edits.empty()) return;
     TUndoStep step = std::move(openStep_);
     openStep_ = TUndoStep{};
@@ -202,6 +227,10 @@ void TmwCustomEdit::EndStep() {
 void TmwCustomEdit::AbandonStep() noexcept {
     if (--stepDepth_ > 0) return;
     recording_ = false;
+    struct TForget {
+        TmwCustomEdit& editor;
+        ~TForget() { editor.ForgetTakeBackRoom(); }
+    } forget{*this};
     if (openStep_.Edits.empty()) return;
     if (RollBackOpenStep()) {
         caret_ = openStep_.CaretBefore;
@@ -214,9 +243,9 @@ void TmwCustomEdit::AbandonStep() noexcept {
         openStep_ = TUndoStep{};
         return;
     }
-    // Memory ran out again while the edits went back: what could not be taken
-    // back stays done, as a step of its own, so that the history still
-    // matches the text.
+    // Taking back needs no memory, so this is not expected; should it happen
+    // all the same, what could not be taken back stays done, as a step of its
+    // own, so that the history still matches the text.
     TUndoStep step = std::move(openStep_);
     openStep_ = TUndoStep{};
     step.CaretAfter = caret_;
@@ -237,7 +266,9 @@ bool TmwCustomEdit::RollBackOpenStep() noexcept {
     stateBelowEdit_ = -1;
     try {
         while (!edits.empty()) {
-            ApplyEdit(edits.back(), true);
+            TUndoEdit& edit = edits.back();
+            Replace(edit.From, EndOfInsertion(edit.From, edit.Inserted), edit.Removed.Text, edit.Removed.Lines(),
+                    edit.Removed.Tail(), nullptr, TReplaceMode::TakeBack);
             edits.pop_back();
         }
         return true;
@@ -246,15 +277,28 @@ bool TmwCustomEdit::RollBackOpenStep() noexcept {
     }
 }
 
-void TmwCustomEdit::ApplyEdit(TUndoEdit& edit, bool undo) {
+void TmwCustomEdit::ApplyEdit(TUndoEdit& edit, bool undo, bool revertable) {
     TUndoText& present = undo ? edit.Inserted : edit.Removed;  // in the document now
     TUndoText& back = undo ? edit.Removed : edit.Inserted;     // goes (back) in
     TUndoText taken;
-    const int moving = back.Lines.Count();
-    Replace(edit.From, EndOfInsertion(edit.From, present), back.Text, &back.Lines, back.Tail, &taken);
+    TLineStore::TRun* lines = back.Lines();
+    const int moving = lines ? lines->Count() : 0;
+    Replace(edit.From, EndOfInsertion(edit.From, present), back.Text, lines, back.Tail(), &taken,
+            revertable ? TReplaceMode::Revertable : TReplaceMode::Edit);
     present = std::move(taken);
     // The lines that went in live in the document now.
-    if (moving > 0) back.Moved = moving;
+    if (moving > 0) back.Whole->Moved = moving;
+}
+
+void TmwCustomEdit::RevertEdit(TUndoEdit& edit, bool undo) {
+    TUndoText& present = undo ? edit.Inserted : edit.Removed;  // taken out by ApplyEdit
+    TUndoText& back = undo ? edit.Removed : edit.Inserted;     // put in by ApplyEdit
+    // back's whole lines go into the room their run kept; its text stays.
+    TLineStore::TRun* lines = present.Lines();
+    const int moving = lines ? lines->Count() : 0;
+    Replace(edit.From, EndOfInsertion(edit.From, back), present.Text, lines, present.Tail(), &back,
+            TReplaceMode::TakeBack);
+    if (moving > 0) present.Whole->Moved = moving;
 }
 
 void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) {
@@ -269,15 +313,21 @@ void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) 
     auto nth = [&](std::size_t i) -> TUndoEdit& { return step.Edits[undo ? count - 1 - i : i]; };
     applied = 0;
     try {
-        for (; applied < count; ++applied) ApplyEdit(nth(applied), undo);
+        // Each edit but the last may have to go back, when a later one fails.
+        for (; applied < count; ++applied) ApplyEdit(nth(applied), undo, applied + 1 < count);
     } catch (...) {
         // The edits already replayed go back, so that the step and the text stay
-        // as they were.
+        // as they were; that needs no memory.
         try {
-            for (; applied > 0; --applied) ApplyEdit(nth(applied - 1), !undo);
+            for (; applied > 0; --applied) RevertEdit(nth(applied - 1), undo);
         } catch (...) {
         }
         throw;
+    }
+    // Through: the room kept for lines to go back is not needed any more.
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        TUndoText& back = undo ? nth(i).Removed : nth(i).Inserted;
+        if (back.Whole) back.Whole->Lines = TLineStore::TRun();
     }
     caret_ = undo ? step.CaretBefore : step.CaretAfter;
     selAnchor_ = undo ? step.AnchorBefore : step.AnchorAfter;
@@ -300,9 +350,9 @@ void TmwCustomEdit::Replay(TUndoList& from, TUndoList& to, bool undo) {
         ApplyStep(step, undo, applied);
     } catch (...) {
         if (applied > 0) {
-            // Memory ran out again while the replayed edits went back: they
-            // move to the other history as a step of their own, so that both
-            // histories still match the text.
+            // The replayed edits could not go back (not expected: that
+            // needs no memory): they move to the other history as a step of
+            // their own, so that both histories still match the text.
             const auto count = static_cast<std::ptrdiff_t>(step.Edits.size());
             const auto n = static_cast<std::ptrdiff_t>(applied);
             const auto first = undo ? step.Edits.begin() + (count - n) : step.Edits.begin();
@@ -424,8 +474,10 @@ void TmwCustomEdit::SetSelText(std::string_view text) {
         if (caret_.x > length + 1) padded.assign(static_cast<std::size_t>(caret_.x - length - 1), ' ');
         from = to = TPoint{std::min(caret_.x, length + 1), caret_.y};
     }
-    padded.append(text);
-    const TPoint end = ReplaceRange(from, to, padded);
+    // The text itself goes in unless blanks fill a gap before it: a large
+    // paste is not copied once more here.
+    if (!padded.empty()) text = padded.append(text);
+    const TPoint end = ReplaceRange(from, to, text);
     SetCaretXY(end);
     CollapseSelection(end);
     EnsureCursorPosVisible();
@@ -535,46 +587,72 @@ std::string TmwCustomEdit::TextBetween(TPoint from, TPoint to) const {
 }
 
 TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLineStore::TRun* lines,
-                              std::string_view tail, TUndoText* taken) {
+                              std::string_view tail, TUndoText* taken, TReplaceMode mode) {
+    const bool takingBack = mode == TReplaceMode::TakeBack;
     from = ClampToText(from);
     to = ClampToText(to);
     if (to < from) std::swap(from, to);
     if (lines && lines->Empty()) lines = nullptr;
     // With folds: the state the edit ends in, to tell afterwards whether its
-    // effect runs on below it.
+    // effect runs on below it. (Taking back restores the folds' lines anyway.)
     stateBelowEdit_ = -1;
-    if (!folds_.Empty() && HighLighter() && to.y < lines_.Count()) {
+    if (!takingBack && !folds_.Empty() && HighLighter() && to.y < lines_.Count()) {
         stateBelowEdit_ = LineStartState(to.y + 1);
         lineBelowEdit_ = to.y + 1;
     }
 
-    // From here on every line break of text is one '\n'.
+    // From here on every line break of text is one '\n' (text taken back was
+    // recorded so).
     std::string normalized;
-    if (text.find('\r') != std::string_view::npos) {
+    if (!takingBack && text.find('\r') != std::string_view::npos) {
         normalized = NormalizeBreaks(text);
         text = normalized;
     }
-    const bool moveOut = to.y - from.y - 1 >= kMoveLines;
 
     // Everything that can fail before anything changes: what is replaced (its
     // whole lines are only moved, later), the record and room for it.
     TUndoEdit edit;
-    TUndoText* removed = recording_ ? &edit.Removed : taken;
-    if (removed) {
-        if (moveOut) {
-            removed->Text.assign(Line(from.y).substr(static_cast<std::size_t>(from.x - 1)));
-            removed->Tail.assign(Line(to.y).substr(0, static_cast<std::size_t>(to.x - 1)));
-        } else {
-            removed->Text = TextBetween(from, to);
+    TUndoText* removed = nullptr;  // gets the replaced text
+    TLineStore::TRun* removedLines = nullptr;
+    bool moveOut = false;
+    if (takingBack) {
+        // Only whole lines go back, into the room their run kept.
+        if (taken && taken->WholeLines() > 0) {
+            moveOut = true;
+            removedLines = taken->Lines();
+        }
+    } else {
+        moveOut = to.y - from.y - 1 >= kMoveLines;
+        removed = recording_ ? &edit.Removed : taken;
+        if (removed) {
+            if (moveOut) {
+                removed->Text.assign(Line(from.y).substr(static_cast<std::size_t>(from.x - 1)));
+                removed->Whole = std::make_unique<TUndoLines>();
+                removed->Whole->Tail.assign(Line(to.y).substr(0, static_cast<std::size_t>(to.x - 1)));
+                removedLines = &removed->Whole->Lines;
+            } else {
+                removed->Text = TextBetween(from, to);
+            }
         }
     }
     if (from == to && !lines && text.empty()) return from;
     if (recording_) {
         edit.From = from;
-        edit.Inserted.Text.assign(text);
+        if (normalized.empty()) {
+            edit.Inserted.Text.assign(text);
+        } else {
+            // The copy with its breaks made '\n' is the record itself: a large
+            // paste is not copied once more.
+            edit.Inserted.Text = std::move(normalized);
+            text = edit.Inserted.Text;
+        }
         if (openStep_.Edits.empty()) undo_.Reserve();
         ReserveOneMore(openStep_.Edits);
     }
+    if (!takingBack && (recording_ || mode == TReplaceMode::Revertable))
+        MakeRoomToTakeBack(from, to, removed ? removed->Text.size() + removed->Tail().size() : 0,
+                           text.size() + tail.size(),
+                           from.y == to.y && !lines && text.find('\n') == std::string_view::npos);
     // What the edit handlers will be told, ready before anything changes;
     // lines that come in whole are not joined for them (see TTextEdit).
     TTextEdit told{from, to, lines ? std::string_view() : text, {}, text.size(), lines != nullptr};
@@ -582,41 +660,56 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
         told.Size += lines_.Bytes(*lines) + static_cast<std::size_t>(lines->Count()) + 1 + tail.size();
 
     const TPoint end =
-        ChangeLines(from, to, text, lines, tail, removed && moveOut ? &removed->Lines : nullptr, moveOut);
+        ChangeLines(from, to, text, lines, tail, removedLines, moveOut, mode == TReplaceMode::Revertable);
     told.End = end;
     // Done: the text has changed and the record finds room made for it. The
     // handlers hear only what happened; should one of them fail, the group
     // takes the edit back and tells them that too.
-    if (recording_) openStep_.Edits.push_back(std::move(edit));
+    if (recording_) {
+        openStep_.Edits.push_back(std::move(edit));
+        // A short text moved with its record.
+        if (!lines) told.Text = openStep_.Edits.back().Inserted.Text;
+    }
+    if (takingBack) {
+        // The text goes back whole even when a handler fails now.
+        try {
+            for (const auto& h : editHandlers_) h.second(told);
+        } catch (...) {
+        }
+        return end;
+    }
     for (const auto& h : editHandlers_) h.second(told);
     return end;
 }
 
 TPoint TmwCustomEdit::ChangeLines(TPoint from, TPoint to, std::string_view text, TLineStore::TRun* lines,
-                                  std::string_view tail, TLineStore::TRun* removedLines, bool moveOut) {
+                                  std::string_view tail, TLineStore::TRun* removedLines, bool moveOut,
+                                  bool keepRoom) {
     const std::string_view firstLine = Line(from.y);
     const std::string_view lastLine = Line(to.y);
     const auto at = static_cast<std::size_t>(from.x - 1);
     const TPoint end = EndOfInsertion(from, text, lines, tail);
+    // The changed lines are built in scratch_, which has room for taking an
+    // edit back (see MakeRoomToTakeBack).
+    const std::string_view suffix = lastLine.substr(static_cast<std::size_t>(to.x - 1));
+    scratch_.clear();
 
     if (lines || moveOut) {
         // Many whole lines go out or come in: every line from from.y to to.y is
         // replaced, the ones between them moved as they are.
-        const std::string_view suffix = lastLine.substr(static_cast<std::size_t>(to.x - 1));
-        std::string head;
-        head.reserve(at + text.size() + (lines ? 0 : suffix.size()));
-        head.append(firstLine.substr(0, at)).append(text);
-        std::string last;
-        if (lines) {
-            last.reserve(tail.size() + suffix.size());
-            last.append(tail).append(suffix);
-        } else {
-            head.append(suffix);
-        }
+        scratch_.reserve(at + text.size() + (lines ? tail.size() : 0) + suffix.size());
+        scratch_.append(firstLine.substr(0, at)).append(text);
+        if (lines)
+            scratch_.append(tail).append(suffix);
+        else
+            scratch_.append(suffix);
+        const std::size_t headSize = at + text.size() + (lines ? 0 : suffix.size());
+        const std::string_view head = std::string_view(scratch_).substr(0, headSize);
+        const std::string_view last = std::string_view(scratch_).substr(headSize);
         const int first = from.y - 1;
         const int oldCount = to.y - from.y + 1;
         const int newCount = end.y - from.y + 1;
-        lines_.Exchange(first, oldCount, head, lines, last, removedLines);
+        lines_.Exchange(first, oldCount, head, lines, last, removedLines, keepRoom);
         LinesReplaced(first, oldCount, newCount);
         return end;
     }
@@ -633,9 +726,9 @@ TPoint TmwCustomEdit::ChangeLines(TPoint from, TPoint to, std::string_view text,
 
     // The new text of lines from.y .. to.y, one '\n' between lines: newCount
     // lines in joined[begin, finish).
-    std::string joined;
-    joined.reserve(at + text.size() + lastLine.size());
-    joined.append(firstLine.substr(0, at)).append(text).append(lastLine.substr(static_cast<std::size_t>(to.x - 1)));
+    scratch_.reserve(at + text.size() + suffix.size());
+    scratch_.append(firstLine.substr(0, at)).append(text).append(suffix);
+    const std::string_view joined = scratch_;
     std::size_t begin = 0;
     std::size_t finish = joined.size();
     int newCount = breaks + 1;
@@ -647,21 +740,21 @@ TPoint TmwCustomEdit::ChangeLines(TPoint from, TPoint to, std::string_view text,
     int last = to.y - 1;
     while (last >= first && newCount > 0) {
         const std::size_t start = newCount == 1 ? begin : joined.rfind('\n', finish - 1) + 1;
-        if (std::string_view(joined).substr(start, finish - start) != lines_.Text(last)) break;
+        if (joined.substr(start, finish - start) != lines_.Text(last)) break;
         finish = newCount == 1 ? begin : start - 1;
         --newCount;
         --last;
     }
     while (first <= last && newCount > 0) {
         const std::size_t stop = newCount == 1 ? finish : joined.find('\n', begin);
-        if (std::string_view(joined).substr(begin, stop - begin) != lines_.Text(first)) break;
+        if (joined.substr(begin, stop - begin) != lines_.Text(first)) break;
         begin = newCount == 1 ? finish : stop + 1;
         --newCount;
         ++first;
     }
     const int oldCount = last - first + 1;
     if (oldCount == 0 && newCount == 0) return end;
-    lines_.Replace(first, oldCount, newCount, std::string_view(joined).substr(begin, finish - begin));
+    lines_.Replace(first, oldCount, newCount, joined.substr(begin, finish - begin));
     LinesReplaced(first, oldCount, newCount);
     return end;
 }

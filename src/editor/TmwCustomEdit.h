@@ -213,6 +213,8 @@ public:
     // Replaces the selection (or inserts at the caret when nothing is selected)
     // with text, CR LF / CR / LF splitting lines. One undo step; the caret ends
     // after the inserted text and nothing is selected. Nothing when read-only.
+    // text is not copied first, so it must not be a view of the editor's lines
+    // (copy those, as SelText does).
     void SetSelText(std::string_view text);
     void SelectAll();
     // For a view's mouse: puts the caret at p and either collapses the selection
@@ -318,9 +320,12 @@ public:
         highlighting_.WalkTokens(n, fromColumn, toColumn, visit);
     }
     void WalkTokens(int n, const TTokenVisitor& visit) { highlighting_.WalkTokens(n, 0, INT_MAX, visit); }
-    // Hands the tokens of lines first .. last to visit a line at a time, keeping
-    // none of them (the walk in passing TLineHighlighting describes). Returns
-    // false when visit stopped it.
+    // Hands the tokens of lines first .. last to sink as they are scanned, or to
+    // visit a line at a time, keeping none of them (the walk in passing
+    // TLineHighlighting describes). Returns false when sink or visit stopped it.
+    bool WalkTokensInPassing(int first, int last, TLinesTokenSink& sink) {
+        return highlighting_.WalkTokensInPassing(first, last, sink);
+    }
     using TLineTokensVisitor = TLineHighlighting::TLineTokensVisitor;
     bool WalkTokensInPassing(int first, int last, const TLineTokensVisitor& visit) {
         return highlighting_.WalkTokensInPassing(first, last, visit);
@@ -372,14 +377,25 @@ private:
     // above all) is done before the text changes, so an error leaves the text,
     // the step and the data beside the lines as they were.
     TPoint ReplaceRange(TPoint from, TPoint to, std::string_view text);
+    // How Replace treats the text it replaces and the lines it puts in.
+    enum class TReplaceMode {
+        // What is replaced goes into taken (or the open step) whole.
+        Edit,
+        // The same, for an edit that may have to be reverted: room is made for
+        // that, and the run put in keeps its room for the lines to go back.
+        Revertable,
+        // Reverting or taking back an edit: nothing is allocated (room was made
+        // when the edit was done); taken, when given, gets the whole lines only.
+        TakeBack,
+    };
     // The same with text, lines and tail as a TUndoText holds them (lines is
     // taken over; null or empty for text alone); what was replaced goes into
     // taken when it is given. Many whole lines are moved, not copied, both ways.
     TPoint Replace(TPoint from, TPoint to, std::string_view text, TLineStore::TRun* lines, std::string_view tail,
-                   TUndoText* taken);
+                   TUndoText* taken, TReplaceMode mode = TReplaceMode::Edit);
     // Changes the lines once everything is prepared; returns where the new text ends.
     TPoint ChangeLines(TPoint from, TPoint to, std::string_view text, TLineStore::TRun* lines, std::string_view tail,
-                       TLineStore::TRun* removedLines, bool moveOut);
+                       TLineStore::TRun* removedLines, bool moveOut, bool keepRoom);
     // The text between two positions, lines joined by '\n'.
     std::string TextBetween(TPoint from, TPoint to) const;
     void BeginStep();
@@ -387,10 +403,21 @@ private:
     // An error ends the group: the outermost one takes back the edits of its step.
     void AbandonStep() noexcept;
     // Takes back the edits of the open step, newest first; false when one of
-    // them failed (the rest stay done).
+    // them failed (the rest stay done). Allocates nothing.
     bool RollBackOpenStep() noexcept;
-    // Moves one edit's text into the document and what it replaced into the edit.
-    void ApplyEdit(TUndoEdit& edit, bool undo);
+    // Room for taking back an edit from `from` to `to` whose replaced text,
+    // as it would go back, has backBytes bytes outside its whole lines, and
+    // for the edit itself, which puts inBytes in; withinLine when the edit
+    // changes one line and no more.
+    void MakeRoomToTakeBack(TPoint from, TPoint to, std::size_t backBytes, std::size_t inBytes,
+                            bool withinLine);
+    // The outermost group ends: the room made for taking back goes.
+    void ForgetTakeBackRoom() noexcept;
+    // Moves one edit's text into the document and what it replaced into the
+    // edit; a revertable one keeps room to go back (see RevertEdit).
+    void ApplyEdit(TUndoEdit& edit, bool undo, bool revertable);
+    // Undoes ApplyEdit(edit, undo, true) without allocating.
+    void RevertEdit(TUndoEdit& edit, bool undo);
     // Replays a step; when one of its edits fails, those already replayed go
     // back, and applied says how many of them could not.
     void ApplyStep(TUndoStep& step, bool undo, std::size_t& applied);
@@ -438,6 +465,11 @@ private:
     TUndoStep openStep_;     // the step the outermost group is recording
     std::array<int, TBookmarks::kCount> marksBefore_{};  // when it began
     bool recording_ = false;  // edits go into openStep_
+    // While the outermost group runs: bytes the line store keeps free for
+    // taking its edits back, and a buffer for building changed lines with
+    // room for the largest of those.
+    std::size_t takeBackBytes_ = 0;
+    std::string scratch_;
     int stepDepth_ = 0;
     bool modified_ = false;
     bool readOnly_ = false;

@@ -2,7 +2,9 @@
 // One history of the editor (undo or redo): at most MaxSteps() steps; a step
 // pushed at a full history drops the oldest first.
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Room.h"
@@ -12,20 +14,33 @@
 
 namespace orbelin {
 
-// Text taken out of the document or going into it: Text alone, whose line
-// breaks are '\n'; or, when Lines holds lines (whole lines moved out of the
-// document as they are), Text is the end of the first line, each of Lines
-// follows a line break, and Tail, the start of the last line, one more.
-// Once its lines have gone back into the document, Moved says how many there
-// were, so that the text can be found there again (Text and Tail stay).
-struct TUndoText {
-    std::string Text;
+// Whole lines moved out of the document as they are (see TUndoText), kept
+// apart from the text so that the common record, a few characters typed or
+// replaced, stays small.
+struct TUndoLines {
     TLineStore::TRun Lines;
     std::string Tail;
     int Moved = 0;
+};
 
-    // The whole lines between Text and Tail, held or in the document.
-    int WholeLines() const { return Lines.Empty() ? Moved : Lines.Count(); }
+// Text taken out of the document or going into it: Text alone, whose line
+// breaks are '\n'; or, when Whole holds lines (whole lines moved out of the
+// document as they are), Text is the end of the first line, each of
+// Whole->Lines follows a line break, and Whole->Tail, the start of the last
+// line, one more. Once its lines have gone back into the document,
+// Whole->Moved says how many there were, so that the text can be found there
+// again (Text and Tail stay).
+struct TUndoText {
+    std::string Text;
+    std::unique_ptr<TUndoLines> Whole;
+
+    // The whole lines between Text and the tail, held or in the document.
+    int WholeLines() const {
+        if (!Whole) return 0;
+        return Whole->Lines.Empty() ? Whole->Moved : Whole->Lines.Count();
+    }
+    std::string_view Tail() const { return Whole ? std::string_view(Whole->Tail) : std::string_view(); }
+    TLineStore::TRun* Lines() { return Whole ? &Whole->Lines : nullptr; }
 };
 
 // One replacement of text: at From, Removed was replaced by Inserted. Undo and

@@ -78,9 +78,12 @@ void TmwCustomHighLighter::NotifyChanged() {
     }
 }
 
-void TmwCustomHighLighter::ScanLine(std::string_view text, int lineIndex, std::vector<TScannedToken>& tokens) {
-    tokens.clear();
-    ForEachToken(*this, text, lineIndex, [&tokens](const TScannedToken& t) { tokens.push_back(t); });
+void TmwCustomHighLighter::ScanLine(std::string_view text, int lineIndex, TTokenSink& sink) {
+    ForEachToken(*this, text, lineIndex, [&sink](const TScannedToken& t) { sink.Token(t); });
+}
+
+void TLinesTokenSink::Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex) {
+    highlighter.ScanLine(text, lineIndex, *this);
 }
 
 }  // namespace orbelin

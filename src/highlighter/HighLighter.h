@@ -16,9 +16,10 @@
 // Hosts that only need positions should use these two rather than
 // CurrentTokenText(), which builds a new string for every token.
 //
-// A host that needs a whole line's tokens at once calls ScanLine instead: the
-// same scan, one call a line (a highlighter overrides it to step through the
-// line without a virtual call a token).
+// A host that reads many lines and needs no attributes calls ScanLine instead:
+// the same scan, one call a line, each token handed to a sink as it is scanned
+// (a highlighter overrides it to step through the line without a virtual call
+// a step).
 //
 // A host registers a change handler; it runs whenever an attribute's colours or
 // style really change, and the host then re-measures its font and repaints. A
@@ -105,6 +106,32 @@ void ForEachToken(THighLighter& h, std::string_view text, int lineIndex, TVisit&
     }
 }
 
+class TmwCustomHighLighter;
+
+// Takes a line's tokens from ScanLine one at a time, while the scan runs: a
+// sink must not use the highlighter.
+class TTokenSink {
+public:
+    virtual ~TTokenSink() = default;
+    virtual void Token(const TScannedToken& token) = 0;
+};
+
+// Takes the tokens of many lines in a row (a host's walk through its lines):
+// Line(n, text) comes first, then each of the line's tokens (Token), then
+// LineEnd(), which returns false to have no more lines. A walk stands between
+// two lines at LineEnd, so the sink may use the highlighter there. A line the
+// host does not have the tokens of is scanned through Scan.
+class TLinesTokenSink : public TTokenSink {
+public:
+    virtual void Line(int n, std::string_view text) = 0;
+    virtual bool LineEnd() = 0;
+    // Scans line text with highlighter, which stands in the line's start state,
+    // into this sink (ScanLine). A sink that knows the highlighter's class may
+    // step through the line with ForEachToken on that class instead, to the same
+    // tokens without a virtual call a token.
+    virtual void Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex);
+};
+
 class TmwCustomHighLighter {
 public:
     using THostHandler = std::function<void(TmwCustomHighLighter&)>;
@@ -147,9 +174,9 @@ public:
     virtual void RestoreState(int state) = 0;
     virtual void ResetState() = 0;
     // Scans line text (kept by the host, as for StartLineView) from the current
-    // state: tokens is emptied, then takes every token ForEachToken visits, in
-    // line order; the highlighter is left at the end of the line.
-    virtual void ScanLine(std::string_view text, int lineIndex, std::vector<TScannedToken>& tokens);
+    // state: every token ForEachToken visits goes to sink, in line order; the
+    // highlighter is left at the end of the line.
+    virtual void ScanLine(std::string_view text, int lineIndex, TTokenSink& sink);
 
     // Hosts: the handler runs on every attribute change. Returns an id for removal.
     THostId AddHost(THostHandler handler);

@@ -23,8 +23,6 @@ inline bool IsWord(const char* word, std::size_t length, const char (&literal)[N
     return IsWord(word, length, literal, N - 1);
 }
 
-inline bool IsValidRange(int range) { return range >= rsRPL && range <= rsString; }
-
 constexpr const char* kKindNames[] = {"tkAsmKey", "tkAsmTxt",     "tkAsmComment", "tkRplKey",   "tkRplTxt",
                                       "tkRplComment", "tkNull", "tkSpace", "tkStringTxt"};
 constexpr const char* kRangeNames[] = {"rsRPL", "rsASM", "rsComRpl", "rsString"};
@@ -77,20 +75,6 @@ TmwHighLightAttributes* TktRPLsyn::PublishedAttribute(const std::string& propert
     return nullptr;
 }
 
-// Inside a comment the state also carries the language to resume at its ")",
-// so that a line's tokens depend on nothing but its text and its start state.
-// Outside a comment that language is not needed and stays out of the state, so
-// equal ranges give equal states and the host's rescan stops where it should.
-int TktRPLsyn::LineState() const {
-    if (curRange_ == rsComRpl) return curRange_ | (outerRange_ << 8);
-    return curRange_;
-}
-
-TRangeState TktRPLsyn::RangeOfState(int state) {
-    const int range = state & 0xFF;
-    return IsValidRange(range) ? static_cast<TRangeState>(range) : rsRPL;
-}
-
 void TktRPLsyn::RestoreState(int state) {
     // Only states this component handed out come back; anything else starts
     // plain RPL rather than an undefined range.
@@ -123,10 +107,9 @@ void TktRPLsyn::StartLineView(std::string_view text, int lineIndex) {
     Advance();
 }
 
-void TktRPLsyn::ScanLine(std::string_view text, int lineIndex, std::vector<TScannedToken>& tokens) {
-    tokens.clear();
+void TktRPLsyn::ScanLine(std::string_view text, int lineIndex, TTokenSink& sink) {
     // Through this final class: the steps are direct calls.
-    ForEachToken(*this, text, lineIndex, [&tokens](const TScannedToken& t) { tokens.push_back(t); });
+    ForEachToken(*this, text, lineIndex, [&sink](const TScannedToken& t) { sink.Token(t); });
 }
 
 void TktRPLsyn::Advance() {

@@ -25,6 +25,8 @@ namespace orbelin {
 
 enum TRangeState : std::uint8_t { rsRPL = 0, rsASM = 1, rsComRpl = 2, rsString = 3 };
 
+constexpr bool IsValidRange(int range) { return range >= rsRPL && range <= rsString; }
+
 // The ordinal of a kind is the index of the attribute that draws it.
 enum TtkTokenKind : std::uint8_t {
     tkAsmKey = 0,
@@ -73,7 +75,12 @@ public:
     int AttributeCount() const override { return kAttributeCount; }
     TmwHighLightAttributes* AttributeAt(int index) override;
     bool AtLineEnd() const override { return lineEnded_; }
-    int LineState() const override;
+    // Inside a comment the state also carries the language to resume at its
+    // ")", so that a line's tokens depend on nothing but its text and its start
+    // state. Outside a comment that language is not needed and stays out of the
+    // state, so equal ranges give equal states and the host's rescan stops where
+    // it should.
+    int LineState() const override { return curRange_ == rsComRpl ? curRange_ | (outerRange_ << 8) : curRange_; }
     std::string CurrentTokenText() const override;
     TmwHighLightAttributes* CurrentTokenAttribute() override { return &attrs_[tokKind_]; }
     int CurrentTokenKind() const override { return tokKind_; }
@@ -84,13 +91,16 @@ public:
     void StartLineView(std::string_view text, int lineIndex) override;
     void RestoreState(int state) override;
     void ResetState() override;
-    void ScanLine(std::string_view text, int lineIndex, std::vector<TScannedToken>& tokens) override;
+    void ScanLine(std::string_view text, int lineIndex, TTokenSink& sink) override;
 
     TtkTokenKind TokenKind() const { return tokKind_; }
     TRangeState CurRange() const { return curRange_; }
     // The range a LineState() value stands for (rsRPL for a value this class
     // never hands out).
-    static TRangeState RangeOfState(int state);
+    static TRangeState RangeOfState(int state) {
+        const int range = state & 0xFF;
+        return IsValidRange(range) ? static_cast<TRangeState>(range) : rsRPL;
+    }
     // The language that resumes when the current comment closes.
     TRangeState OuterRange() const { return outerRange_; }
     int LineIndex() const { return lineIndex_; }

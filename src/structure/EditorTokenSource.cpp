@@ -8,10 +8,8 @@ std::string_view TEditorTokenSource::Line(int n) { return editor_.Line(n); }
 
 bool TEditorTokenSource::Walk(int first, int last, TTokenVisitor& visitor) {
     if (dynamic_cast<TktRPLsyn*>(editor_.HighLighter()) == nullptr) return true;
-    return editor_.WalkTokensInPassing(
-        first, last, [&visitor](int n, std::string_view text, const std::vector<TScannedToken>& tokens) {
-            return VisitLineTokens(n, text, tokens, visitor);
-        });
+    TSourceTokenFilter filter(visitor);
+    return editor_.WalkTokensInPassing(first, last, filter);
 }
 
 namespace {

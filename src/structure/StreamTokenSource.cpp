@@ -16,6 +16,7 @@ std::string_view TStreamTokenSource::Line(int n) {
 bool TStreamTokenSource::Walk(int first, int last, TTokenVisitor& visitor) {
     if (first != linesRead_ + 1) return true;
     static const std::string kEmpty;
+    TSourceTokenFilter filter(visitor);
     for (int n = first; n <= last && !ended_; ++n) {
         current_ = nextLine_();
         if (current_ == nullptr) {
@@ -26,9 +27,10 @@ bool TStreamTokenSource::Walk(int first, int last, TTokenVisitor& visitor) {
         ++linesRead_;
         // One line at a time through the scanner, the state carried on here.
         syn_.RestoreState(state_);
-        syn_.ScanLine(*current_, n - 1, tokens_);
+        filter.Line(n, *current_);
+        filter.Scan(syn_, *current_, n - 1);
         state_ = syn_.LineState();
-        if (!VisitLineTokens(n, *current_, tokens_, visitor)) return false;
+        if (!filter.LineEnd()) return false;
     }
     return true;
 }

@@ -14,7 +14,6 @@
 #include <climits>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "highlighter/TktRPLsyn.h"
 #include "structure/TokenSource.h"
@@ -42,7 +41,6 @@ private:
     TNextLine nextLine_;
     TktRPLsyn syn_;
     const std::string* current_ = nullptr;
-    std::vector<TScannedToken> tokens_;  // the current line's
     int linesRead_ = 0;
     int state_ = 0;  // start state of the next line
     bool ended_ = false;

@@ -1,28 +1,36 @@
 #include "structure/TokenSource.h"
 
+#include <typeinfo>
+
 #include "common/Words.h"
 
 namespace orbelin {
 
-bool VisitLineTokens(int n, std::string_view text, const std::vector<TScannedToken>& tokens, TTokenVisitor& visitor) {
-    TSourceToken token;
-    token.Line = n;
-    for (const TScannedToken& t : tokens) {
-        const auto start = static_cast<std::size_t>(t.Start);
-        const auto kind = static_cast<TtkTokenKind>(t.Kind);
-        // Blank runs are the only tokens that start with a blank and are not
-        // comments (the tail of a comment may start with blanks).
-        if (!IsWordByte(text[start]) && kind != tkRplComment) continue;
-        const auto end = start + static_cast<std::size_t>(t.Length);
-        token.Start = t.Start;
-        token.Length = t.Length;
-        token.Kind = kind;
-        token.Range = TktRPLsyn::RangeOfState(t.State);
-        token.Text = text.substr(start, static_cast<std::size_t>(t.Length));
-        token.Separate = (start == 0 || !IsWordByte(text[start - 1])) && (end == text.size() || !IsWordByte(text[end]));
-        if (!visitor.Token(token)) return false;
-    }
-    return true;
+inline void TSourceTokenFilter::Take(const TScannedToken& t) {
+    if (!going_) return;
+    const auto start = static_cast<std::size_t>(t.Start);
+    const auto kind = static_cast<TtkTokenKind>(t.Kind);
+    // Blank runs are the only tokens that start with a blank and are not
+    // comments (the tail of a comment may start with blanks).
+    if (!IsWordByte(text_[start]) && kind != tkRplComment) return;
+    const auto end = start + static_cast<std::size_t>(t.Length);
+    token_.Start = t.Start;
+    token_.Length = t.Length;
+    token_.Kind = kind;
+    token_.Range = TktRPLsyn::RangeOfState(t.State);
+    token_.Text = text_.substr(start, static_cast<std::size_t>(t.Length));
+    token_.Separate = (start == 0 || !IsWordByte(text_[start - 1])) && (end == text_.size() || !IsWordByte(text_[end]));
+    going_ = visitor_.Token(token_);
+}
+
+void TSourceTokenFilter::Token(const TScannedToken& token) { Take(token); }
+
+void TSourceTokenFilter::Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex) {
+    // Through the final class, and here, where Take is seen: a token costs no
+    // call but the visitor's. (A walk with any other highlighter scans as it
+    // would anywhere; its states say nothing of ranges, but nothing breaks.)
+    if (typeid(highlighter) != typeid(TktRPLsyn)) return TLinesTokenSink::Scan(highlighter, text, lineIndex);
+    ForEachToken(static_cast<TktRPLsyn&>(highlighter), text, lineIndex, [this](const TScannedToken& t) { Take(t); });
 }
 
 }  // namespace orbelin

@@ -11,7 +11,6 @@
 // (TEditorTokenSource).
 
 #include <string_view>
-#include <vector>
 
 #include "highlighter/TktRPLsyn.h"
 
@@ -48,9 +47,29 @@ public:
     virtual bool Walk(int first, int last, TTokenVisitor& visitor) = 0;
 };
 
-// Hands line n's tokens, as TktRPLsyn scanned them from text, to visitor, in
-// order, but blank runs (what every token source walks past). Returns false
-// when the visitor stopped it.
-bool VisitLineTokens(int n, std::string_view text, const std::vector<TScannedToken>& tokens, TTokenVisitor& visitor);
+// What every token source walks lines through: takes the tokens of lines as
+// TktRPLsyn scans them (a TLinesTokenSink) and hands visitor every one but blank
+// runs, as a TSourceToken. Once the visitor has stopped it hands out nothing
+// more, and LineEnd() is false.
+class TSourceTokenFilter final : public TLinesTokenSink {
+public:
+    explicit TSourceTokenFilter(TTokenVisitor& visitor) : visitor_(visitor) {}
+    void Line(int n, std::string_view text) override {
+        token_.Line = n;
+        text_ = text;
+    }
+    void Token(const TScannedToken& token) override;
+    bool LineEnd() override { return going_; }
+    // Steps through TktRPLsyn, whose states the ranges are read from.
+    void Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex) override;
+
+private:
+    void Take(const TScannedToken& token);
+
+    TTokenVisitor& visitor_;
+    TSourceToken token_;
+    std::string_view text_;
+    bool going_ = true;
+};
 
 }  // namespace orbelin

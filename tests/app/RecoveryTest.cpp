@@ -200,7 +200,8 @@ TEST_F(RecoveryTest, ALargeSnapshotIsWrittenBetweenEventsAndAgainAfterEdits) {
     auto waitFor = [&](const std::function<bool()>& done) {
         QElapsedTimer waited;
         waited.start();
-        while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // One pass at a time: a slice is one event.
+        while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents();
         return done();
     };
     auto snapshotFlushed = [&] {

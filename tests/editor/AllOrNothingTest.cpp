@@ -154,10 +154,6 @@ struct TCommandCase {
     const char* name;
     std::function<void(TmwCustomEdit&)> setup;    // after Prepare, memory plenty
     std::function<void(TmwCustomEdit&)> command;  // memory runs out in here
-    // Made of several replacements: taking back the first ones needs memory
-    // again, so when there is none at all the command may end half done, but
-    // the history still matches the text.
-    bool several = false;
 };
 
 void Nothing(TmwCustomEdit&) {}
@@ -165,6 +161,15 @@ void Nothing(TmwCustomEdit&) {}
 void SelectLines(TmwCustomEdit& e, int from, int to) {
     e.MoveCaret({3, from}, false);
     e.MoveCaret({4, to}, true);
+}
+
+void ReplaceOverLineBreaks(TmwCustomEdit& e) {
+    TmwCustomEdit::TEditGroup group(e);
+    for (int y : {200, 150, 100, 50}) {
+        e.MoveCaret({3, y}, false);
+        e.MoveCaret({5, y + 3}, true);
+        e.SetSelText(y % 100 ? "one\r\ntwo ( three\r\nfour" : "joined");
+    }
 }
 
 const TCommandCase kCommands[] = {
@@ -189,9 +194,9 @@ const TCommandCase kCommands[] = {
     {"PasteOverManyLines", [](TmwCustomEdit& e) { SelectLines(e, 10, 120); },
      [](TmwCustomEdit& e) { e.CommandProcessor(ecPaste); }},
     {"IndentABlock", [](TmwCustomEdit& e) { SelectLines(e, 20, 30); },
-     [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockIndent); }, true},
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockIndent); }},
     {"MoveTextByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 10, 12); },
-     [](TmwCustomEdit& e) { e.DropSelection({1, 100}, false); }, true},
+     [](TmwCustomEdit& e) { e.DropSelection({1, 100}, false); }},
     {"SeveralReplacementsInOneGroup", Nothing,
      [](TmwCustomEdit& e) {
          // As Replace All does them: one undo step.
@@ -201,8 +206,44 @@ const TCommandCase kCommands[] = {
              e.MoveCaret({7, y}, true);
              e.SetSelText("REPLACED");
          }
+     }},
+    // Many whole lines move out into the step first, then come back in
+    // elsewhere as text; the most of the lines, and fewer.
+    {"MoveManyLinesUpByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 300, 500); },
+     [](TmwCustomEdit& e) { e.DropSelection({1, 100}, false); }},
+    {"MoveMostLinesUpByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 3, kLines - 1); },
+     [](TmwCustomEdit& e) { e.DropSelection({1, 2}, false); }},
+    {"UndoMovingManyLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 300, 500);
+         e.DropSelection({1, 100}, false);
      },
-     true},
+     [](TmwCustomEdit& e) { e.Undo(); }},
+    {"RedoMovingManyLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 300, 500);
+         e.DropSelection({1, 100}, false);
+         e.Undo();
+     },
+     [](TmwCustomEdit& e) { e.Redo(); }},
+    {"UndoMovingMostLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 3, kLines - 1);
+         e.DropSelection({1, 2}, false);
+     },
+     [](TmwCustomEdit& e) { e.Undo(); }},
+    {"RedoMovingMostLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 3, kLines - 1);
+         e.DropSelection({1, 2}, false);
+         e.Undo();
+     },
+     [](TmwCustomEdit& e) { e.Redo(); }},
+    {"UnindentABlock", [](TmwCustomEdit& e) { SelectLines(e, 20, 40); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockUnindent); }},
+    // Replacements that break and join lines, in one group.
+    {"SeveralReplacementsOverLineBreaks", Nothing, ReplaceOverLineBreaks},
+    {"UndoSeveralReplacementsOverLineBreaks", ReplaceOverLineBreaks, [](TmwCustomEdit& e) { e.Undo(); }},
     {"Undo", Nothing, [](TmwCustomEdit& e) { e.Undo(); }},
     {"RedoADeletionOfAFewLines",
      [](TmwCustomEdit& e) {
@@ -235,7 +276,7 @@ const TCommandCase kCommands[] = {
          SelectLines(e, 10, 12);
          e.DropSelection({1, 100}, false);
      },
-     [](TmwCustomEdit& e) { e.Undo(); }, true},
+     [](TmwCustomEdit& e) { e.Undo(); }},
     {"UndoSeveralReplacements",
      [](TmwCustomEdit& e) {
          TmwCustomEdit::TEditGroup group(e);
@@ -245,7 +286,7 @@ const TCommandCase kCommands[] = {
              e.SetSelText("REPLACED");
          }
      },
-     [](TmwCustomEdit& e) { e.Undo(); }, true},
+     [](TmwCustomEdit& e) { e.Undo(); }},
 };
 
 using TFailing = TFailingAllocations::TFailing;
@@ -273,7 +314,6 @@ TEST_P(AllOrNothing, MemoryRunningOutAnywhereLeavesTheDocumentAsItWas) {
     const TState done = StateOf(reference.e);
     const TPoint caretDone = reference.e.CaretXY();
     const std::vector<std::string> historiesAfter = Histories(reference.e);
-    std::string original = DocumentText();
 
     int refusals = 0;
     for (long allowed = 0;; ++allowed) {
@@ -304,12 +344,6 @@ TEST_P(AllOrNothing, MemoryRunningOutAnywhereLeavesTheDocumentAsItWas) {
         const TState after = StateOf(d.e);
         TTestHighLighter scan;
         ASSERT_EQ(after.states, ReferenceStates(scan, AllLines(d.e))) << "at allocation " << allowed;
-        if (c.several && failing == TFailing::FromThenOn && after != before) {
-            // Half done, and undoable back to the start.
-            while (d.e.CanUndo()) d.e.Undo();
-            ASSERT_TRUE(d.e.SaveToBytes() == original) << "memory ran out at allocation " << allowed;
-            continue;
-        }
         ASSERT_EQ(after, before) << "memory ran out at allocation " << allowed;
         ASSERT_EQ(Histories(d.e), historiesBefore) << "memory ran out at allocation " << allowed;
     }
@@ -372,6 +406,40 @@ int SelectAllDeleteUndoUnderALimit() {
     return 2;             // half a document
 }
 
+// In a child process: 0 when every line of a large text got indented, 1 when
+// the command failed and left the text exactly as it was, 2 when it left part
+// of it indented, 3 when the limit could not be set. Indenting makes one
+// replacement per line, in one undo step.
+int IndentEveryLineUnderALimit() {
+    std::string text;
+    text.reserve(50u << 20);
+    for (int i = 0; text.size() < (48u << 20); ++i)
+        text += "WORD" + std::to_string(i) + " DUP SWAP ( stack ) DROP\r\n";
+    TmwCustomEdit e;
+    e.LoadFromBytes(text);
+    e.SelectAll();
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long vmKb = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) vmKb = std::stol(line.substr(7));
+    rlimit lim{};
+    ::getrlimit(RLIMIT_AS, &lim);
+    lim.rlim_cur = static_cast<rlim_t>(vmKb) * 1024 + text.size() * 3 / 2;
+    if (vmKb == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) return 3;
+    bool failed = false;
+    try {
+        e.CommandProcessor(ecBlockIndent);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_AS, &lim);
+    const std::string now = e.SaveToBytes();
+    if (failed) return now == text && !e.CanUndo() ? 1 : 2;
+    return e.Line(1).substr(0, 6) == "  WORD" && e.Line(e.LineCount() - 1).substr(0, 6) == "  WORD" ? 0 : 2;
+}
+
 // The same under a real limit of the process's address space, as with
 // `prlimit --as`: a large text, Select All, Delete, Undo, with room for the
 // text and little more. Each command either happens or not; the text is never
@@ -401,6 +469,34 @@ TEST(AllOrNothingUnderALimit, SelectAllDeleteUndoOnALargeTextUnderAnAddressSpace
     EXPECT_NE(WEXITSTATUS(status), 4) << "an error outside the commands";
     EXPECT_NE(WEXITSTATUS(status), 2) << "the undo left part of the text";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "Select All, Delete and Undo need little beyond the text";
+}
+
+// A command of many replacements under such a limit: indenting every line
+// of a large text does not fit, and fails as a whole.
+TEST(AllOrNothingUnderALimit, IndentingEveryLineOfALargeTextUnderAnAddressSpaceLimitIsWholeOrNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+#endif
+#endif
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 4;  // anything thrown
+        try {
+            code = IndentEveryLineUnderALimit();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the limit could not be set";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "an error outside the command";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the command left part of the text indented";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "EditorTestSupport.h"
+#include "FailingAllocations.h"
 #include "editor/LineStates.h"
 #include "editor/LineStore.h"
 #include "highlighter/TktRPLsyn.h"
@@ -729,6 +730,60 @@ TEST(LineStore, LinesTakenOutAndPutBackKeepTheirTextAmongOtherChanges) {
             for (int i = 0; i < 2000; ++i) expected.push_back("grown " + std::to_string(i));
         }
     }
+}
+
+// Taking edits back allocates nothing: lines put back with their run's room
+// kept go out into that room again, and lines handed over come back into the
+// references they took along; with room made for the bytes, neither step
+// needs memory.
+TEST(LineStore, LinesGoBackOutIntoTheRoomTheyLeftAndInAgainWithoutMemory) {
+    TLineStore store;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+    store.Load(std::move(text));
+    std::vector<std::string> original;
+    for (int i = 0; i < store.Count(); ++i) original.emplace_back(store.Text(i));
+    auto lines = [&store] {
+        std::vector<std::string> out;
+        for (int i = 0; i < store.Count(); ++i) out.emplace_back(store.Text(i));
+        return out;
+    };
+    store.HoldPacking(true);
+    // Most of the lines go out (their references are handed over), then come
+    // back with the run keeping its room.
+    TLineStore::TRun run;
+    store.Exchange(10, 2000, "a", nullptr, "", &run);
+    ASSERT_EQ(run.Count(), 1998);
+    store.Exchange(10, 1, "line 10", &run, "line 2009", nullptr, true);
+    ASSERT_TRUE(run.Empty());
+    ASSERT_EQ(lines(), original);
+    store.MakeRoom(64);
+    {
+        test::TFailingAllocations memory(0, test::TFailingAllocations::TFailing::FromThenOn);
+        // Back out, into the room the run kept ...
+        store.Exchange(10, 2000, "a", nullptr, "", &run);
+        // ... and in again, into the references it took along.
+        store.Exchange(10, 1, "line 10", &run, "line 2009", nullptr);
+        EXPECT_FALSE(memory.Refused());
+    }
+    EXPECT_EQ(lines(), original);
+    // The same with a few lines, which are copied rather than handed over.
+    TLineStore::TRun few;
+    store.Exchange(100, 300, "b", nullptr, "", &few);
+    store.Exchange(100, 1, "line 100", &few, "line 399", nullptr, true);
+    ASSERT_EQ(lines(), original);
+    store.MakeRoom(64);
+    {
+        test::TFailingAllocations memory(0, test::TFailingAllocations::TFailing::FromThenOn);
+        store.Exchange(100, 300, "b", nullptr, "", &few);
+        store.Exchange(100, 1, "line 100", &few, "line 399", nullptr);
+        // A line changed where it stands and changed back.
+        store.Splice(5, 2, 1, "XYZ");
+        store.Splice(5, 2, 3, "n");
+        EXPECT_FALSE(memory.Refused());
+    }
+    EXPECT_EQ(lines(), original);
+    store.HoldPacking(false);
 }
 
 }  // namespace

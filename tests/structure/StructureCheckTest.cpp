@@ -1,6 +1,10 @@
 // The structure check and the partner search, on small sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "TestHighLighter.h"
 #include "structure/EditorTokenSource.h"
 #include "structure/StreamTokenSource.h"
 #include "structure/StructureCheck.h"
@@ -50,7 +54,9 @@ TEST_P(CheckStructureTest, ALineStreamReportsTheSame) {
     const TStructureReport report = CheckStructure(source);
     EXPECT_EQ(report.Message(), c.message);
     EXPECT_EQ(report.Problem.has_value(), c.at.Line != 0);
-    if (report.Problem) EXPECT_EQ(report.Problem->At, c.at);
+    if (report.Problem) {
+        EXPECT_EQ(report.Problem->At, c.at);
+    }
 }
 
 const TCheckCase kCheckCases[] = {
@@ -172,6 +178,114 @@ TEST(TokenSourceTest, ModeWordsCarryTheRangeTheyAreMetIn) {
     const std::vector<std::pair<std::string, TRangeState>> expected = {
         {"CODE", rsRPL}, {"A=0", rsASM}, {"ENDCODE", rsASM}, {"RPL", rsRPL}};
     EXPECT_EQ(visitor.seen, expected);
+}
+
+// What a walk of the editor's lines hands out: every token's line, place, kind,
+// range, separateness and text, in order; a visitor that stops after stopAfter
+// tokens (the walk's result last).
+struct TSeenToken {
+    int line, start, length, kind, range;
+    bool separate;
+    std::string text;
+    friend bool operator==(const TSeenToken&, const TSeenToken&) = default;
+};
+
+std::vector<TSeenToken> Seen(TTokenSource& source, std::size_t stopAfter = SIZE_MAX, bool* walked = nullptr) {
+    struct : TTokenVisitor {
+        std::vector<TSeenToken> seen;
+        std::size_t stopAfter = 0;
+        bool Token(const TSourceToken& t) override {
+            seen.push_back({t.Line, t.Start, t.Length, t.Kind, t.Range, t.Separate, std::string(t.Text)});
+            return seen.size() < stopAfter;
+        }
+    } visitor;
+    visitor.stopAfter = stopAfter;
+    const bool all = source.Walk(1, source.LineCount(), visitor);
+    if (walked) *walked = all;
+    return visitor.seen;
+}
+
+// The editor's tokens reach the structure alike whether the editor kept them
+// (lines on the screen), scans them now, or a stream scans them; after an edit
+// that changes how far a comment reaches; and a visitor that stops mid-line
+// gets nothing more while the line states below stay right.
+TEST(TokenSourceTest, TheEditorsLinesGiveTheSameTokensKeptScannedOrStreamed) {
+    const std::vector<std::string> lines = {
+        ":: CODE A=0 ( asm",  "comment ) ENDCODE",  "\t\"a ; string\" { x } ( ok ) %c",
+        "* line ; comment",  "DUP ( open",  "  still ) ;",  "  :: ONE ;(x)TWO"};
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    TktRPLsyn syn;
+    TmwCustomEdit e;
+    e.LoadFromBytes(text);
+    e.SetHighLighter(&syn);
+    TEditorTokenSource source(e);
+    const std::vector<TSeenToken> scanned = Seen(source);
+    ASSERT_GT(scanned.size(), 20u);
+    EXPECT_EQ(scanned[2].text, "A=0");
+    EXPECT_EQ(scanned[2].range, rsASM);
+
+    TLinesTokenSource fresh(lines);
+    EXPECT_EQ(Seen(fresh), scanned);
+    std::size_t next = 0;
+    TStreamTokenSource stream([&]() -> const std::string* { return next < lines.size() ? &lines[next++] : nullptr; });
+    EXPECT_EQ(Seen(stream), scanned);
+
+    for (int n = 1; n <= e.LineCount(); ++n) e.WalkTokens(n, [](const TLineToken&) { return true; });
+    EXPECT_EQ(Seen(source), scanned) << "the kept tokens";
+
+    // "(" at the start of line 4 opens a comment down to line 6's ")".
+    e.SetCaretXY({1, 4});
+    e.SetSelText("( ");
+    std::vector<std::string> edited = lines;
+    edited[3] = "( " + edited[3];
+    TLinesTokenSource editedSource(edited);
+    const std::vector<TSeenToken> expected = Seen(editedSource);
+    EXPECT_NE(expected, scanned);
+    EXPECT_EQ(Seen(source), expected) << "after the edit";
+
+    // ")" closes it at once again (lines 5 to 7 are as they were, and their kept
+    // tokens count again); a walk that stops on line 6 has carried the line
+    // states on through the edited line.
+    e.SetCaretXY({1, 4});
+    e.SetSelText(")");
+    edited[3] = ")" + edited[3];
+    TLinesTokenSource reference(edited);
+    const std::vector<TSeenToken> all = Seen(reference);
+    const auto firstOf6 = static_cast<std::size_t>(
+        std::find_if(all.begin(), all.end(), [](const TSeenToken& t) { return t.line == 6; }) - all.begin());
+    bool walked = true;
+    const std::vector<TSeenToken> stopped = Seen(source, firstOf6 + 1, &walked);
+    EXPECT_FALSE(walked);
+    EXPECT_EQ(stopped, std::vector<TSeenToken>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(firstOf6 + 1)));
+    TktRPLsyn other;
+    TmwCustomEdit fresh2;
+    std::string editedText;
+    for (const std::string& line : edited) editedText += line + "\r\n";
+    fresh2.LoadFromBytes(editedText);
+    fresh2.SetHighLighter(&other);
+    for (int n = 1; n <= e.LineCount(); ++n) EXPECT_EQ(e.LineStartState(n), fresh2.LineStartState(n)) << "line " << n;
+    EXPECT_EQ(Seen(source), all);
+}
+
+// The filter steps through TktRPLsyn's own class; with any other highlighter
+// it takes the tokens that highlighter's ScanLine hands out, blank runs dropped.
+TEST(TokenSourceTest, TheFilterTakesTheTokensOfAnyHighlighter) {
+    test::TTestHighLighter other;
+    TmwCustomEdit e;
+    e.LoadFromBytes("DUP ( x\r\n  y )  z");
+    e.SetHighLighter(&other);
+    struct : TTokenVisitor {
+        std::vector<std::pair<int, std::string>> seen;
+        bool Token(const TSourceToken& t) override {
+            seen.emplace_back(t.Line, std::string(t.Text));
+            return true;
+        }
+    } visitor;
+    TSourceTokenFilter filter(visitor);
+    EXPECT_TRUE(e.WalkTokensInPassing(1, 2, filter));
+    EXPECT_EQ(visitor.seen, (std::vector<std::pair<int, std::string>>{{1, "DUP"}, {1, "("}, {1, "x"}, {2, "y"},
+                                                                       {2, ")"}, {2, "z"}}));
 }
 
 }  // namespace
