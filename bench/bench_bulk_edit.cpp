@@ -7,7 +7,8 @@
 // and while undoing, measured in a child process of its own (the peak is reset
 // through /proc/self/clear_refs before each step), against the file's size.
 // Goal: the process at most 2 times the file during either step, the loaded
-// document included.
+// document included. The same again with the recovery journal attached as the
+// program has it, the journal brought up to date after each step.
 //
 // --benchmark_filter etc. as for any Google Benchmark program; the document's
 // size in megabytes may be given with ORBELIN_BENCH_BULK_MB (default 200). The
@@ -24,8 +25,12 @@
 #include <memory>
 #include <string>
 
+#include <QCoreApplication>
+
 #include "RecordingReporter.h"
 #include "RplLibrary.h"
+#include "YesDialogs.h"
+#include "app/TDocumentJournal.h"
 #include "common/RegularFile.h"
 #include "editor/TmwCustomEdit.h"
 
@@ -129,31 +134,46 @@ long StatusKb(const char* field) {
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// In a child, so that nothing measured before has grown the heap.
-void ReportMemory() {
+// In a child, so that nothing measured before has grown the heap; with the
+// journal, in a journal folder of its own.
+void ReportMemory(bool withJournal) {
     const pid_t child = ::fork();
     if (child == 0) {
+        int argc = 1;
+        char name[] = "bench_bulk_edit";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
         const double mb = static_cast<double>(File().size) / (1 << 20);
         const long before = StatusKb("VmRSS");
         auto editor = Open();
+        TYesDialogs dialogs;
+        std::unique_ptr<TDocumentJournal> journal;
+        if (withJournal) {
+            journal = std::make_unique<TDocumentJournal>(*editor, dialogs, File().folder / "journal");
+            journal->Start(QString::fromStdString(File().path.string()), {}, 0);
+        }
         const long loaded = StatusKb("VmRSS");
         editor->SelectAll();
         ResetPeak();
         editor->CommandProcessor(ecDeleteChar);
+        if (journal) journal->FlushNow();
         const long deleting = StatusKb("VmHWM");
         ResetPeak();
         editor->Undo();
+        if (journal) journal->FlushNow();
         const long undoing = StatusKb("VmHWM");
         auto show = [&](const char* what, long kb) {
             const double used = (kb - before) / 1024.0;
             std::printf("%s: %.1f MB (%.2f x the file)\n", what, used, used / mb);
         };
-        std::printf("document %.1f MB, %d lines; resident memory above the process's own:\n", mb,
-                    editor->LineCount());
+        std::printf("document %.1f MB, %d lines%s; resident memory above the process's own:\n", mb,
+                    editor->LineCount(), withJournal ? ", with the recovery journal" : "");
         show("  loaded", loaded);
         show("  peak while deleting everything", deleting);
         show("  peak while undoing that", undoing);
+        if (journal && !dialogs.said.empty()) std::printf("  the journal said: %s\n", dialogs.said[0].c_str());
         std::fflush(stdout);
+        journal.reset();
         ::_exit(0);
     }
     int status = 0;
@@ -165,7 +185,8 @@ void ReportMemory() {
 
 int main(int argc, char** argv) {
     orbelin::File();  // made before any timing
-    orbelin::ReportMemory();
+    orbelin::ReportMemory(false);
+    orbelin::ReportMemory(true);
     orbelin::TRecordingReporter reporter;
     if (!orbelin::RunRecording(argc, argv, reporter)) return 1;
     const auto& t = reporter.seconds;

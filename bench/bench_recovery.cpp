@@ -49,6 +49,7 @@
 #include <QString>
 
 #include "RplLibrary.h"
+#include "YesDialogs.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
 #include "app/TDocumentJournal.h"
@@ -70,24 +71,6 @@ struct TBenchFolder {
         std::filesystem::remove_all(path, ec);
     }
     std::filesystem::path path;
-};
-
-// Every question answered Yes; messages and errors counted.
-class TYesDialogs : public TDialogs {
-public:
-    void ShowMessage(const std::string& text) override { said.push_back(text); }
-    void ShowError(const std::string& text) override { said.push_back(text); }
-    TAnswer AskYesNoCancel(const std::string& text, const std::string&) override {
-        asked.push_back(text);
-        return TAnswer::Yes;
-    }
-    std::optional<QString> OpenFileName(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> SaveFileName(const QString&, const QString&, bool) override { return std::nullopt; }
-    std::optional<TFontSpec> ChooseFont(const TFontSpec&) override { return std::nullopt; }
-    bool PrintSetup(QPrinter&) override { return false; }
-    std::optional<int> AskLineNumber(int) override { return std::nullopt; }
-    std::vector<std::string> asked;
-    std::vector<std::string> said;
 };
 
 // The document of one window: its editor, dialogs and (when a journal folder
