@@ -440,63 +440,59 @@ int IndentEveryLineUnderALimit() {
     return e.Line(1).substr(0, 6) == "  WORD" && e.Line(e.LineCount() - 1).substr(0, 6) == "  WORD" ? 0 : 2;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+// Runs body in a child process of its own (the limit stays there); its exit
+// code, 4 when it threw, -1 when it did not exit.
+int ExitCodeInAChild(int (*body)()) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int code = 4;  // anything thrown
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 // The same under a real limit of the process's address space, as with
 // `prlimit --as`: a large text, Select All, Delete, Undo, with room for the
 // text and little more. Each command either happens or not; the text is never
 // left half restored.
 TEST(AllOrNothingUnderALimit, SelectAllDeleteUndoOnALargeTextUnderAnAddressSpaceLimit) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
-#endif
-#endif
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 4;  // anything thrown
-        try {
-            code = SelectAllDeleteUndoUnderALimit();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 3) << "the limit could not be set";
-    EXPECT_NE(WEXITSTATUS(status), 4) << "an error outside the commands";
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the undo left part of the text";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "Select All, Delete and Undo need little beyond the text";
+    if (kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+    const int code = ExitCodeInAChild(SelectAllDeleteUndoUnderALimit);
+    ASSERT_NE(code, -1);
+    EXPECT_NE(code, 3) << "the limit could not be set";
+    EXPECT_NE(code, 4) << "an error outside the commands";
+    EXPECT_NE(code, 2) << "the undo left part of the text";
+    EXPECT_EQ(code, 0) << "Select All, Delete and Undo need little beyond the text";
 }
 
 // A command of many replacements under such a limit: indenting every line
 // of a large text does not fit, and fails as a whole.
 TEST(AllOrNothingUnderALimit, IndentingEveryLineOfALargeTextUnderAnAddressSpaceLimitIsWholeOrNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
-#endif
-#endif
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 4;  // anything thrown
-        try {
-            code = IndentEveryLineUnderALimit();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 3) << "the limit could not be set";
-    EXPECT_NE(WEXITSTATUS(status), 4) << "an error outside the command";
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the command left part of the text indented";
+    if (kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run under an address space limit";
+    const int code = ExitCodeInAChild(IndentEveryLineUnderALimit);
+    ASSERT_NE(code, -1);
+    EXPECT_NE(code, 3) << "the limit could not be set";
+    EXPECT_NE(code, 4) << "an error outside the command";
+    EXPECT_NE(code, 2) << "the command left part of the text indented";
 }
 
 }  // namespace
