@@ -82,6 +82,12 @@ public:
     // ones (what an idle moment does ahead of need, so that a later jump far
     // down finds them known); false once every line's state is known.
     bool DeriveAhead(int lines);
+    // Lines taken out and put back with their states: see TLineStates::TagOf
+    // and TrustMoved (-1 and nothing without a highlighter).
+    int StatesTag(int first, int count) const { return highlighter_ ? states_.TagOf(first, count) : -1; }
+    void TrustMoved(int first, int count, int tag) {
+        if (highlighter_) states_.TrustMoved(first, count, tag);
+    }
     void WalkTokens(int n, int fromColumn, int toColumn, const TLineTokenVisitor& visit);
     // Walks lines first .. last (clamped) in passing, as said above, handing
     // them to sink as TLinesTokenSink describes. Without a highlighter a

@@ -6,6 +6,8 @@ namespace orbelin {
 
 void TLineStates::Reset(int firstState) {
     firstState_ = firstState;
+    ++tag_;
+    resumeFrom_ = resumeTo_ = -1;
     stale_ = false;
     storedTo_ = 1;
     lines_.SetState(0, firstState);
@@ -16,15 +18,41 @@ void TLineStates::DeriveAtCompare(int endState) {
     // everything stored after it.
     const int k = staleFrom_;
     if (endState == lines_.State(k)) {
-        stale_ = false;
+        if (resumeFrom_ < 0) {
+            stale_ = false;
+            return;
+        }
+        // Right up to the lines after those put back.
+        staleFrom_ = resumeFrom_;
+        staleTo_ = resumeTo_;
+        resumeFrom_ = resumeTo_ = -1;
+        if (staleTo_ >= storedTo_) {
+            storedTo_ = std::min(storedTo_, staleFrom_);
+            stale_ = false;
+        }
         return;
     }
     lines_.SetState(k, endState);
     staleFrom_ = staleTo_ = k + 1;
-    if (staleTo_ >= storedTo_) {
-        storedTo_ = staleFrom_;
-        stale_ = false;
+    if (resumeFrom_ >= 0 && staleTo_ >= resumeFrom_) {
+        staleTo_ = resumeTo_;
+        resumeFrom_ = resumeTo_ = -1;
     }
+    if (staleTo_ >= storedTo_) {
+        storedTo_ = std::min(storedTo_, staleFrom_);
+        stale_ = false;
+        resumeFrom_ = resumeTo_ = -1;
+    }
+}
+
+void TLineStates::TrustMoved(int first, int count, int tag) {
+    // Only right after the notice of their coming in: one stale range that
+    // holds them and derived nothing yet.
+    if (tag != tag_ || count <= 0 || !stale_ || resumeFrom_ >= 0) return;
+    if (first < staleFrom_ || first + count > staleTo_) return;
+    resumeFrom_ = first + count;
+    resumeTo_ = staleTo_;
+    staleTo_ = first;
 }
 
 void TLineStates::LineScanned(int index, int endState) {
@@ -32,6 +60,11 @@ void TLineStates::LineScanned(int index, int endState) {
 }
 
 void TLineStates::LinesReplaced(int first, int oldCount, int newCount) {
+    if (resumeFrom_ >= 0) {
+        // The lines put back are no longer trusted: one range again.
+        staleTo_ = resumeTo_;
+        resumeFrom_ = resumeTo_ = -1;
+    }
     if (first >= storedTo_) return;
     const int delta = newCount - oldCount;
     const int oldEnd = first + oldCount;

@@ -11,6 +11,9 @@
 //   staleFrom, staleTo  only after an edit: lines [staleFrom, staleTo) hold unknown
 //                       values, and line staleTo holds the state it started in
 //                       before the edit.
+//   resumeFrom, resumeTo  only after lines were put back with their states
+//                       (TrustMoved): a second such range after staleTo, whose
+//                       lines up to resumeFrom are right once line staleTo is.
 //
 // Invariant: every state stored outside [staleFrom, staleTo] is the one a scan
 // from the top would give, and so is line staleTo's as soon as the line above it
@@ -61,6 +64,17 @@ public:
     // (the store has them already; 0-based).
     void LinesReplaced(int first, int oldCount, int newCount);
 
+    // Tags the states of lines [first, first + count) as they are now: lines
+    // taken out with this tag and put back later may be trusted again
+    // (TrustMoved). The tag changes when every state is forgotten. -1 when
+    // not all of them are known.
+    int TagOf(int first, int count) const { return count > 0 && first + count <= FirstUnknown() ? tag_ : -1; }
+    // Right after LinesReplaced: lines [first, first + count) of the new lines
+    // came back as they were taken out with tag, their states with them. They
+    // are right as soon as line first starts in the state it holds, so they
+    // are compared there, and only the lines after them are derived again.
+    void TrustMoved(int first, int count, int tag);
+
 private:
     void DeriveAtCompare(int endState);
 
@@ -70,6 +84,12 @@ private:
     bool stale_ = false;
     int staleFrom_ = 0;
     int staleTo_ = 0;
+    // A second stale range after the first, [resumeFrom, resumeTo) with line
+    // resumeTo compared: what follows lines put back by TrustMoved. It becomes
+    // the stale range once the comparison at staleTo matches or reaches it.
+    int resumeFrom_ = -1;
+    int resumeTo_ = -1;
+    int tag_ = 0;
 };
 
 }  // namespace orbelin

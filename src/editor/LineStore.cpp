@@ -380,12 +380,10 @@ void TLineStore::Exchange(int first, int oldCount, std::string_view text, TRun* 
             next = br + 1;
         }
         if (!lines) return;
+        // Lines moved in keep the states they were moved out with (see
+        // TRun::StatesTag).
         if (!takeOver)
-            for (std::size_t i = 0; i < moved; ++i) {
-                TLineRef r = lines->At(static_cast<int>(i));
-                r.state = 0;
-                out(r);
-            }
+            for (std::size_t i = 0; i < moved; ++i) out(lines->At(static_cast<int>(i)));
         TLineRef r = Append(tail);
         r.state = 0;
         out(r);
@@ -412,7 +410,6 @@ void TLineStore::Exchange(int first, int oldCount, std::string_view text, TRun* 
         const std::size_t to = firstAt + textLines;
         if (to != lines->begin_)
             std::memmove(static_cast<void*>(taken.data() + to), taken.data() + lines->begin_, moved * sizeof(TLineRef));
-        for (std::size_t i = 0; i < moved; ++i) taken[to + i].state = 0;
         // ... and the others around them.
         for (std::size_t i = 0; i < firstAt; ++i) taken[i] = Ref(static_cast<int>(i));
         std::size_t at = firstAt;

@@ -52,6 +52,7 @@ public:
             begin_ = std::exchange(other.begin_, 0);
             count_ = std::exchange(other.count_, 0);
             owner_ = std::move(other.owner_);
+            StatesTag = std::exchange(other.StatesTag, -1);
             return *this;
         }
         TRun(const TRun&) = delete;
@@ -59,6 +60,10 @@ public:
 
         int Count() const { return static_cast<int>(count_); }
         bool Empty() const { return count_ == 0; }
+        // Set by whoever took the lines out: their highlighter start states
+        // (kept with them, out and back in) were right then, under the tag
+        // it gave them; -1 when they were not known.
+        int StatesTag = -1;
 
     private:
         friend class TLineStore;
@@ -67,12 +72,14 @@ public:
             refs_ = {};
             begin_ = count_ = 0;
             owner_.reset();
+            StatesTag = -1;
         }
         // Empty, keeping the room its lines took, so that they fit again.
         void Vacate() noexcept {
             refs_.clear();
             begin_ = count_ = 0;
             owner_.reset();
+            StatesTag = -1;
         }
         // refs_[begin_, begin_ + count_): when most of a text's lines are taken
         // out, the store's own references are handed over whole, with the
@@ -127,7 +134,8 @@ public:
     // (taken over, leaving it empty) and one more line, tail. The old lines
     // between the first and the last go into removed (which must be empty) as
     // they are, or are dropped when it is null. The first new line keeps the
-    // first old line's state; the others get state 0. With keepRoom, lines
+    // first old line's state, the lines of `lines` the states they carry; the
+    // others get state 0. With keepRoom, lines
     // keeps the room its lines took (it is empty all the same), so that
     // taking them out again into it needs no memory.
     void Exchange(int first, int oldCount, std::string_view text, TRun* lines, std::string_view tail,

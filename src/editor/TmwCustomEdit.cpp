@@ -709,8 +709,18 @@ TPoint TmwCustomEdit::ChangeLines(TPoint from, TPoint to, std::string_view text,
         const int first = from.y - 1;
         const int oldCount = to.y - from.y + 1;
         const int newCount = end.y - from.y + 1;
+        // Whole lines keep their highlighter states, out and back in: when they
+        // were right going out, they are compared, not derived, coming back.
+        const int outTag = removedLines && moveOut ? highlighting_.StatesTag(first + 1, oldCount - 2) : -1;
+        const int inTag = lines ? lines->StatesTag : -1;
+        const int inCount = lines ? lines->Count() : 0;
         lines_.Exchange(first, oldCount, head, lines, last, removedLines, keepRoom);
+        if (removedLines && moveOut) removedLines->StatesTag = outTag;
         LinesReplaced(first, oldCount, newCount);
+        if (inCount > 0 && inTag >= 0) {
+            const int headLines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+            highlighting_.TrustMoved(first + headLines, inCount, inTag);
+        }
         return end;
     }
 

@@ -309,44 +309,84 @@ TEST_F(LineStatesTest, DeletingFirstLineWhileTheNextIsStillStale) {
 
 // Random edits, undos and redos with random queries in between; every state the
 // editor hands out must match a scan from the top.
+// Random edits, Undo and Redo against a scan from the top; also with texts and
+// deletions large enough that whole lines move out and back in with their
+// states (compared, not derived, when they come back).
 TEST_F(LineStatesTest, RandomEditsMatchFullScan) {
-    std::mt19937 rng(12345);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const char* pieces[] = {"( ", ") ", "CODE ", "RPL ", "x ", "\n", "\r\n", "( \n) ", "CODE\n\nRPL\n", "y"};
-    TTestHighLighter reference;
-    for (int round = 0; round < 30; ++round) {
-        std::string text;
-        for (int i = 0; i < 40; ++i) text += std::string(pieces[pick(10)]) + (pick(3) == 0 ? "\n" : "");
-        Load(text);
-        for (int step = 0; step < 60; ++step) {
-            const int y = 1 + pick(e.LineCount());
-            const TPoint at{1 + pick(static_cast<int>(e.Line(y).size()) + 1), y};
-            switch (pick(8)) {
-            case 0: case 1: case 2:
-                e.SetCaretXY(at);
-                e.SetSelText(pieces[pick(10)]);
-                break;
-            case 3: {
-                e.SetBlockBegin(at);
-                const int y2 = std::min(e.LineCount(), y + pick(4));
-                e.SetBlockEnd({1 + pick(static_cast<int>(e.Line(y2).size()) + 1), y2});
-                e.CommandProcessor(ecDeleteChar);
-                break;
+    struct TSize {
+        int pieces;   // of the text
+        int maxSpan;  // lines a deletion reaches below its start
+    };
+    for (const TSize size : {TSize{40, 4}, TSize{600, 300}}) {
+        std::mt19937 rng(12345);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const char* pieces[] = {"( ", ") ", "CODE ", "RPL ", "x ", "\n", "\r\n", "( \n) ", "CODE\n\nRPL\n", "y"};
+        TTestHighLighter reference;
+        for (int round = 0; round < 30; ++round) {
+            std::string text;
+            for (int i = 0; i < size.pieces; ++i) text += std::string(pieces[pick(10)]) + (pick(3) == 0 ? "\n" : "");
+            Load(text);
+            e.SetMaxUndo(20);
+            for (int step = 0; step < 60; ++step) {
+                const int y = 1 + pick(e.LineCount());
+                const TPoint at{1 + pick(static_cast<int>(e.Line(y).size()) + 1), y};
+                switch (pick(8)) {
+                case 0: case 1: case 2:
+                    e.SetCaretXY(at);
+                    e.SetSelText(pieces[pick(10)]);
+                    break;
+                case 3: {
+                    e.SetBlockBegin(at);
+                    const int y2 = std::min(e.LineCount(), y + pick(size.maxSpan));
+                    e.SetBlockEnd({1 + pick(static_cast<int>(e.Line(y2).size()) + 1), y2});
+                    e.CommandProcessor(ecDeleteChar);
+                    break;
+                }
+                case 4: e.SetCaretXY(at), e.CommandProcessor(ecDeleteLine); break;
+                case 5: e.Undo(); break;
+                case 6: e.Redo(); break;
+                case 7: e.SetCaretXY(at), e.CommandProcessor(ecLineBreak); break;
+                }
+                if (pick(3) == 0) {
+                    const int n = 1 + pick(e.LineCount());
+                    const std::vector<int> expected = ReferenceStates(reference, AllLines(e));
+                    ASSERT_EQ(e.LineStartState(n), expected[static_cast<std::size_t>(n - 1)])
+                        << "size " << size.pieces << " round " << round << " step " << step << " line " << n;
+                }
             }
-            case 4: e.SetCaretXY(at), e.CommandProcessor(ecDeleteLine); break;
-            case 5: e.Undo(); break;
-            case 6: e.Redo(); break;
-            case 7: e.SetCaretXY(at), e.CommandProcessor(ecLineBreak); break;
-            }
-            if (pick(3) == 0) {
-                const int n = 1 + pick(e.LineCount());
-                const std::vector<int> expected = ReferenceStates(reference, AllLines(e));
-                ASSERT_EQ(e.LineStartState(n), expected[static_cast<std::size_t>(n - 1)])
-                    << "round " << round << " step " << step << " line " << n;
-            }
+            ASSERT_EQ(EditorStates(e), ReferenceStates(reference, AllLines(e)))
+                << "size " << size.pieces << " round " << round;
         }
-        ASSERT_EQ(EditorStates(e), ReferenceStates(reference, AllLines(e))) << "round " << round;
     }
+}
+
+// Lines deleted and brought back by Undo keep their states: a jump to the end
+// afterwards scans the line before them and the one after them, not all of
+// them; a comment opened above them in between still reaches them.
+TEST_F(LineStatesTest, LinesBroughtBackByUndoKeepTheirStates) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += i % 7 == 0 ? "( comment\n" : i % 7 == 3 ? ") x\n" : "KEY text\n";
+    Load(text);
+    e.SetMaxUndo(10);
+    e.LineStartState(e.LineCount());
+    e.SetBlockBegin({3, 10});
+    e.SetBlockEnd({2, 2900});
+    e.CommandProcessor(ecDeleteChar);
+    e.LineStartState(e.LineCount());
+    ForgetScans();
+    e.Undo();
+    e.LineStartState(e.LineCount());
+    EXPECT_LE(h.linesScanned, 4) << "the lines put back are compared, not derived";
+    TTestHighLighter reference;
+    EXPECT_EQ(EditorStates(e), ReferenceStates(reference, AllLines(e)));
+    // The same after the text above them changed the way they start.
+    e.Redo();
+    e.SetCaretXY({1, 5});
+    e.SetSelText("( ");
+    e.SetCaretXY({1, 1});
+    e.Undo();
+    e.Undo();
+    EXPECT_EQ(EditorStates(e), ReferenceStates(reference, AllLines(e)));
 }
 
 TEST_F(LineStatesTest, AttributeChangeNotifiesWithoutRescan) {
