@@ -8,6 +8,8 @@ void TLineStates::Reset(int firstState) {
     firstState_ = firstState;
     ++tag_;
     resumeFrom_ = resumeTo_ = -1;
+    trustFrom_ = -1;
+    trustCount_ = 0;
     stale_ = false;
     storedTo_ = 1;
     lines_.SetState(0, firstState);
@@ -45,10 +47,33 @@ void TLineStates::DeriveAtCompare(int endState) {
     }
 }
 
+void TLineStates::DeriveAtTrusted(int endState) {
+    // The first of the lines put back: when it starts as it holds, all of
+    // them are right.
+    if (endState == lines_.State(storedTo_)) {
+        storedTo_ += trustCount_;
+    } else {
+        lines_.SetState(storedTo_++, endState);
+        if (--trustCount_ > 0) {
+            ++trustFrom_;
+            return;
+        }
+    }
+    trustFrom_ = -1;
+    trustCount_ = 0;
+}
+
 void TLineStates::TrustMoved(int first, int count, int tag) {
-    // Only right after the notice of their coming in: one stale range that
-    // holds them and derived nothing yet.
-    if (tag != tag_ || count <= 0 || !stale_ || resumeFrom_ >= 0) return;
+    // Only right after the notice of their coming in, when they are all
+    // unknown: in the one stale range, or below every stored state.
+    if (tag != tag_ || count <= 0 || resumeFrom_ >= 0 || trustFrom_ >= 0) return;
+    if (first + count > lines_.Count()) return;
+    if (!stale_) {
+        if (first < storedTo_) return;
+        trustFrom_ = first;
+        trustCount_ = count;
+        return;
+    }
     if (first < staleFrom_ || first + count > staleTo_) return;
     resumeFrom_ = first + count;
     resumeTo_ = staleTo_;
@@ -60,6 +85,8 @@ void TLineStates::LineScanned(int index, int endState) {
 }
 
 void TLineStates::LinesReplaced(int first, int oldCount, int newCount) {
+    trustFrom_ = -1;
+    trustCount_ = 0;
     if (resumeFrom_ >= 0) {
         // The lines put back are no longer trusted: one range again.
         staleTo_ = resumeTo_;

@@ -14,6 +14,8 @@
 //   resumeFrom, resumeTo  only after lines were put back with their states
 //                       (TrustMoved): a second such range after staleTo, whose
 //                       lines up to resumeFrom are right once line staleTo is.
+//   trustFrom, trustCount  lines put back with their states at or below
+//                       storedTo: right once line trustFrom starts as it holds.
 //
 // Invariant: every state stored outside [staleFrom, staleTo] is the one a scan
 // from the top would give, and so is line staleTo's as soon as the line above it
@@ -48,6 +50,10 @@ public:
     // endState: where line FirstUnknown() - 1 ends, scanned from its start state.
     void Derive(int endState) {
         if (!stale_) {
+            if (storedTo_ == trustFrom_) {
+                DeriveAtTrusted(endState);
+                return;
+            }
             lines_.SetState(storedTo_++, endState);
         } else if (staleFrom_ < staleTo_) {
             lines_.SetState(staleFrom_++, endState);
@@ -77,6 +83,7 @@ public:
 
 private:
     void DeriveAtCompare(int endState);
+    void DeriveAtTrusted(int endState);
 
     TLineStore& lines_;
     int firstState_ = 0;
@@ -89,6 +96,11 @@ private:
     // the stale range once the comparison at staleTo matches or reaches it.
     int resumeFrom_ = -1;
     int resumeTo_ = -1;
+    // Lines put back below every stored state (TrustMoved when nothing is
+    // stale): [trustFrom, trustFrom + trustCount) hold states that are right
+    // once line trustFrom starts in the state it holds.
+    int trustFrom_ = -1;
+    int trustCount_ = 0;
     int tag_ = 0;
 };
 

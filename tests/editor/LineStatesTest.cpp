@@ -366,19 +366,22 @@ TEST_F(LineStatesTest, RandomEditsMatchFullScan) {
 TEST_F(LineStatesTest, LinesBroughtBackByUndoKeepTheirStates) {
     std::string text;
     for (int i = 0; i < 3000; ++i) text += i % 7 == 0 ? "( comment\n" : i % 7 == 3 ? ") x\n" : "KEY text\n";
-    Load(text);
-    e.SetMaxUndo(10);
-    e.LineStartState(e.LineCount());
-    e.SetBlockBegin({3, 10});
-    e.SetBlockEnd({2, 2900});
-    e.CommandProcessor(ecDeleteChar);
-    e.LineStartState(e.LineCount());
-    ForgetScans();
-    e.Undo();
-    e.LineStartState(e.LineCount());
-    EXPECT_LE(h.linesScanned, 4) << "the lines put back are compared, not derived";
     TTestHighLighter reference;
-    EXPECT_EQ(EditorStates(e), ReferenceStates(reference, AllLines(e)));
+    // Lines in the middle, and everything (nothing stays below them to compare).
+    for (const auto& [from, to] : {std::pair{TPoint{3, 10}, TPoint{2, 2900}}, std::pair{TPoint{1, 1}, TPoint{1, 3001}}}) {
+        Load(text);
+        e.SetMaxUndo(10);
+        e.LineStartState(e.LineCount());
+        e.SetBlockBegin(from);
+        e.SetBlockEnd(to);
+        e.CommandProcessor(ecDeleteChar);
+        e.LineStartState(e.LineCount());
+        ForgetScans();
+        e.Undo();
+        e.LineStartState(e.LineCount());
+        EXPECT_LE(h.linesScanned, 4) << "the lines put back are compared, not derived";
+        EXPECT_EQ(EditorStates(e), ReferenceStates(reference, AllLines(e)));
+    }
     // The same after the text above them changed the way they start.
     e.Redo();
     e.SetCaretXY({1, 5});
