@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 
+#include "ProcessMemory.h"
 #include "RecordingReporter.h"
 #include "RplLibrary.h"
 #include "YesDialogs.h"
@@ -122,17 +123,6 @@ void BM_UndoSelectAllDelete(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoSelectAllDelete)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-    return -1;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // In a child, so that nothing measured before has grown the heap; with the
 // journal, in a journal folder of its own.

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "RecordingReporter.h"
 #include "RplLibrary.h"
 #include "editor/TmwCustomEdit.h"
@@ -300,15 +301,6 @@ void BM_UndoDeleteAllEmptyLines(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoDeleteAllEmptyLines)->Unit(benchmark::kMillisecond);
 
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-    return -1;
-}
-
 // Loads the document the way the program opens a file (the bytes read are handed
 // over), in a fresh process before anything else has grown the heap.
 void ReportMemory() {
@@ -334,7 +326,7 @@ void ReportUndoMemory() {
     const long loaded = StatusKb("VmRSS") - before;
     e->SelectAll();
     e->CommandProcessor(ecDeleteChar);
-    std::ofstream("/proc/self/clear_refs") << "5";
+    ResetPeak();
     e->Undo();
     const long peak = StatusKb("VmHWM") - before;
     std::printf("%d empty lines: loaded text %.1f MB, peak while undoing Select All + Delete %.1f MB (%.2f x, goal <= 2)\n",

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "RplLibrary.h"
 #include "app/DocumentFile.h"
 #include "editview/TmwEditView.h"
@@ -34,20 +35,6 @@ namespace {
 
 using namespace orbelin;
 using TClock = std::chrono::steady_clock;
-
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    long value = 0;
-    while (status >> name) {
-        if (name == std::string(key) + ":") {
-            status >> value;
-            return value;
-        }
-        std::getline(status, name);
-    }
-    return -1;
-}
 
 int Write(const std::string& dir) {
     const TWrappedWords text = MakeWrappedWords(20u << 20);

@@ -214,14 +214,18 @@ void TmwCustomEdit::EndStep() {
     recording_ = false;
     ForgetTakeBackRoom();
     if (openStep_.Edits.empty()) return;
+    undo_.Push(TakeOpenStep());
+    SetModified(true);
+}
+
+TUndoStep TmwCustomEdit::TakeOpenStep() noexcept {
     TUndoStep step = std::move(openStep_);
     openStep_ = TUndoStep{};
     step.CaretAfter = caret_;
     step.AnchorAfter = selAnchor_;
     step.EndAfter = selEnd_;
     redo_.Clear();
-    undo_.Push(std::move(step));
-    SetModified(true);
+    return step;
 }
 
 void TmwCustomEdit::AbandonStep() noexcept {
@@ -246,12 +250,7 @@ void TmwCustomEdit::AbandonStep() noexcept {
     // Taking back needs no memory, so this is not expected; should it happen
     // all the same, what could not be taken back stays done, as a step of its
     // own, so that the history still matches the text.
-    TUndoStep step = std::move(openStep_);
-    openStep_ = TUndoStep{};
-    step.CaretAfter = caret_;
-    step.AnchorAfter = selAnchor_;
-    step.EndAfter = selEnd_;
-    redo_.Clear();
+    TUndoStep step = TakeOpenStep();
     try {
         undo_.Reserve();
         undo_.Push(std::move(step));

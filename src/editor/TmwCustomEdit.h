@@ -405,6 +405,9 @@ private:
     // Takes back the edits of the open step, newest first; false when one of
     // them failed (the rest stay done). Allocates nothing.
     bool RollBackOpenStep() noexcept;
+    // The open step as done, with the caret and selection after it; the redo
+    // list goes (a new step was made).
+    TUndoStep TakeOpenStep() noexcept;
     // Room for taking back an edit from `from` to `to` whose replaced text,
     // as it would go back, has backBytes bytes outside its whole lines, and
     // for the edit itself, which puts inBytes in; withinLine when the edit

@@ -163,6 +163,13 @@ void SelectLines(TmwCustomEdit& e, int from, int to) {
     e.MoveCaret({4, to}, true);
 }
 
+// Lines 300 to 500 dragged up to line 100: many whole lines move out into the
+// step, then come back in as text.
+void MoveManyLinesUp(TmwCustomEdit& e) {
+    SelectLines(e, 300, 500);
+    e.DropSelection({1, 100}, false);
+}
+
 void ReplaceOverLineBreaks(TmwCustomEdit& e) {
     TmwCustomEdit::TEditGroup group(e);
     for (int y : {200, 150, 100, 50}) {
@@ -213,16 +220,10 @@ const TCommandCase kCommands[] = {
      [](TmwCustomEdit& e) { e.DropSelection({1, 100}, false); }},
     {"MoveMostLinesUpByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 3, kLines - 1); },
      [](TmwCustomEdit& e) { e.DropSelection({1, 2}, false); }},
-    {"UndoMovingManyLines",
-     [](TmwCustomEdit& e) {
-         SelectLines(e, 300, 500);
-         e.DropSelection({1, 100}, false);
-     },
-     [](TmwCustomEdit& e) { e.Undo(); }},
+    {"UndoMovingManyLines", MoveManyLinesUp, [](TmwCustomEdit& e) { e.Undo(); }},
     {"RedoMovingManyLines",
      [](TmwCustomEdit& e) {
-         SelectLines(e, 300, 500);
-         e.DropSelection({1, 100}, false);
+         MoveManyLinesUp(e);
          e.Undo();
      },
      [](TmwCustomEdit& e) { e.Redo(); }},
