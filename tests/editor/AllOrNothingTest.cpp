@@ -163,6 +163,16 @@ void SelectLines(TmwCustomEdit& e, int from, int to) {
     e.MoveCaret({4, to}, true);
 }
 
+// Four words replaced in one group, as Replace All does them: one undo step.
+void ReplaceWordsInOneGroup(TmwCustomEdit& e) {
+    TmwCustomEdit::TEditGroup group(e);
+    for (int y : {10, 50, 90, 130}) {
+        e.MoveCaret({3, y}, false);
+        e.MoveCaret({7, y}, true);
+        e.SetSelText("REPLACED");
+    }
+}
+
 // Lines 300 to 500 dragged up to line 100: many whole lines move out into the
 // step, then come back in as text.
 void MoveManyLinesUp(TmwCustomEdit& e) {
@@ -204,16 +214,7 @@ const TCommandCase kCommands[] = {
      [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockIndent); }},
     {"MoveTextByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 10, 12); },
      [](TmwCustomEdit& e) { e.DropSelection({1, 100}, false); }},
-    {"SeveralReplacementsInOneGroup", Nothing,
-     [](TmwCustomEdit& e) {
-         // As Replace All does them: one undo step.
-         TmwCustomEdit::TEditGroup group(e);
-         for (int y : {10, 50, 90, 130}) {
-             e.MoveCaret({3, y}, false);
-             e.MoveCaret({7, y}, true);
-             e.SetSelText("REPLACED");
-         }
-     }},
+    {"SeveralReplacementsInOneGroup", Nothing, ReplaceWordsInOneGroup},
     // Many whole lines move out into the step first, then come back in
     // elsewhere as text; the most of the lines, and fewer.
     {"MoveManyLinesUpByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 300, 500); },
@@ -278,16 +279,7 @@ const TCommandCase kCommands[] = {
          e.DropSelection({1, 100}, false);
      },
      [](TmwCustomEdit& e) { e.Undo(); }},
-    {"UndoSeveralReplacements",
-     [](TmwCustomEdit& e) {
-         TmwCustomEdit::TEditGroup group(e);
-         for (int y : {10, 50, 90, 130}) {
-             e.MoveCaret({3, y}, false);
-             e.MoveCaret({7, y}, true);
-             e.SetSelText("REPLACED");
-         }
-     },
-     [](TmwCustomEdit& e) { e.Undo(); }},
+    {"UndoSeveralReplacements", ReplaceWordsInOneGroup, [](TmwCustomEdit& e) { e.Undo(); }},
 };
 
 using TFailing = TFailingAllocations::TFailing;
