@@ -236,6 +236,7 @@ void TmwCustomEdit::BlockIndentCommand(bool indent) {
         y1 = b.y;
         y2 = (e.x == 1 && e.y > b.y) ? e.y - 1 : e.y;
     }
+    TWork work(y2 > y1 ? workProgress_ : nullptr, indent ? "Indenting..." : "Unindenting...");
     TEditGroup group(*this);
     TPoint anchor = selAnchor_;
     TPoint end = selEnd_;
@@ -244,6 +245,7 @@ void TmwCustomEdit::BlockIndentCommand(bool indent) {
         if (p.y == y && p.x > 1) p.x = std::max(1, p.x + by);
     };
     for (int y = y1; y <= y2; ++y) {
+        work.Step(static_cast<std::uint64_t>(y - y1), static_cast<std::uint64_t>(y2 - y1 + 1));
         const std::string_view line = Line(y);
         int by = 0;
         if (indent) {
