@@ -45,13 +45,14 @@ public:
     virtual void End() noexcept = 0;
 };
 
-// Tells progress how taking work back goes: left of total still to go.
-// Never throws (taking back must not fail half-way); without a progress, or
-// outside any work, it does nothing.
-inline void StepBack(TWorkProgress* progress, std::uint64_t left, std::uint64_t total) noexcept {
+// Tells progress how work goes where it cannot stop (in the middle of
+// changing the lines, or while taking work back): never throws, and a stop
+// asked for meanwhile is seen at the work's next TWork::Step. Without a
+// progress, or outside any work, it does nothing.
+inline void TellProgress(TWorkProgress* progress, std::uint64_t done, std::uint64_t total) noexcept {
     if (!progress) return;
     try {
-        progress->Step(left, total);
+        progress->Step(done, total);
     } catch (...) {
     }
 }

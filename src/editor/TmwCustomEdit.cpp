@@ -293,7 +293,7 @@ bool TmwCustomEdit::RollBackOpenStep() noexcept {
     stateBelowEdit_ = -1;
     try {
         while (!edits.empty()) {
-            if (edits.size() % kEditsPerStepBack == 0) StepBack(workProgress_, edits.size(), count);
+            if (edits.size() % kEditsPerStepBack == 0) TellProgress(workProgress_, edits.size(), count);
             TUndoEdit& edit = edits.back();
             Replace(edit.From, EndOfInsertion(edit.From, edit.Inserted), edit.Removed.Text, edit.Removed.Lines(),
                     edit.Removed.Tail(), nullptr, TReplaceMode::TakeBack);
@@ -354,7 +354,7 @@ void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) 
         const std::size_t replayed = applied;
         try {
             for (; applied > 0; --applied) {
-                if (applied % kEditsPerStepBack == 0) StepBack(workProgress_, applied, replayed);
+                if (applied % kEditsPerStepBack == 0) TellProgress(workProgress_, applied, replayed);
                 RevertEdit(nth(applied - 1), undo);
             }
         } catch (...) {
@@ -477,7 +477,9 @@ TPoint TmwCustomEdit::Anchor() const {
     return selAnchor_;
 }
 
-std::string TmwCustomEdit::SelText(std::size_t limit) const {
+std::string TmwCustomEdit::SelText(std::size_t limit) const { return SelText(limit, nullptr); }
+
+std::string TmwCustomEdit::SelText(std::size_t limit, TWork* work) const {
     if (!SelAvail()) return {};
     const TPoint b = BlockBegin();
     const TPoint e = BlockEnd();
@@ -490,9 +492,18 @@ std::string TmwCustomEdit::SelText(std::size_t limit) const {
         add(Line(b.y).substr(static_cast<std::size_t>(b.x - 1), static_cast<std::size_t>(e.x - b.x)));
         return out;
     }
+    // A large selection is measured first, so that it is copied once.
+    if (work) {
+        std::size_t size = 0;
+        for (int y = b.y; y <= e.y; ++y) size += Line(y).size() + 2;
+        out.reserve(std::min(size, limit));
+    }
     if (!add(Line(b.y).substr(static_cast<std::size_t>(b.x - 1)))) return out;
-    for (int y = b.y + 1; y < e.y; ++y)
+    const auto lines = static_cast<std::uint64_t>(e.y - b.y);
+    for (int y = b.y + 1; y < e.y; ++y) {
+        if (work) work->Step(static_cast<std::uint64_t>(y - b.y), lines);
         if (!add("\r\n") || !add(Line(y))) return out;
+    }
     if (add("\r\n")) add(Line(e.y).substr(0, static_cast<std::size_t>(e.x - 1)));
     return out;
 }

@@ -211,6 +211,8 @@ public:
     // be the whole of a large document, without copying it).
     std::string SelText() const { return SelText(std::string::npos); }
     std::string SelText(std::size_t limit) const;
+    // The same reporting to work as it goes (copying a large selection).
+    std::string SelText(std::size_t limit, TWork* work) const;
     // Replaces the selection (or inserts at the caret when nothing is selected)
     // with text, CR LF / CR / LF splitting lines. One undo step; the caret ends
     // after the inserted text and nothing is selected. Nothing when read-only.
@@ -250,7 +252,10 @@ public:
     // All) tell how far they have come; stopped by the user, such a command
     // is taken back whole and throws EWorkCancelled. Not owned; none by
     // default.
-    void SetWorkProgress(TWorkProgress* progress) { workProgress_ = progress; }
+    void SetWorkProgress(TWorkProgress* progress) {
+        workProgress_ = progress;
+        lines_.SetWorkProgress(progress);
+    }
     TWorkProgress* WorkProgress() const { return workProgress_; }
     // Whether a group of edits is under way. Long work lets events through
     // while it shows its progress; until its group ends the text may be half

@@ -418,12 +418,17 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
 void TmwCustomEdit::SetClipboard(TClipboard* clipboard) { clipboard_ = clipboard ? clipboard : &ownClipboard_; }
 
 void TmwCustomEdit::CopyToClipboard() {
-    if (SelAvail()) clipboard_->SetText(SelText());
+    if (!SelAvail()) return;
+    TWork work(workProgress_, "Copying...");
+    clipboard_->SetText(SelText(std::string::npos, &work));
 }
 
 void TmwCustomEdit::CutToClipboard() {
     if (readOnly_ || !SelAvail()) return;
-    clipboard_->SetText(SelText());
+    {
+        TWork work(workProgress_, "Copying...");
+        clipboard_->SetText(SelText(std::string::npos, &work));
+    }
     TEditGroup group(*this);
     DeleteSelection();
     EnsureCursorPosVisible();
@@ -431,11 +436,18 @@ void TmwCustomEdit::CutToClipboard() {
 
 void TmwCustomEdit::PasteFromClipboard() {
     if (readOnly_ || !clipboard_->HasText()) return;
+    // A large paste tells how its split into lines goes (the store reports
+    // it in bytes of the text); stopped, it is taken back when its group ends.
+    TWork work(workProgress_, "Pasting...");
+    TEditGroup group(*this);
     std::string text = clipboard_->Text();
     // Like a file, the text ends at a NUL.
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     if (text.empty()) return;
+    const std::uint64_t size = text.size();
+    work.Step(0, size);
     SetSelText(text);
+    work.Step(size, size);
 }
 // ---- Bookmarks ----------------------------------------------------------------
 

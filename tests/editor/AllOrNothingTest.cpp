@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
@@ -372,10 +373,9 @@ public:
         EXPECT_GT(depth_, 0) << "a step outside any work";
         EXPECT_LE(done, total);
         if (Stopped) {
-            // Taking back counts down what is left.
-            EXPECT_LE(done, lastBack_);
-            lastBack_ = done;
-            ++BackSteps;
+            // Work that cannot stop where it stands goes on to where it can;
+            // taking it back then counts down what is left.
+            Back.push_back(done);
             return false;
         }
         EXPECT_TRUE(Steps == 0 || done > lastDone_) << "steps go forward";
@@ -387,7 +387,7 @@ public:
 
     std::vector<std::string> Whats;
     int Steps = 0;
-    int BackSteps = 0;
+    std::vector<std::uint64_t> Back;  // what was told after the stop
     bool Stopped = false;
     bool Ended() const { return depth_ == 0; }
 
@@ -395,7 +395,6 @@ private:
     int stopAt_;
     int depth_ = 0;
     std::uint64_t lastDone_ = 0;
-    std::uint64_t lastBack_ = UINT64_MAX;
 };
 
 void SelectAll(TmwCustomEdit& e) { e.SelectAll(); }
@@ -418,6 +417,17 @@ const TCommandCase kLongCommands[] = {
      },
      [](TmwCustomEdit& e) { e.Redo(); }},
     {"UndoSeveralReplacementsOverLineBreaks", ReplaceOverLineBreaks, [](TmwCustomEdit& e) { e.Undo(); }},
+    // Stopped before the text goes in, or after: then it is taken back.
+    {"PasteOverManyLines", [](TmwCustomEdit& e) { SelectLines(e, 10, 120); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecPaste); }},
+    {"PasteManyLines",
+     [](TmwCustomEdit& e) {
+         std::string many;
+         for (int i = 0; i < 200000; ++i) many += "line ( " + std::to_string(i) + "\r\n";
+         e.Clipboard().SetText(many);
+         e.MoveCaret({3, 7}, false);
+     },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecPaste); }},
     {"UndoMovingMostLines",
      [](TmwCustomEdit& e) {
          SelectLines(e, 3, kLines - 1);
@@ -497,8 +507,56 @@ TEST(StoppedByTheUser, TakingBackManyEditsTellsHowFarItHasCome) {
     TStopAt stop(kLines / 2);
     d.e.SetWorkProgress(&stop);
     EXPECT_THROW(d.e.Undo(), EWorkCancelled);
-    EXPECT_GT(stop.BackSteps, 0);
+    EXPECT_GT(stop.Back.size(), 0u);
+    EXPECT_TRUE(std::is_sorted(stop.Back.rbegin(), stop.Back.rend())) << "counting down";
     EXPECT_EQ(stop.Whats, std::vector<std::string>{"Undoing..."});
+}
+
+// A large paste reports while its text is split into lines, where it cannot
+// stop: a stop asked for then takes the paste back once it is in.
+TEST(StoppedByTheUser, APasteOfManyLinesReportsWhileItIsSplit) {
+    TDocument d;
+    Prepare(d);
+    std::string many;
+    for (int i = 0; i < 300000; ++i) many += "w" + std::to_string(i) + "\r\n";
+    d.e.Clipboard().SetText(many);
+    TStopAt counting(0);
+    d.e.SetWorkProgress(&counting);
+    d.e.CommandProcessor(ecPaste);
+    EXPECT_GE(counting.Steps, 2 + 4) << "the split of 300,000 lines reports";
+    EXPECT_EQ(counting.Whats, std::vector<std::string>{"Pasting..."});
+    d.e.Undo();
+
+    const TState before = StateOf(d.e);
+    TStopAt stop(3);  // in the middle of the split
+    d.e.SetWorkProgress(&stop);
+    EXPECT_THROW(d.e.CommandProcessor(ecPaste), EWorkCancelled);
+    EXPECT_EQ(StateOf(d.e), before);
+    EXPECT_TRUE(d.told.Text() == TReplayedText::Joined(d.e));
+}
+
+// Copying a large selection reports and can be stopped; the clipboard then
+// keeps what it held.
+TEST(StoppedByTheUser, CopyingManyLinesCanBeStopped) {
+    TDocument d;
+    Prepare(d);
+    const std::string held = d.e.Clipboard().Text();
+    d.e.SelectAll();
+    TStopAt counting(0);
+    d.e.SetWorkProgress(&counting);
+    d.e.CopyToClipboard();
+    EXPECT_GT(counting.Steps, 100);
+    EXPECT_EQ(counting.Whats, std::vector<std::string>{"Copying..."});
+    EXPECT_EQ(d.e.Clipboard().Text(), d.e.SaveToBytes().substr(0, d.e.SaveToBytes().size() - 2));
+    d.e.Clipboard().SetText(held);
+    for (auto cut : {false, true}) {
+        TStopAt stop(50);
+        d.e.SetWorkProgress(&stop);
+        const TState before = StateOf(d.e);
+        EXPECT_THROW(cut ? d.e.CutToClipboard() : d.e.CopyToClipboard(), EWorkCancelled);
+        EXPECT_EQ(d.e.Clipboard().Text(), held);
+        EXPECT_EQ(StateOf(d.e), before);
+    }
 }
 
 // In a child process: 0 when everything held and nothing failed, 1 when a
