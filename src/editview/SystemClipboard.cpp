@@ -10,7 +10,7 @@ std::string ToLatin1(const QString& text) {
     // By code point, so that a character outside the basic plane (a pair of
     // surrogates) is one "?", too; read where the text stands, so that a
     // large text costs no second copy of itself on the way.
-    const char16_t* units = text.utf16();
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
     const auto size = static_cast<std::size_t>(text.size());
     std::string bytes(size, '\0');
     std::size_t n = 0;
