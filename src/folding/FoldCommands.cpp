@@ -50,7 +50,10 @@ bool TFoldCommands::Unfold() {
 }
 
 int TFoldCommands::FoldAllDefinitions() {
-    const std::vector<TFoldBlock> blocks = FindFoldBlocks(source_, 1, editor_.LineCount(), 0);
+    const std::vector<TFoldBlock> blocks = [&] {
+        const TEditorTokenSource::TWorking working(source_, "Finding the blocks to fold...");
+        return FindFoldBlocks(source_, 1, editor_.LineCount(), 0);
+    }();
     std::vector<TFold> folds;
     folds.reserve(blocks.size());
     for (const TFoldBlock& b : blocks) folds.push_back(FoldOf(b));

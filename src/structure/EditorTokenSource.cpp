@@ -8,7 +8,7 @@ std::string_view TEditorTokenSource::Line(int n) { return editor_.Line(n); }
 
 bool TEditorTokenSource::Walk(int first, int last, TTokenVisitor& visitor) {
     if (dynamic_cast<TktRPLsyn*>(editor_.HighLighter()) == nullptr) return true;
-    TSourceTokenFilter filter(visitor);
+    TSourceTokenFilter filter(visitor, work_, first, last);
     return editor_.WalkTokensInPassing(first, last, filter);
 }
 

@@ -27,8 +27,28 @@ public:
     std::string_view Line(int n) override;
     bool Walk(int first, int last, TTokenVisitor& visitor) override;
 
+    // A command that walks the whole document (a check, the definitions)
+    // as one piece of long work, named what, while this lives: the walks
+    // tell it how far they have come, a line at a time, and stop with
+    // EWorkCancelled when the user asks.
+    class TWorking {
+    public:
+        TWorking(TEditorTokenSource& source, const std::string& what)
+            : source_(source), work_(source.editor_.WorkProgress(), what) {
+            source_.work_ = &work_;
+        }
+        ~TWorking() { source_.work_ = nullptr; }
+        TWorking(const TWorking&) = delete;
+        TWorking& operator=(const TWorking&) = delete;
+
+    private:
+        TEditorTokenSource& source_;
+        TWork work_;
+    };
+
 private:
     TmwCustomEdit& editor_;
+    TWork* work_ = nullptr;
 };
 
 // Lines held in memory (no line breaks inside them), starting in base range

@@ -11,7 +11,10 @@ TStructureCommands::TStructureCommands(TmwCustomEdit& editor, TMessageSink& mess
     : editor_(editor), messages_(messages), source_(editor) {}
 
 void TStructureCommands::CheckStructure() {
-    const TStructureReport report = orbelin::CheckStructure(source_);
+    const TStructureReport report = [&] {
+        const TEditorTokenSource::TWorking working(source_, "Checking the structure...");
+        return orbelin::CheckStructure(source_);
+    }();
     if (report.Problem) {
         const TDelimiterPlace& at = report.Problem->At;
         TmwCustomEdit::TEditGroup group(editor_);
@@ -22,7 +25,10 @@ void TStructureCommands::CheckStructure() {
     messages_.ShowMessage(report.Message());
 }
 
-std::vector<TDefinition> TStructureCommands::Definitions() { return ListDefinitions(source_); }
+std::vector<TDefinition> TStructureCommands::Definitions() {
+    const TEditorTokenSource::TWorking working(source_, "Finding the definitions...");
+    return ListDefinitions(source_);
+}
 
 void TStructureCommands::ShowDefinition(const TDefinition& definition) {
     TmwCustomEdit::TEditGroup group(editor_);

@@ -10,8 +10,11 @@
 // plain lines (TLinesTokenSource) and the program feeds it the editor's lines
 // (TEditorTokenSource).
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
+#include "common/WorkProgress.h"
 #include "highlighter/TktRPLsyn.h"
 
 namespace orbelin {
@@ -54,7 +57,13 @@ public:
 class TSourceTokenFilter final : public TLinesTokenSink {
 public:
     explicit TSourceTokenFilter(TTokenVisitor& visitor) : visitor_(visitor) {}
+    // The same telling work about each line of first .. last it begins.
+    TSourceTokenFilter(TTokenVisitor& visitor, TWork* work, int first, int last)
+        : visitor_(visitor), work_(work), first_(first), last_(last) {}
     void Line(int n, std::string_view text) override {
+        if (work_)
+            work_->Step(static_cast<std::uint64_t>(std::max(n - first_, 0)),
+                        static_cast<std::uint64_t>(std::max(last_ - first_ + 1, 1)));
         token_.Line = n;
         text_ = text;
     }
@@ -67,6 +76,9 @@ private:
     void Take(const TScannedToken& token);
 
     TTokenVisitor& visitor_;
+    TWork* work_ = nullptr;
+    int first_ = 1;
+    int last_ = 0;
     TSourceToken token_;
     std::string_view text_;
     bool going_ = true;

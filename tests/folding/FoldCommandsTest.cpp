@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "common/WorkProgress.h"
 #include "editor/TmwCustomEdit.h"
 #include "folding/FoldCommands.h"
 #include "highlighter/TktRPLsyn.h"
@@ -64,6 +65,26 @@ TEST_F(FoldingTest, FoldAllDefinitionsFoldsEveryTopLevelBlock) {
     commands.UnfoldAll();
     EXPECT_TRUE(Folds().empty());
     EXPECT_EQ(editor.VisibleLineCount(), 20);
+}
+
+// Folding every definition of a document walks all of it as one piece of
+// long work; stopped, it folds nothing.
+TEST_F(FoldingTest, FoldAllDefinitionsCanBeStopped) {
+    class TStopAtFirstStep : public TWorkProgress {
+    public:
+        void Begin(const std::string& what) override {
+            if (!what.empty()) What = what;
+        }
+        bool Step(std::uint64_t, std::uint64_t) override { return false; }
+        void End() noexcept override {}
+        std::string What;
+    } stop;
+    editor.SetWorkProgress(&stop);
+    EXPECT_THROW(commands.FoldAllDefinitions(), EWorkCancelled);
+    EXPECT_EQ(stop.What, "Finding the blocks to fold...");
+    EXPECT_TRUE(Folds().empty());
+    editor.SetWorkProgress(nullptr);
+    EXPECT_EQ(commands.FoldAllDefinitions(), 3);
 }
 
 TEST_F(FoldingTest, FoldAndUnfoldAtTheCaret) {

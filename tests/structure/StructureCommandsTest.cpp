@@ -2,6 +2,7 @@
 // and every edit.
 #include <gtest/gtest.h>
 
+#include "common/WorkProgress.h"
 #include "editor/TmwCustomEdit.h"
 #include "structure/DelimiterMarks.h"
 #include "structure/StructureCommands.h"
@@ -41,6 +42,49 @@ TEST_F(StructureCommandsTest, CheckOfABalancedSourceGivesTheCountsAndKeepsTheCar
               std::vector<std::string>{"The structure is balanced: 1 secondaries, 1 lists, 1 code blocks."});
     EXPECT_EQ(editor.CaretXY(), (TPoint{2, 2}));
     EXPECT_FALSE(editor.SelAvail());
+}
+
+// Says stop at its stopAt-th step (never with 0); counts the steps.
+class TStopAtStep : public TWorkProgress {
+public:
+    explicit TStopAtStep(int stopAt) : stopAt_(stopAt) {}
+    void Begin(const std::string& what) override {
+        if (!what.empty()) Whats.push_back(what);
+    }
+    bool Step(std::uint64_t, std::uint64_t) override { return ++Steps != stopAt_; }
+    void End() noexcept override {}
+    std::vector<std::string> Whats;
+    int Steps = 0;
+
+private:
+    int stopAt_;
+};
+
+// A check of a long document reports line by line and can be stopped: then
+// nothing is said and the caret stays.
+TEST_F(StructureCommandsTest, ALongCheckReportsAndCanBeStopped) {
+    std::string text = "::\r\n";
+    for (int i = 0; i < 50000; ++i) text += "  DUP { ONE }\r\n";
+    Load(text);  // the secondary is never closed: the check reads to the end
+    TStopAtStep counting(0);
+    editor.SetWorkProgress(&counting);
+    commands.CheckStructure();
+    EXPECT_EQ(counting.Whats, std::vector<std::string>{"Checking the structure..."});
+    EXPECT_GT(counting.Steps, 1000);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    messages.messages.clear();
+
+    editor.MoveCaret({3, 7}, false);
+    TStopAtStep stop(counting.Steps / 2);
+    editor.SetWorkProgress(&stop);
+    EXPECT_THROW(commands.CheckStructure(), EWorkCancelled);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(editor.CaretXY(), (TPoint{3, 7}));
+    EXPECT_FALSE(editor.SelAvail());
+    // The next walk starts afresh.
+    editor.SetWorkProgress(nullptr);
+    commands.CheckStructure();
+    EXPECT_EQ(messages.messages, std::vector<std::string>{"Line 1: '::' is never closed."});
 }
 
 TEST_F(StructureCommandsTest, GoToDefinitionShowsItsLineWithTheLineBefore) {
