@@ -6,10 +6,14 @@
 //   loop that also builds the replaced lines).
 // - ReplaceAll of 20,000 occurrences on one line against the same 20,000
 //   occurrences one per line (goal: within 2 times).
+// - FindNext and ReplaceAll telling a work progress how far they have come,
+//   as they do in the program (each report reads the clock, as the program's
+//   box does), against the same without one (goal: within 1.05 times).
 // The ratios are printed after the benchmarks' own table.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,6 +21,7 @@
 
 #include "RplLibrary.h"
 #include "common/MessageSink.h"
+#include "common/WorkProgress.h"
 #include "editor/TmwCustomEdit.h"
 #include "highlighter/TktRPLsyn.h"
 #include "search/TextSearchEngine.h"
@@ -94,6 +99,34 @@ void FindNext(benchmark::State& state, TOptions options) {
 void BM_FindNext(benchmark::State& state) { FindNext(state, {opCaseSensitive, opWholeWords}); }
 void BM_FindNextIgnoringCase(benchmark::State& state) { FindNext(state, {opWholeWords}); }
 
+// What the program's progress box costs work that runs under a second: a
+// clock reading each report.
+class TClockReadingProgress : public TWorkProgress {
+public:
+    void Begin(const std::string&) override { ++depth_; }
+    bool Step(std::uint64_t, std::uint64_t) override {
+        benchmark::DoNotOptimize(std::chrono::steady_clock::now());
+        return true;
+    }
+    void End() noexcept override { --depth_; }
+
+private:
+    int depth_ = 0;
+};
+
+// Runs body with the editor telling a progress, as in the program.
+template <class TBody>
+void Reporting(TBody body) {
+    TClockReadingProgress progress;
+    Document().editor.SetWorkProgress(&progress);
+    body();
+    Document().editor.SetWorkProgress(nullptr);
+}
+
+void BM_FindNextReporting(benchmark::State& state) {
+    Reporting([&] { FindNext(state, {opCaseSensitive, opWholeWords}); });
+}
+
 // Replaces the word in place and back again on alternate iterations, so every
 // iteration does the same amount of work on the same document.
 void BM_ReplaceLoop(benchmark::State& state) {
@@ -145,6 +178,10 @@ void BM_ReplaceAll(benchmark::State& state) {
         state.SkipWithError("ReplaceAll left the document wrong");
 }
 
+void BM_ReplaceAllReporting(benchmark::State& state) {
+    Reporting([&] { BM_ReplaceAll(state); });
+}
+
 // The same 20,000 occurrences of a word, on one line or one per line; each
 // iteration replaces them by another word and the next one back again.
 constexpr int kMatches = 20'000;
@@ -191,6 +228,8 @@ BENCHMARK(BM_FindNextIgnoringCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAllOnePerLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNextReporting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllReporting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAllOneLine)->Unit(benchmark::kMillisecond);
 
 // Prints each engine benchmark as a ratio to its loop from the same run.
@@ -208,6 +247,8 @@ public:
         Ratio("BM_FindNextIgnoringCase", "BM_FindLoop", 3);
         Ratio("BM_ReplaceAll", "BM_ReplaceLoop", 10);
         Ratio("BM_ReplaceAllOneLine", "BM_ReplaceAllOnePerLine", 2);
+        Ratio("BM_FindNextReporting", "BM_FindNext", 1.05);
+        Ratio("BM_ReplaceAllReporting", "BM_ReplaceAll", 1.05);
     }
 
 private:
@@ -218,7 +259,7 @@ private:
         const TTimes e = times_[engine], l = times_[loop];
         if (l.cpu <= 0 || l.real <= 0) return;
         const double ratio = e.cpu / l.cpu;
-        std::printf("%-24s %6.2f x %-15s CPU time (wall time %.2f x), goal within %.0f x: %s\n",
+        std::printf("%-24s %6.2f x %-15s CPU time (wall time %.2f x), goal within %g x: %s\n",
                     engine.c_str(), ratio, loop.c_str(), e.real / l.real, goal,
                     ratio <= goal ? "met" : "MISSED");
     }
