@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "ScriptedDialogs.h"
@@ -368,6 +369,32 @@ TEST_F(RecoveryTest, AnUnmodifiedDocumentReloadsKeepingTheCaretLine) {
     Put(Path("a.s"), "1\r\n2\r\nthree\r\n4\r\n5\r\n");
     run->doc.CheckDisk();
     EXPECT_EQ(run->dialogs.asks.size(), 1u);
+}
+
+// Long work in the editor lets events through while its edits are half done:
+// a change on disk seen then is asked about (and reloaded) only once the
+// work is over, never in the middle of it.
+TEST_F(RecoveryTest, AnOutsideChangeSeenDuringLongWorkIsAskedAboutAfterIt) {
+    Put(Path("a.s"), "1\r\n2\r\n3\r\n");
+    auto run = Start();
+    run->doc.OpenFile(Path("a.s"));
+    Put(Path("a.s"), "one\r\n");
+    run->dialogs.answers = {TAnswer::Yes};
+    {
+        TmwCustomEdit::TEditGroup group(run->editor);
+        run->editor.MoveCaret({1, 2}, false);
+        run->editor.SetSelText("x");
+        run->doc.CheckDisk();  // as the watcher or an activation would, between the edits
+        EXPECT_TRUE(run->dialogs.asks.empty());
+        QTest::qWait(250);  // it looks again meanwhile, and waits on
+        EXPECT_TRUE(run->dialogs.asks.empty());
+        run->editor.SetSelText("y");
+    }
+    EXPECT_EQ(run->Text(), "1\r\nxy2\r\n3\r\n");
+    QTest::qWait(250);
+    ASSERT_EQ(run->dialogs.asks.size(), 1u);
+    EXPECT_EQ(run->dialogs.asks[0].text, TDocument::ChangedModifiedText(Path("a.s")));
+    EXPECT_EQ(run->Text(), "one\r\n");
 }
 
 TEST_F(RecoveryTest, ADeletedFileIsToldAboutAndSaveWritesItAgain) {
