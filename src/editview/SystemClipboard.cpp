@@ -3,8 +3,53 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringList>
 
 namespace orbelin {
+
+namespace {
+
+// The editor's own text on the clipboard: the 8-bit bytes as they are, turned
+// into the form a reader asks for only when it asks, so that copying a large
+// text costs no conversion (a UTF-16 copy twice its size) and pasting it back
+// into the editor none either.
+class TLatin1Text final : public QMimeData {
+public:
+    explicit TLatin1Text(std::string_view bytes) : bytes_(bytes) {}
+    const std::string& Bytes() const { return bytes_; }
+
+    QStringList formats() const override { return {PlainText(), Utf8Text()}; }
+    bool hasFormat(const QString& mimeType) const override {
+        return mimeType == PlainText() || mimeType == Utf8Text();
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (!hasFormat(mimeType)) return {};
+        if (type.id() == QMetaType::QString)
+            return QString::fromLatin1(bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+        // Bytes go out as UTF-8, the desktop's text encoding.
+        QByteArray utf8;
+        utf8.reserve(static_cast<qsizetype>(bytes_.size()));
+        for (const char c : bytes_) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x80) {
+                utf8.append(c);
+            } else {
+                utf8.append(static_cast<char>(0xC0 | (u >> 6)));
+                utf8.append(static_cast<char>(0x80 | (u & 0x3F)));
+            }
+        }
+        return utf8;
+    }
+
+private:
+    static QString PlainText() { return QStringLiteral("text/plain"); }
+    static QString Utf8Text() { return QStringLiteral("text/plain;charset=utf-8"); }
+    std::string bytes_;
+};
+
+}  // namespace
 
 std::string ToLatin1(const QString& text) {
     // By code point, so that a character outside the basic plane (a pair of
@@ -29,11 +74,14 @@ bool TSystemClipboard::HasText() const {
 }
 
 std::string TSystemClipboard::Text() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    // The editor's own copy comes back as it went.
+    if (const auto* own = dynamic_cast<const TLatin1Text*>(data)) return own->Bytes();
     return ToLatin1(QGuiApplication::clipboard()->text());
 }
 
 void TSystemClipboard::SetText(std::string_view text) {
-    QGuiApplication::clipboard()->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    QGuiApplication::clipboard()->setMimeData(new TLatin1Text(text));
 }
 
 }  // namespace orbelin

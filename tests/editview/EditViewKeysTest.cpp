@@ -2,6 +2,7 @@
 // methods and the clipboard.
 #include <QAction>
 #include <QClipboard>
+#include <QMimeData>
 #include <QInputMethodEvent>
 #include <QMainWindow>
 #include <QTest>
@@ -274,6 +275,17 @@ TEST_F(EditViewKeys, TheClipboardCarriesLatin1AndPastesOtherCharactersAsQuestion
     view.Editor().SetBlockEnd({4, 1});
     SendKey(&view, Qt::Key_C, kCtrl);
     EXPECT_EQ(clipboard->text(), QString::fromUtf8("x\xC3\xA9y"));
+    // Other programs read it as UTF-8 text; pasted back, it is the same bytes.
+    ASSERT_TRUE(clipboard->mimeData()->hasText());
+    EXPECT_EQ(clipboard->mimeData()->data("text/plain;charset=utf-8"), QByteArray("x\xC3\xA9y"));
+    EXPECT_EQ(clipboard->mimeData()->data("text/plain"), QByteArray("x\xC3\xA9y"));
+    Load("\x80\xFF\r\n");
+    view.Editor().SelectAll();
+    SendKey(&view, Qt::Key_C, kCtrl);
+    Load("\r\n");
+    SendKey(&view, Qt::Key_V, kCtrl);
+    SendKey(&view, Qt::Key_V, kCtrl);
+    EXPECT_EQ(Text(), "\x80\xFF\x80\xFF\r\n");
 }
 
 TEST_F(EditViewKeys, InsertSwitchesTheCaretBetweenBarAndBlock) {
