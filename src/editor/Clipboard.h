@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/WorkProgress.h"
+
 namespace orbelin {
 
 class TClipboard {
@@ -12,7 +14,15 @@ public:
     virtual ~TClipboard() = default;
     virtual bool HasText() const = 0;
     virtual std::string Text() const = 0;
+    // The same telling work how a large text's copy goes.
+    virtual std::string Text(TWork& work) const {
+        (void)work;
+        return Text();
+    }
     virtual void SetText(std::string_view text) = 0;
+    // The same taking the text over where it can, so that a large one is
+    // not copied once more.
+    virtual void TakeText(std::string&& text) { SetText(text); }
 };
 
 class TMemoryClipboard : public TClipboard {

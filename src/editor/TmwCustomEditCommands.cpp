@@ -420,14 +420,14 @@ void TmwCustomEdit::SetClipboard(TClipboard* clipboard) { clipboard_ = clipboard
 void TmwCustomEdit::CopyToClipboard() {
     if (!SelAvail()) return;
     TWork work(workProgress_, "Copying...");
-    clipboard_->SetText(SelText(std::string::npos, &work));
+    clipboard_->TakeText(SelText(std::string::npos, &work));
 }
 
 void TmwCustomEdit::CutToClipboard() {
     if (readOnly_ || !SelAvail()) return;
     {
         TWork work(workProgress_, "Copying...");
-        clipboard_->SetText(SelText(std::string::npos, &work));
+        clipboard_->TakeText(SelText(std::string::npos, &work));
     }
     TEditGroup group(*this);
     DeleteSelection();
@@ -440,7 +440,7 @@ void TmwCustomEdit::PasteFromClipboard() {
     // it in bytes of the text); stopped, it is taken back when its group ends.
     TWork work(workProgress_, "Pasting...");
     TEditGroup group(*this);
-    std::string text = clipboard_->Text();
+    std::string text = clipboard_->Text(work);
     // Like a file, the text ends at a NUL.
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     if (text.empty()) return;

@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QStringList>
 
+#include <memory>
+
 namespace orbelin {
 
 namespace {
@@ -15,8 +17,10 @@ namespace {
 // into the editor none either.
 class TLatin1Text final : public QMimeData {
 public:
-    explicit TLatin1Text(std::string_view bytes) : bytes_(bytes) {}
-    const std::string& Bytes() const { return bytes_; }
+    explicit TLatin1Text(std::string&& bytes) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
+    // Shared, so that a paste reading them while events come in keeps them
+    // even when another program takes the clipboard meanwhile.
+    std::shared_ptr<const std::string> Bytes() const { return bytes_; }
 
     QStringList formats() const override { return {PlainText(), Utf8Text()}; }
     bool hasFormat(const QString& mimeType) const override {
@@ -26,12 +30,13 @@ public:
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
         if (!hasFormat(mimeType)) return {};
+        const std::string& bytes = *bytes_;
         if (type.id() == QMetaType::QString)
-            return QString::fromLatin1(bytes_.data(), static_cast<qsizetype>(bytes_.size()));
+            return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
         // Bytes go out as UTF-8, the desktop's text encoding.
         QByteArray utf8;
-        utf8.reserve(static_cast<qsizetype>(bytes_.size()));
-        for (const char c : bytes_) {
+        utf8.reserve(static_cast<qsizetype>(bytes.size()));
+        for (const char c : bytes) {
             const auto u = static_cast<unsigned char>(c);
             if (u < 0x80) {
                 utf8.append(c);
@@ -46,7 +51,7 @@ protected:
 private:
     static QString PlainText() { return QStringLiteral("text/plain"); }
     static QString Utf8Text() { return QStringLiteral("text/plain;charset=utf-8"); }
-    std::string bytes_;
+    std::shared_ptr<const std::string> bytes_;
 };
 
 }  // namespace
@@ -76,12 +81,30 @@ bool TSystemClipboard::HasText() const {
 std::string TSystemClipboard::Text() const {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     // The editor's own copy comes back as it went.
-    if (const auto* own = dynamic_cast<const TLatin1Text*>(data)) return own->Bytes();
+    if (const auto* own = dynamic_cast<const TLatin1Text*>(data)) return *own->Bytes();
     return ToLatin1(QGuiApplication::clipboard()->text());
 }
 
+std::string TSystemClipboard::Text(TWork& work) const {
+    const auto* own = dynamic_cast<const TLatin1Text*>(QGuiApplication::clipboard()->mimeData());
+    if (!own) return Text();
+    // A piece at a time, telling work between them.
+    const std::shared_ptr<const std::string> bytes = own->Bytes();
+    constexpr std::size_t kPiece = 16u << 20;
+    std::string text(bytes->size(), '\0');
+    for (std::size_t at = 0; at < bytes->size(); at += kPiece) {
+        work.Step(at, bytes->size());
+        bytes->copy(text.data() + at, kPiece, at);
+    }
+    return text;
+}
+
 void TSystemClipboard::SetText(std::string_view text) {
-    QGuiApplication::clipboard()->setMimeData(new TLatin1Text(text));
+    QGuiApplication::clipboard()->setMimeData(new TLatin1Text(std::string(text)));
+}
+
+void TSystemClipboard::TakeText(std::string&& text) {
+    QGuiApplication::clipboard()->setMimeData(new TLatin1Text(std::move(text)));
 }
 
 }  // namespace orbelin

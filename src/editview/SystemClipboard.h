@@ -20,7 +20,9 @@ class TSystemClipboard : public TClipboard {
 public:
     bool HasText() const override;
     std::string Text() const override;
+    std::string Text(TWork& work) const override;
     void SetText(std::string_view text) override;
+    void TakeText(std::string&& text) override;
 };
 
 }  // namespace orbelin

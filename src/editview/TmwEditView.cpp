@@ -775,8 +775,13 @@ void TmwEditView::timerEvent(QTimerEvent* e) {
         }
         return;
     }
-    // Nothing moves while long work has the text half changed.
-    if (editor_.Editing() && e->timerId() != blinkTimer_.timerId()) return;
+    // Nothing moves while long work has the text half changed; the states
+    // are derived on once it is done (looked at again a little later, not at
+    // every event the work lets through).
+    if (editor_.Editing() && e->timerId() != blinkTimer_.timerId()) {
+        if (e->timerId() == statesTimer_.timerId()) statesTimer_.start(kRepaintAfterEditingMs, this);
+        return;
+    }
     if (e->timerId() == blinkTimer_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
