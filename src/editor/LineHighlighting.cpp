@@ -62,9 +62,7 @@ void TLineHighlighting::LinesReplaced(int first, int oldCount, int newCount) {
 int TLineHighlighting::ScanLine(int index) {
     highlighter_->RestoreState(lines_.State(index));
     // Scanned where it is stored: a long line costs no copy.
-    highlighter_->StartLineView(lines_.Text(index), index);
-    while (!highlighter_->AtLineEnd()) highlighter_->Advance();
-    return highlighter_->LineState();
+    return highlighter_->ScanLineState(lines_.Text(index), index);
 }
 
 int TLineHighlighting::LineStartState(int n) {
