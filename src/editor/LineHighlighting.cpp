@@ -80,6 +80,13 @@ bool TLineHighlighting::DeriveAhead(int lines) {
     return states_.FirstUnknown() < count;
 }
 
+bool TLineHighlighting::DeriveUpTo(int n, int lines) {
+    if (!highlighter_) return true;
+    const int index = std::clamp(n, 1, lines_.Count()) - 1;
+    for (int i = 0; i < lines && !states_.Known(index); ++i) states_.Derive(ScanLine(states_.FirstUnknown() - 1));
+    return states_.Known(index);
+}
+
 void TLineHighlighting::ScanTokens(TLineTokenCache::TEntry& entry, int index, int startState, int from, int to) {
     // Tokens are kept for the columns asked and a margin on either side; of a
     // line of ordinary length that is every token.
