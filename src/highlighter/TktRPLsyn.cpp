@@ -140,24 +140,38 @@ int TktRPLsyn::ScanLineState(std::string_view text, int lineIndex) {
     // The steps of Advance, token by token, without kinds or keyword lists:
     // only what moves the range (mode words, comments) and what hides it
     // (strings, a "%" comment in assembler, a "*" comment line) is looked at.
-    const void* nul = std::memchr(text.data(), '\0', text.size());
-    line_ = nul ? text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data())) : text;
-    lineIndex_ = lineIndex;
-    const char* p = line_.data();
-    const std::size_t length = line_.size();
+    // A NUL ends the line, as StartLineView cuts it there; it is looked for
+    // only in the bytes the walk passes over unseen (strings, comments and
+    // what a comment takes to the end), since a word or a run of blanks stops
+    // at it anyway.
+    const char* p = text.data();
+    std::size_t length = text.size();
+    // Ends the line at the first NUL in [from, to), if any; true then.
+    auto cutAt = [&](std::size_t from, std::size_t to) {
+        const void* nul = std::memchr(p + from, '\0', to - from);
+        if (nul == nullptr) return false;
+        length = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
+        return true;
+    };
     TRangeState range = curRange_;
     TRangeState outer = outerRange_;
     std::size_t pos = 0;
     // Nothing leaves the string range.
+    if (range == rsString) cutAt(0, length);
     while (range != rsString && pos < length) {
         if (range == rsComRpl) {
-            const std::size_t close = line_.find(')', pos);
-            if (close == std::string_view::npos) break;
+            const void* found = std::memchr(p + pos, ')', length - pos);
+            const std::size_t close = found ? static_cast<std::size_t>(static_cast<const char*>(found) - p) : length;
+            if (cutAt(pos, close) || found == nullptr) break;
             pos = close + 1;
             range = outer;
             continue;
         }
         const auto c = static_cast<unsigned char>(p[pos]);
+        if (c == '\0') {
+            length = pos;
+            break;
+        }
         if (IsBlank(c)) {
             do ++pos;
             while (pos < length && IsBlank(static_cast<unsigned char>(p[pos])));
@@ -165,24 +179,45 @@ int TktRPLsyn::ScanLineState(std::string_view text, int lineIndex) {
         }
         switch (c) {
             case '(':
-                if (pos + 1 == length || IsBlank(static_cast<unsigned char>(p[pos + 1]))) {
+                if (pos + 1 == length || p[pos + 1] == '\0' || IsBlank(static_cast<unsigned char>(p[pos + 1]))) {
                     outer = range;
                     range = rsComRpl;
                     ++pos;
                     continue;
                 }
                 break;  // a word
-            case '%': pos = range == rsASM ? length : pos + 1; continue;
-            case '*': pos = range == rsRPL && pos == 0 ? length : pos + 1; continue;
-            case '"': pos = StringEnd(p, length, pos); continue;
+            case '%':
+                if (range != rsASM) {
+                    ++pos;
+                    continue;
+                }
+                cutAt(pos, length);
+                pos = length;
+                continue;
+            case '*':
+                if (range != rsRPL || pos != 0) {
+                    ++pos;
+                    continue;
+                }
+                cutAt(pos, length);
+                pos = length;
+                continue;
+            case '"': {
+                const std::size_t end = StringEnd(p, length, pos);
+                if (cutAt(pos, end)) continue;  // the string runs to the NUL: the line ends there
+                pos = end;
+                continue;
+            }
             default: break;
         }
-        // Every byte above a blank is a word byte.
+        // Every byte above a blank is a word byte; a NUL ends the word.
         const std::size_t start = pos;
         do ++pos;
         while (pos < length && IsWordByte(p[pos]));
         range = RangeAfterWord(range, p + start, pos - start);
     }
+    line_ = text.substr(0, length);
+    lineIndex_ = lineIndex;
     curRange_ = range;
     outerRange_ = outer;
     tokStart_ = scanPos_ = length;
