@@ -80,10 +80,14 @@ bool TLineHighlighting::DeriveAhead(int lines) {
     return states_.FirstUnknown() < count;
 }
 
-bool TLineHighlighting::DeriveUpTo(int n, int lines) {
+bool TLineHighlighting::DeriveUpTo(int n, std::size_t bytes) {
     if (!highlighter_) return true;
     const int index = std::clamp(n, 1, lines_.Count()) - 1;
-    for (int i = 0; i < lines && !states_.Known(index); ++i) states_.Derive(ScanLine(states_.FirstUnknown() - 1));
+    for (std::size_t scanned = 0; scanned < bytes && !states_.Known(index);) {
+        const int line = states_.FirstUnknown() - 1;
+        scanned += lines_.Text(line).size() + 1;
+        states_.Derive(ScanLine(line));
+    }
     return states_.Known(index);
 }
 

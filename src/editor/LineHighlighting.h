@@ -82,9 +82,10 @@ public:
     // ones (what an idle moment does ahead of need, so that a later jump far
     // down finds them known); false once every line's state is known.
     bool DeriveAhead(int lines);
-    // Derives start states until line n's (1-based, clamped) is known, scanning
-    // at most `lines` lines; true when it is known.
-    bool DeriveUpTo(int n, int lines);
+    // Derives start states until line n's (1-based, clamped) is known, or
+    // until lines of `bytes` bytes in all were scanned for them; true when it is
+    // known.
+    bool DeriveUpTo(int n, std::size_t bytes);
     // How many lines from the top have known start states (every line without
     // a highlighter): a walk of those derives nothing first.
     int KnownLines() const { return highlighter_ ? states_.FirstUnknown() : lines_.Count(); }

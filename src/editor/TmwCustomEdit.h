@@ -310,7 +310,7 @@ public:
     // See TLineHighlighting::DeriveAhead.
     bool DeriveLineStatesAhead(int lines) { return highlighting_.DeriveAhead(lines); }
     // See TLineHighlighting::DeriveUpTo.
-    bool DeriveLineStatesUpTo(int n, int lines) { return highlighting_.DeriveUpTo(n, lines); }
+    bool DeriveLineStatesUpTo(int n, std::size_t bytes) { return highlighting_.DeriveUpTo(n, bytes); }
     // Lines 1 .. LineStatesKnown() have known start states: walking their
     // tokens derives none (see TLineHighlighting::KnownLines).
     int LineStatesKnown() const { return highlighting_.KnownLines(); }

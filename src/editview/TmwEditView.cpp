@@ -277,7 +277,7 @@ void TmwEditView::PaintText(QPainter& painter, const QRect& rect) {
 bool TmwEditView::StatesReadyFrom(int first) {
     // A few states are derived now, as a paint always did (after an edit the
     // derivation usually stops early, where the states below are as before).
-    if (editor_.DeriveLineStatesUpTo(first, paintStatesLimit_)) return true;
+    if (editor_.DeriveLineStatesUpTo(first, paintStatesBytes_)) return true;
     statesPaintPending_ = true;
     statesTimer_.start(0, this);
     return false;
@@ -772,9 +772,8 @@ void TmwEditView::DeriveStatesAhead() {
         statesTimer_.start(0, this);
     else
         statesTimer_.stop();
-    // The screen waits for its states: shown as soon as a paint derives the
-    // rest within its limit.
-    if (statesPaintPending_ && (!more || editor_.LineStatesKnown() + paintStatesLimit_ >= LineOnRow(0))) {
+    // The screen waits for its states: shown as soon as they are known.
+    if (statesPaintPending_ && (!more || editor_.LineStatesKnown() >= LineOnRow(0))) {
         statesPaintPending_ = false;
         viewport()->update();
     }

@@ -130,27 +130,28 @@ TEST_F(EditViewPaint, AJumpFarBelowTheKnownStatesLeavesTheTextOutUntilItsStatesA
     // Each line's colours depend on the line above: comments span lines.
     std::string text;
     for (int i = 0; i < 30000; ++i) text += i % 2 ? "close ) KEY text\r\n" : "KEY text (\r\n";
-    constexpr int kLimit = 1000;
+    constexpr std::size_t kLimit = 16000;  // bytes
     constexpr int kTop = 29980;
-    view.SetPaintStatesLimit(kLimit);
+    view.SetPaintStatesBytes(kLimit);
     view.Editor().LoadFromBytes(text);
     view.Editor().SetTopLine(kTop);
     hl.ForgetScans();
 
-    // Paints of the window that find the screen's states within the limit.
+    // Paints of the window that find the screen's states known.
     struct TPaints : QObject {
         explicit TPaints(TmwCustomEdit& editor) : editor(editor) {}
         TmwCustomEdit& editor;
         int ready = 0;
         bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint && editor.LineStatesKnown() + kLimit >= kTop) ++ready;
+            if (e->type() == QEvent::Paint && editor.LineStatesKnown() >= kTop) ++ready;
             return false;
         }
     } paints(view.Editor());
     view.viewport()->installEventFilter(&paints);
 
     const QImage waiting = Paint(view);
-    EXPECT_LE(hl.linesScanned, kLimit) << "at most the limit at once";
+    // Lines of 10 bytes and more, each counted with its end.
+    EXPECT_LE(hl.linesScanned, static_cast<int>(kLimit / 11) + 1) << "at most the limit at once";
     const int rows = view.viewport()->height() / view.LineHeight();
     for (int row = 1; row <= rows; ++row)
         EXPECT_EQ(CellColors(waiting, row, 1, 17), std::set<QRgb>{Q(clWindow, view).rgb() & 0xFFFFFF}) << row;
