@@ -208,9 +208,9 @@ private:
     QBasicTimer statesTimer_;
     void DeriveStatesAhead();
     // Whether a paint can show lines from `first` down in their colours now,
-    // after deriving states from at most paintStatesBytes_ bytes (the walk of the lines
-    // shown derives theirs as it goes); when not, the rest is derived ahead at
-    // once and a repaint follows.
+    // after deriving states from lines of at most paintStatesBytes_ bytes (the
+    // walk of the lines shown derives theirs as it goes); when not, the rest is
+    // derived ahead at once and a repaint follows.
     bool StatesReadyFrom(int first);
     std::size_t paintStatesBytes_ = kPaintStatesBytes;
     bool paintTokens_ = true;  // during a paint: StatesReadyFrom the screen's first line
