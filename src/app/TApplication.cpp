@@ -5,6 +5,7 @@
 
 #include "app/ErrorText.h"
 #include "app/TDialogs.h"
+#include "common/WorkProgress.h"
 
 namespace orbelin {
 
@@ -35,6 +36,8 @@ std::string ErrorText(std::exception_ptr error) {
 }
 
 void TApplication::HandleException(std::exception_ptr error) {
+    // Long work the user stopped was taken back: there is nothing to report.
+    if (IsWorkCancelled(error)) return;
     const std::string text = ErrorText(error);
     if (dialogs_ != nullptr) {
         dialogs_->ShowError(text);
@@ -49,7 +52,7 @@ void Guarded(const std::function<void()>& command) {
     } catch (...) {
         if (auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance())) {
             app->HandleException(std::current_exception());
-        } else {
+        } else if (!IsWorkCancelled(std::current_exception())) {
             std::fprintf(stderr, "%s\n", ErrorText(std::current_exception()).c_str());
         }
     }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QTimer>
 
 #include "app/DocumentFile.h"
 #include "app/FileNames.h"
@@ -492,6 +493,17 @@ bool TDocument::SameTextOnDisk(const TFileStamp& now) const {
 
 void TDocument::CheckDisk() {
     if (fileName_.isEmpty() || checking_) return;
+    // Long work in the editor lets events through with the text half changed:
+    // a question (or a reload) about the file waits until it is done.
+    if (editor_.Editing()) {
+        if (!recheck_) {
+            recheck_ = std::make_unique<QTimer>();
+            recheck_->setSingleShot(true);
+            QObject::connect(recheck_.get(), &QTimer::timeout, recheck_.get(), [this] { Guarded([this] { CheckDisk(); }); });
+        }
+        if (!recheck_->isActive()) recheck_->start(kRecheckWhileEditingMs);
+        return;
+    }
     const TFileStamp now = StatIdentity(QFile::encodeName(fileName_).toStdString());
     Watch();
     if (now == identity_ || (askedAbout_ && *askedAbout_ == now)) return;

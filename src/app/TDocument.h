@@ -24,6 +24,7 @@
 #include "recovery/FileIdentity.h"
 
 class QFileSystemWatcher;
+class QTimer;
 
 namespace orbelin {
 
@@ -172,6 +173,9 @@ private:
     std::uint64_t digest_ = 0;           // of its text then
     std::optional<TFileStamp> askedAbout_;  // the outside change asked about last
     bool checking_ = false;
+    // Looks at the file again once long work in the editor is done (see CheckDisk).
+    std::unique_ptr<QTimer> recheck_;
+    static constexpr int kRecheckWhileEditingMs = 100;
     std::unique_ptr<QFileSystemWatcher> watcher_;
 
     TmwCustomEdit& editor_;

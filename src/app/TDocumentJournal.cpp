@@ -97,6 +97,10 @@ bool TDocumentJournal::WriteSlices(std::chrono::steady_clock::duration budget) {
 
 void TDocumentJournal::Slice() {
     if (!slices_) return;
+    if (editor_.Editing()) {  // see Tick
+        sliceTimer_.start(kWhileEditingMs);
+        return;
+    }
     if (WriteSlices(SliceTime))
         writer_->FlushSoon();  // syncs it and puts it in place, with what follows it
     else
@@ -180,6 +184,13 @@ void TDocumentJournal::Tick() {
     armed_ = false;
     if (slices_) return;  // the last slice flushes
     if (SnapshotDue()) {
+        // Long work in the editor lets events through with the text half
+        // changed: the snapshot is taken once it is done.
+        if (editor_.Editing()) {
+            armed_ = true;
+            timer_.start(kWhileEditingMs);
+            return;
+        }
         // A large text is written a slice at a time between events, so that
         // the window keeps answering; when edits keep starting it again, it
         // is written in one go.

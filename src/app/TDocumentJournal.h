@@ -94,6 +94,8 @@ private:
     static constexpr std::size_t kSliceBytes = 1u << 20;
 
     static constexpr int kMaxRestarts = 3;
+    // How often a snapshot looks again whether long work in the editor is done.
+    static constexpr int kWhileEditingMs = 100;
     std::unique_ptr<TEditorBytes> slices_;
     std::string sliceBuffer_;
     QTimer sliceTimer_;

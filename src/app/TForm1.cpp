@@ -26,6 +26,7 @@
 #include "app/TPrintCommands.h"
 #include "app/FileNames.h"
 #include "app/TRecentFiles.h"
+#include "app/WorkProgressBox.h"
 #include "app/Tfrm_options.h"
 #include "common/JumpPlacement.h"
 #include "completion/TktTextCompletion.h"
@@ -121,6 +122,10 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
         setWindowTitle(caption);
     });
     journal_ = std::make_unique<TDocumentJournal>(core, dialogs_, DefaultRecoveryFolder());
+    // Long edits (Replace All, Undo of many edits, indenting every line of a
+    // large file) show their progress after a second and can be stopped.
+    workProgress_ = std::make_unique<TWorkProgressBox>(dialogs_);
+    core.SetWorkProgress(workProgress_.get());
     document_->SetJournal(journal_.get());
     printDialog1_ = std::make_unique<TPrintCommands>(core, dialogs_);
     // The window's settings, the recent files and the output panel share one
@@ -146,6 +151,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    EditorCore().SetWorkProgress(nullptr);
     // A normal end: the unsaved edits were saved or given up by now.
     document_->Closed();
     document_->SetJournal(nullptr);

@@ -49,6 +49,7 @@ class TFormWindowAdapter;
 class TPrintCommands;
 class TRecentFiles;
 class TRegistryStore;
+class TWorkProgressBox;
 class TktTextCompletion;
 class TmwCustomEdit;
 class TmwEditView;
@@ -189,6 +190,7 @@ private:
     // Where the keyword files are looked for after the current folder.
     const std::vector<std::filesystem::path> keywordFolders_;
     std::unique_ptr<TDocumentJournal> journal_;
+    std::unique_ptr<TWorkProgressBox> workProgress_;
     std::unique_ptr<TDocument> document_;
     std::unique_ptr<TPrintCommands> printDialog1_;
     // The settings store of this run, and what FormStorage1 sees of the window.

@@ -122,7 +122,11 @@ public:
 }  // namespace
 
 std::unique_ptr<TProgress> TQtDialogs::ShowProgress(const std::string& text, bool cancellable) {
-    return std::make_unique<TQtProgress>(parent_, text, cancellable);
+    // Over the dialog that started the task (Replace All), so that its
+    // buttons cannot start another one meanwhile.
+    QWidget* parent = parent_;
+    if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
+    return std::make_unique<TQtProgress>(parent, text, cancellable);
 }
 
 void TQtDialogs::ShowMessage(const std::string& text) { Inform(parent_, QMessageBox::NoIcon, text); }

@@ -10,6 +10,13 @@
 
 namespace orbelin {
 
+namespace {
+
+// A long split of a text into lines tells its progress every so many lines.
+constexpr std::size_t kLinesPerReport = 1u << 16;
+
+}  // namespace
+
 TLineStore::TLineStore() { Clear(); }
 
 void TLineStore::Clear() {
@@ -282,7 +289,9 @@ void TLineStore::Replace(int first, int oldCount, int newCount, std::string_view
     if (newCount > oldCount) ReserveLines(static_cast<std::size_t>(newCount - oldCount));
 
     std::size_t next = 0;  // where the next new line starts in text
+    std::size_t taken = 0;
     auto take = [&]() {
+        if (++taken % kLinesPerReport == 0) TellProgress(progress_, next, text.size());
         const std::size_t br = text.find('\n', next);
         const std::size_t end = br == std::string_view::npos ? text.size() : br;
         const std::string_view piece = text.substr(next, end - next);
@@ -371,6 +380,7 @@ void TLineStore::Exchange(int first, int oldCount, std::string_view text, TRun* 
     // The new lines, one by one, to `out`.
     auto newLines = [&](auto out) {
         for (std::size_t next = 0, n = 0;; ++n) {
+            if (n % kLinesPerReport == kLinesPerReport - 1) TellProgress(progress_, next, text.size());
             const std::size_t br = text.find('\n', next);
             const std::size_t end = br == std::string_view::npos ? text.size() : br;
             TLineRef r = Append(text.substr(next, end - next));

@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/WorkProgress.h"
+
 namespace orbelin {
 
 // Told while a long text is split into lines, with the work done so far and in
@@ -154,6 +156,11 @@ public:
     // Letting go packs the blocks if that is worth it.
     void HoldPacking(bool hold) noexcept;
 
+    // Where a long Exchange tells how far its split of the text has come
+    // (bytes of text of all): it cannot stop there, so the answer waits for
+    // the work's next step (see TellProgress). Not owned.
+    void SetWorkProgress(TWorkProgress* progress) { progress_ = progress; }
+
     // Bytes held by the store (blocks and references), for measurements.
     std::size_t MemoryBytes() const;
 
@@ -210,6 +217,7 @@ private:
     std::size_t gapLength_ = 0;
     std::size_t liveBytes_ = 0;
     bool packingHeld_ = false;
+    TWorkProgress* progress_ = nullptr;
     // Shared with every run taken from this text; a new text gets a new one.
     std::shared_ptr<const int> owner_;
 };

@@ -53,6 +53,9 @@ TPoint EndOfInsertion(TPoint from, const TUndoText& text) {
 // step instead of copying their text.
 constexpr int kMoveLines = 64;
 
+// Taking many edits back tells the work's progress every so many of them.
+constexpr std::size_t kEditsPerStepBack = 1024;
+
 }  // namespace
 
 // ---- Groups -------------------------------------------------------------------
@@ -61,9 +64,18 @@ TmwCustomEdit::TEditGroup::TEditGroup(TmwCustomEdit& editor)
     : editor_(editor), exceptions_(std::uncaught_exceptions()) {
     editor_.BeginUpdate();
     editor_.BeginStep();
+    if (editor_.stepDepth_ == 1) editor_.OpenWork();
 }
 
 TmwCustomEdit::TEditGroup::~TEditGroup() noexcept(false) {
+    // The outermost group holds long work together until its edits are
+    // done or taken back and everyone has heard of them.
+    struct TCloseWork {
+        TmwCustomEdit* editor;
+        ~TCloseWork() {
+            if (editor) editor->CloseWork();
+        }
+    } closeWork{editor_.stepDepth_ == 1 ? &editor_ : nullptr};
     if (std::uncaught_exceptions() > exceptions_) {
         // Unwinding: the command fails as a whole, so its edits are taken back;
         // the handlers still hear of what changed meanwhile, but an error of
@@ -162,6 +174,21 @@ void TmwCustomEdit::SetMaxUndo(int value) {
 
 bool TmwCustomEdit::CanUndo() const { return !readOnly_ && !undo_.Empty(); }
 bool TmwCustomEdit::CanRedo() const { return !readOnly_ && !redo_.Empty(); }
+
+void TmwCustomEdit::OpenWork() noexcept {
+    openWork_ = nullptr;
+    if (!workProgress_) return;
+    try {
+        workProgress_->Begin(std::string());
+        openWork_ = workProgress_;
+    } catch (...) {
+        // Without it, long work inside shows itself alone.
+    }
+}
+
+void TmwCustomEdit::CloseWork() noexcept {
+    if (TWorkProgress* work = std::exchange(openWork_, nullptr)) work->End();
+}
 
 void TmwCustomEdit::BeginStep() {
     if (stepDepth_++ > 0) return;
@@ -262,9 +289,11 @@ void TmwCustomEdit::AbandonStep() noexcept {
 
 bool TmwCustomEdit::RollBackOpenStep() noexcept {
     std::vector<TUndoEdit>& edits = openStep_.Edits;
+    const std::size_t count = edits.size();
     stateBelowEdit_ = -1;
     try {
         while (!edits.empty()) {
+            if (edits.size() % kEditsPerStepBack == 0) TellProgress(workProgress_, edits.size(), count);
             TUndoEdit& edit = edits.back();
             Replace(edit.From, EndOfInsertion(edit.From, edit.Inserted), edit.Removed.Text, edit.Removed.Lines(),
                     edit.Removed.Tail(), nullptr, TReplaceMode::TakeBack);
@@ -311,14 +340,23 @@ void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) 
     const std::size_t count = step.Edits.size();
     auto nth = [&](std::size_t i) -> TUndoEdit& { return step.Edits[undo ? count - 1 - i : i]; };
     applied = 0;
+    TWork work(count > 1 ? workProgress_ : nullptr, undo ? "Undoing..." : "Redoing...");
     try {
-        // Each edit but the last may have to go back, when a later one fails.
-        for (; applied < count; ++applied) ApplyEdit(nth(applied), undo, applied + 1 < count);
+        // Each edit but the last may have to go back, when a later one fails
+        // or the user stops the replay.
+        for (; applied < count; ++applied) {
+            work.Step(applied, count);
+            ApplyEdit(nth(applied), undo, applied + 1 < count);
+        }
     } catch (...) {
         // The edits already replayed go back, so that the step and the text stay
         // as they were; that needs no memory.
+        const std::size_t replayed = applied;
         try {
-            for (; applied > 0; --applied) RevertEdit(nth(applied - 1), undo);
+            for (; applied > 0; --applied) {
+                if (applied % kEditsPerStepBack == 0) TellProgress(workProgress_, applied, replayed);
+                RevertEdit(nth(applied - 1), undo);
+            }
         } catch (...) {
         }
         throw;
@@ -439,7 +477,9 @@ TPoint TmwCustomEdit::Anchor() const {
     return selAnchor_;
 }
 
-std::string TmwCustomEdit::SelText(std::size_t limit) const {
+std::string TmwCustomEdit::SelText(std::size_t limit) const { return SelText(limit, nullptr); }
+
+std::string TmwCustomEdit::SelText(std::size_t limit, TWork* work) const {
     if (!SelAvail()) return {};
     const TPoint b = BlockBegin();
     const TPoint e = BlockEnd();
@@ -452,9 +492,18 @@ std::string TmwCustomEdit::SelText(std::size_t limit) const {
         add(Line(b.y).substr(static_cast<std::size_t>(b.x - 1), static_cast<std::size_t>(e.x - b.x)));
         return out;
     }
+    // A large selection is measured first, so that it is copied once.
+    if (work) {
+        std::size_t size = 0;
+        for (int y = b.y; y <= e.y; ++y) size += Line(y).size() + 2;
+        out.reserve(std::min(size, limit));
+    }
     if (!add(Line(b.y).substr(static_cast<std::size_t>(b.x - 1)))) return out;
-    for (int y = b.y + 1; y < e.y; ++y)
+    const auto lines = static_cast<std::uint64_t>(e.y - b.y);
+    for (int y = b.y + 1; y < e.y; ++y) {
+        if (work) work->Step(static_cast<std::uint64_t>(y - b.y), lines);
         if (!add("\r\n") || !add(Line(y))) return out;
+    }
     if (add("\r\n")) add(Line(e.y).substr(0, static_cast<std::size_t>(e.x - 1)));
     return out;
 }

@@ -81,6 +81,7 @@
 #include "editor/Point.h"
 #include "editor/TabColumns.h"
 #include "editor/UndoList.h"
+#include "common/WorkProgress.h"
 #include "common/Words.h"
 #include "folding/FoldSet.h"
 
@@ -210,6 +211,8 @@ public:
     // be the whole of a large document, without copying it).
     std::string SelText() const { return SelText(std::string::npos); }
     std::string SelText(std::size_t limit) const;
+    // The same reporting to work as it goes (copying a large selection).
+    std::string SelText(std::size_t limit, TWork* work) const;
     // Replaces the selection (or inserts at the caret when nothing is selected)
     // with text, CR LF / CR / LF splitting lines. One undo step; the caret ends
     // after the inserted text and nothing is selected. Nothing when read-only.
@@ -244,6 +247,21 @@ public:
     // Not owned; nullptr goes back to the editor's own memory clipboard.
     void SetClipboard(TClipboard* clipboard);
     TClipboard& Clipboard() const { return *clipboard_; }
+    // Where commands that may run long (Undo and Redo of many edits, block
+    // indent of many lines, a large paste, and the search engine's Replace
+    // All) tell how far they have come; stopped by the user, such a command
+    // is taken back whole and throws EWorkCancelled. Not owned; none by
+    // default.
+    void SetWorkProgress(TWorkProgress* progress) {
+        workProgress_ = progress;
+        lines_.SetWorkProgress(progress);
+    }
+    TWorkProgress* WorkProgress() const { return workProgress_; }
+    // Whether a group of edits is under way. Long work lets events through
+    // while it shows its progress; until its group ends the text may be half
+    // changed and the change handlers not yet told, so what answers events
+    // (painting, timers) leaves the editor alone meanwhile.
+    bool Editing() const { return stepDepth_ > 0; }
 
     // ---- Bookmarks ------------------------------------------------------------
     // Line of bookmark n (0 .. 9), or 0 when it is not set.
@@ -403,6 +421,11 @@ private:
                        TLineStore::TRun* removedLines, bool moveOut, bool keepRoom);
     // The text between two positions, lines joined by '\n'.
     std::string TextBetween(TPoint from, TPoint to) const;
+    // The outermost group begins and ends a piece of the work progress's
+    // (see SetWorkProgress), so that a stopped command's edits are taken
+    // back under its box.
+    void OpenWork() noexcept;
+    void CloseWork() noexcept;
     void BeginStep();
     void EndStep();
     // An error ends the group: the outermost one takes back the edits of its step.
@@ -502,6 +525,8 @@ private:
 
     TMemoryClipboard ownClipboard_;
     TClipboard* clipboard_ = &ownClipboard_;
+    TWorkProgress* workProgress_ = nullptr;
+    TWorkProgress* openWork_ = nullptr;  // the piece the outermost group began
 
     TFoldSet folds_;
     TFoldCheck foldCheck_;

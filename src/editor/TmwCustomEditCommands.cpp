@@ -236,6 +236,7 @@ void TmwCustomEdit::BlockIndentCommand(bool indent) {
         y1 = b.y;
         y2 = (e.x == 1 && e.y > b.y) ? e.y - 1 : e.y;
     }
+    TWork work(y2 > y1 ? workProgress_ : nullptr, indent ? "Indenting..." : "Unindenting...");
     TEditGroup group(*this);
     TPoint anchor = selAnchor_;
     TPoint end = selEnd_;
@@ -244,6 +245,7 @@ void TmwCustomEdit::BlockIndentCommand(bool indent) {
         if (p.y == y && p.x > 1) p.x = std::max(1, p.x + by);
     };
     for (int y = y1; y <= y2; ++y) {
+        work.Step(static_cast<std::uint64_t>(y - y1), static_cast<std::uint64_t>(y2 - y1 + 1));
         const std::string_view line = Line(y);
         int by = 0;
         if (indent) {
@@ -416,12 +418,17 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
 void TmwCustomEdit::SetClipboard(TClipboard* clipboard) { clipboard_ = clipboard ? clipboard : &ownClipboard_; }
 
 void TmwCustomEdit::CopyToClipboard() {
-    if (SelAvail()) clipboard_->SetText(SelText());
+    if (!SelAvail()) return;
+    TWork work(workProgress_, "Copying...");
+    clipboard_->SetText(SelText(std::string::npos, &work));
 }
 
 void TmwCustomEdit::CutToClipboard() {
     if (readOnly_ || !SelAvail()) return;
-    clipboard_->SetText(SelText());
+    {
+        TWork work(workProgress_, "Copying...");
+        clipboard_->SetText(SelText(std::string::npos, &work));
+    }
     TEditGroup group(*this);
     DeleteSelection();
     EnsureCursorPosVisible();
@@ -429,11 +436,18 @@ void TmwCustomEdit::CutToClipboard() {
 
 void TmwCustomEdit::PasteFromClipboard() {
     if (readOnly_ || !clipboard_->HasText()) return;
+    // A large paste tells how its split into lines goes (the store reports
+    // it in bytes of the text); stopped, it is taken back when its group ends.
+    TWork work(workProgress_, "Pasting...");
+    TEditGroup group(*this);
     std::string text = clipboard_->Text();
     // Like a file, the text ends at a NUL.
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     if (text.empty()) return;
+    const std::uint64_t size = text.size();
+    work.Step(0, size);
     SetSelText(text);
+    work.Step(size, size);
 }
 // ---- Bookmarks ----------------------------------------------------------------
 

@@ -7,10 +7,19 @@
 namespace orbelin {
 
 std::string ToLatin1(const QString& text) {
-    std::string bytes;
-    bytes.reserve(std::size_t(text.size()));
-    // By code point, so that a character outside the basic plane is one "?", too.
-    for (char32_t c : text.toUcs4()) bytes.push_back(c < 256 ? char(c) : '?');
+    // By code point, so that a character outside the basic plane (a pair of
+    // surrogates) is one "?", too; read where the text stands, so that a
+    // large text costs no second copy of itself on the way.
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const auto size = static_cast<std::size_t>(text.size());
+    std::string bytes(size, '\0');
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) ++i;
+        bytes[n++] = c < 256 ? static_cast<char>(c) : '?';
+    }
+    bytes.resize(n);
     return bytes;
 }
 

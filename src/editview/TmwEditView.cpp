@@ -226,6 +226,12 @@ void TmwEditView::TypeText(const QString& text) {
 // ---- Painting ---------------------------------------------------------------------
 
 void TmwEditView::paintEvent(QPaintEvent* e) {
+    // Long work shows its progress with the text half changed: the old
+    // picture stays (the viewport paints opaquely) until the work is done.
+    if (editor_.Editing()) {
+        if (!repaintTimer_.isActive()) repaintTimer_.start(kRepaintAfterEditingMs, this);
+        return;
+    }
     QPainter painter(viewport());
     PaintText(painter, e->rect());
 }
@@ -780,6 +786,17 @@ void TmwEditView::DeriveStatesAhead() {
 }
 
 void TmwEditView::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == repaintTimer_.timerId()) {
+        // A paint was left out while long work ran: once it is done, all of
+        // the picture is made again.
+        if (!editor_.Editing()) {
+            repaintTimer_.stop();
+            viewport()->update();
+        }
+        return;
+    }
+    // Nothing moves while long work has the text half changed.
+    if (editor_.Editing() && e->timerId() != blinkTimer_.timerId()) return;
     if (e->timerId() == blinkTimer_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));

@@ -222,6 +222,10 @@ private:
     QPointF lastMousePos_;
     TPoint dropPos_;
     QBasicTimer dragScrollTimer_;
+    // Asks again for a paint left out while the editor was in the middle of
+    // long work (see paintEvent).
+    QBasicTimer repaintTimer_;
+    static constexpr int kRepaintAfterEditingMs = 50;
 
     bool syncingScrollBars_ = false;
 

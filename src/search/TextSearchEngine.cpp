@@ -8,6 +8,7 @@
 #include "common/CaseFold.h"
 #include "common/MessageSink.h"
 #include "common/MessageWord.h"
+#include "common/WorkProgress.h"
 #include "editor/TmwCustomEdit.h"
 
 namespace orbelin {
@@ -219,25 +220,37 @@ int TTextSearchEngine::SearchOccurrence() {
     for (;;) {
         if (const int q = MatchLine()) return q;
         if (!NextLine()) return 0;
+        StepWork(searchPos_.y);
         SkipLinesWithoutCandidate();
     }
+}
+
+void TTextSearchEngine::StepWork(int y) {
+    if (!work_) return;
+    const auto lines = static_cast<std::uint64_t>(rangeEnd_.y - rangeStart_.y + 1);
+    const int done = Forward() ? y - rangeStart_.y : rangeEnd_.y - y;
+    work_->Step(static_cast<std::uint64_t>(std::max(done, 0)), lines);
 }
 
 // A middle line of the range is searched whole and, when it holds no
 // candidate at all, leaves no trace; such lines are passed over here in a
 // tight loop, which is what keeps a search through a long document fast.
 void TTextSearchEngine::SkipLinesWithoutCandidate() {
+    // The work under way hears of it every so many lines.
+    constexpr int kLinesPerStep = 4095;
     const TmwCustomEdit& ed = *Editor;
     int y = searchPos_.y;
     if (y == rangeStart_.y) return;
     if (Forward()) {
         const int stop = std::min(rangeEnd_.y, ed.LineCount());
-        while (y < stop && Find(ed.Line(y), true) == std::string_view::npos) ++y;
+        while (y < stop && Find(ed.Line(y), true) == std::string_view::npos)
+            if ((++y & kLinesPerStep) == 0) StepWork(y);
         searchPos_ = {1, y};
     } else {
         if (y == rangeEnd_.y) return;
         const int stop = std::max(rangeStart_.y, 1);
-        while (y > stop && Find(ed.Line(y), true) == std::string_view::npos) --y;
+        while (y > stop && Find(ed.Line(y), true) == std::string_view::npos)
+            if ((--y & kLinesPerStep) == 0) StepWork(y);
         searchPos_ = {Length(ed.Line(y)), y};
     }
 }
@@ -386,9 +399,28 @@ void TTextSearchEngine::FinishReplacing() {
 
 void TTextSearchEngine::NotFound() { messages_.ShowMessage("'" + MessageWord(SearchText) + "' is not found"); }
 
+// The search engine's work, while it runs: a long search shows its progress
+// and can be stopped (it stops where it stands, the caret untouched; a Replace
+// All stopped is taken back by its group).
+class TTextSearchEngine::TWorking {
+public:
+    TWorking(TTextSearchEngine& engine, const std::string& what)
+        : engine_(engine), work_(engine.Editor->WorkProgress(), what) {
+        engine_.work_ = &work_;
+    }
+    ~TWorking() { engine_.work_ = nullptr; }
+    TWorking(const TWorking&) = delete;
+    TWorking& operator=(const TWorking&) = delete;
+
+private:
+    TTextSearchEngine& engine_;
+    TWork work_;
+};
+
 bool TTextSearchEngine::FindNext() {
     if (!Editor || IsBlank(SearchText)) return false;
     PreparePattern();
+    const TWorking working(*this, "Searching...");
     const bool found = Locate();
     if (!found) NotFound();
     return found;
@@ -414,6 +446,7 @@ bool TTextSearchEngine::ReplaceAll() {
     PrepareRange();
     // One undo step; the view hears of all the replacements at once, when they
     // are done.
+    const TWorking working(*this, "Replacing...");
     TmwCustomEdit::TEditGroup group(*Editor);
     StartReplacing();
     bool found = false;

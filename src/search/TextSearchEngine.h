@@ -42,6 +42,7 @@ namespace orbelin {
 
 class TMessageSink;
 class TmwCustomEdit;
+class TWork;
 
 class TTextSearchEngine {
 public:
@@ -109,6 +110,10 @@ private:
     bool NextLine();
     int SearchOccurrence();
     void SkipLinesWithoutCandidate();
+    // Tells the work under way (a long search or Replace All) that the
+    // search has reached line y; throws EWorkCancelled when the user stops it.
+    void StepWork(int y);
+    class TWorking;
     std::size_t Find(std::string_view text, bool forward) const;
     bool Locate();
     bool ReplaceStep();
@@ -128,6 +133,7 @@ private:
     void FinishReplacing();
 
     TMessageSink& messages_;
+    TWork* work_ = nullptr;  // while a search or Replace All runs
     TPoint rangeStart_;
     TPoint rangeEnd_;
     TPoint searchPos_;

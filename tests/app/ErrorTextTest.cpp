@@ -5,6 +5,7 @@
 #include "app/ErrorText.h"
 #include "app/TApplication.h"
 #include "app/DocumentFile.h"
+#include "common/WorkProgress.h"
 #include "ScriptedDialogs.h"
 
 #include <QEvent>
@@ -58,6 +59,8 @@ TEST(TApplication, UnhandledErrorsReachTheErrorBox) {
     app->SetDialogs(&dialogs);
 
     Guarded([] { throw EWriteError(); });
+    // Long work the user stopped is no error.
+    Guarded([] { throw EWorkCancelled(); });
     TThrowingObject target;
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&target, &event);

@@ -1,21 +1,25 @@
 // Every edit, undo and redo happens completely or not at all: when memory runs
-// out in the middle of one (at any of its allocations, in turn), the text, the
-// caret and selection, both histories, the modified flag and the data kept
-// beside the lines are exactly as before the command.
+// out in the middle of one (at any of its allocations, in turn), or the user
+// stops a long one (at any of its progress steps), the text, the caret and
+// selection, both histories, the modified flag and the data kept beside the
+// lines are exactly as before the command.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "common/WorkProgress.h"
 #include "FailingAllocations.h"
 
 namespace orbelin {
@@ -353,6 +357,207 @@ INSTANTIATE_TEST_SUITE_P(MemoryGone, AllOrNothing, ::testing::ValuesIn(Runs(TFai
                          [](const auto& info) { return std::string(info.param.command.name); });
 INSTANTIATE_TEST_SUITE_P(OneRequestRefused, AllOrNothing, ::testing::ValuesIn(Runs(TFailing::Once)),
                          [](const auto& info) { return std::string(info.param.command.name); });
+
+// ---- Stopped by the user -------------------------------------------------------
+
+// Says stop at its stopAt-th step (never with 0), and records how the work
+// reported.
+class TStopAt : public TWorkProgress {
+public:
+    explicit TStopAt(int stopAt) : stopAt_(stopAt) {}
+    void Begin(const std::string& what) override {
+        ++depth_;
+        if (!what.empty()) Whats.push_back(what);
+    }
+    bool Step(std::uint64_t done, std::uint64_t total) override {
+        EXPECT_GT(depth_, 0) << "a step outside any work";
+        EXPECT_LE(done, total);
+        if (Stopped) {
+            // Work that cannot stop where it stands goes on to where it can;
+            // taking it back then counts down what is left.
+            Back.push_back(done);
+            return false;
+        }
+        EXPECT_TRUE(Steps == 0 || done > lastDone_) << "steps go forward";
+        lastDone_ = done;
+        if (++Steps == stopAt_) Stopped = true;
+        return !Stopped;
+    }
+    void End() noexcept override { --depth_; }
+
+    std::vector<std::string> Whats;
+    int Steps = 0;
+    std::vector<std::uint64_t> Back;  // what was told after the stop
+    bool Stopped = false;
+    bool Ended() const { return depth_ == 0; }
+
+private:
+    int stopAt_;
+    int depth_ = 0;
+    std::uint64_t lastDone_ = 0;
+};
+
+void SelectAll(TmwCustomEdit& e) { e.SelectAll(); }
+
+void IndentEveryLine(TmwCustomEdit& e) {
+    e.SelectAll();
+    e.CommandProcessor(ecBlockIndent);
+}
+
+// The commands that report their progress: indenting many lines, and the
+// Undo and Redo of steps of several edits.
+const TCommandCase kLongCommands[] = {
+    {"IndentEveryLine", SelectAll, [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockIndent); }},
+    {"UnindentEveryLine", IndentEveryLine, [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockUnindent); }},
+    {"UndoIndentingEveryLine", IndentEveryLine, [](TmwCustomEdit& e) { e.Undo(); }},
+    {"RedoIndentingEveryLine",
+     [](TmwCustomEdit& e) {
+         IndentEveryLine(e);
+         e.Undo();
+     },
+     [](TmwCustomEdit& e) { e.Redo(); }},
+    {"UndoSeveralReplacementsOverLineBreaks", ReplaceOverLineBreaks, [](TmwCustomEdit& e) { e.Undo(); }},
+    // Stopped before the text goes in, or after: then it is taken back.
+    {"PasteOverManyLines", [](TmwCustomEdit& e) { SelectLines(e, 10, 120); },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecPaste); }},
+    {"PasteManyLines",
+     [](TmwCustomEdit& e) {
+         std::string many;
+         for (int i = 0; i < 200000; ++i) many += "line ( " + std::to_string(i) + "\r\n";
+         e.Clipboard().SetText(many);
+         e.MoveCaret({3, 7}, false);
+     },
+     [](TmwCustomEdit& e) { e.CommandProcessor(ecPaste); }},
+    {"UndoMovingMostLines",
+     [](TmwCustomEdit& e) {
+         SelectLines(e, 3, kLines - 1);
+         e.DropSelection({1, 2}, false);
+     },
+     [](TmwCustomEdit& e) { e.Undo(); }},
+};
+
+void PrintTo(const TCommandCase& c, std::ostream* os) { *os << c.name; }
+
+class StoppedByTheUser : public ::testing::TestWithParam<TCommandCase> {};
+
+TEST_P(StoppedByTheUser, StoppingItAnywhereLeavesTheDocumentAsItWas) {
+    const TCommandCase& c = GetParam();
+    TDocument reference;
+    Prepare(reference);
+    c.setup(reference.e);
+    TStopAt counting(0);
+    reference.e.SetWorkProgress(&counting);
+    c.command(reference.e);
+    reference.e.SetWorkProgress(nullptr);
+    ASSERT_GT(counting.Steps, 1) << "the command reports no progress";
+    ASSERT_EQ(counting.Whats.size(), 1u);
+    EXPECT_TRUE(counting.Ended());
+    const TState done = StateOf(reference.e);
+    TDocument untouched;
+    Prepare(untouched);
+    c.setup(untouched.e);
+    const std::vector<std::string> historiesBefore = Histories(untouched.e);
+
+    // The first steps, some in the middle, the last ones.
+    const int n = counting.Steps;
+    std::set<int> stops;
+    for (int stopAt : {1, 2, 3, n / 3, n / 2, n - 1, n})
+        if (stopAt >= 1 && stopAt <= n) stops.insert(stopAt);
+    for (int stopAt : stops) {
+        TDocument d;
+        Prepare(d);
+        c.setup(d.e);
+        const TState before = StateOf(d.e);
+        const TPoint caretBefore = d.e.CaretXY();
+        TStopAt stop(stopAt);
+        d.e.SetWorkProgress(&stop);
+        EXPECT_THROW(c.command(d.e), EWorkCancelled) << "stopped at step " << stopAt;
+        d.e.SetWorkProgress(nullptr);
+        EXPECT_TRUE(stop.Ended());
+        EXPECT_FALSE(d.e.Editing());
+        ASSERT_TRUE(d.told.Text() == TReplayedText::Joined(d.e)) << "stopped at step " << stopAt;
+        const TState after = StateOf(d.e);
+        TTestHighLighter scan;
+        ASSERT_EQ(after.states, ReferenceStates(scan, AllLines(d.e))) << "stopped at step " << stopAt;
+        ASSERT_EQ(after, before) << "stopped at step " << stopAt;
+        EXPECT_EQ(d.e.CaretXY(), caretBefore);
+        ASSERT_EQ(Histories(d.e), historiesBefore) << "stopped at step " << stopAt;
+        // Run again after a stop, it does what it does without one.
+        TDocument again;
+        Prepare(again);
+        c.setup(again.e);
+        TStopAt stopAgain(stopAt);
+        again.e.SetWorkProgress(&stopAgain);
+        EXPECT_THROW(c.command(again.e), EWorkCancelled);
+        again.e.SetWorkProgress(nullptr);
+        c.command(again.e);
+        EXPECT_EQ(StateOf(again.e), done) << "run again after a stop at step " << stopAt;
+        EXPECT_TRUE(again.told.Text() == TReplayedText::Joined(again.e));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LongCommands, StoppedByTheUser, ::testing::ValuesIn(kLongCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Taking back a long command that was stopped tells how it goes.
+TEST(StoppedByTheUser, TakingBackManyEditsTellsHowFarItHasCome) {
+    TDocument d;
+    Prepare(d);
+    IndentEveryLine(d.e);
+    TStopAt stop(kLines / 2);
+    d.e.SetWorkProgress(&stop);
+    EXPECT_THROW(d.e.Undo(), EWorkCancelled);
+    EXPECT_GT(stop.Back.size(), 0u);
+    EXPECT_TRUE(std::is_sorted(stop.Back.rbegin(), stop.Back.rend())) << "counting down";
+    EXPECT_EQ(stop.Whats, std::vector<std::string>{"Undoing..."});
+}
+
+// A large paste reports while its text is split into lines, where it cannot
+// stop: a stop asked for then takes the paste back once it is in.
+TEST(StoppedByTheUser, APasteOfManyLinesReportsWhileItIsSplit) {
+    TDocument d;
+    Prepare(d);
+    std::string many;
+    for (int i = 0; i < 300000; ++i) many += "w" + std::to_string(i) + "\r\n";
+    d.e.Clipboard().SetText(many);
+    TStopAt counting(0);
+    d.e.SetWorkProgress(&counting);
+    d.e.CommandProcessor(ecPaste);
+    EXPECT_GE(counting.Steps, 2 + 4) << "the split of 300,000 lines reports";
+    EXPECT_EQ(counting.Whats, std::vector<std::string>{"Pasting..."});
+    d.e.Undo();
+
+    const TState before = StateOf(d.e);
+    TStopAt stop(3);  // in the middle of the split
+    d.e.SetWorkProgress(&stop);
+    EXPECT_THROW(d.e.CommandProcessor(ecPaste), EWorkCancelled);
+    EXPECT_EQ(StateOf(d.e), before);
+    EXPECT_TRUE(d.told.Text() == TReplayedText::Joined(d.e));
+}
+
+// Copying a large selection reports and can be stopped; the clipboard then
+// keeps what it held.
+TEST(StoppedByTheUser, CopyingManyLinesCanBeStopped) {
+    TDocument d;
+    Prepare(d);
+    const std::string held = d.e.Clipboard().Text();
+    d.e.SelectAll();
+    TStopAt counting(0);
+    d.e.SetWorkProgress(&counting);
+    d.e.CopyToClipboard();
+    EXPECT_GT(counting.Steps, 100);
+    EXPECT_EQ(counting.Whats, std::vector<std::string>{"Copying..."});
+    EXPECT_EQ(d.e.Clipboard().Text(), d.e.SaveToBytes().substr(0, d.e.SaveToBytes().size() - 2));
+    d.e.Clipboard().SetText(held);
+    for (auto cut : {false, true}) {
+        TStopAt stop(50);
+        d.e.SetWorkProgress(&stop);
+        const TState before = StateOf(d.e);
+        EXPECT_THROW(cut ? d.e.CutToClipboard() : d.e.CopyToClipboard(), EWorkCancelled);
+        EXPECT_EQ(d.e.Clipboard().Text(), held);
+        EXPECT_EQ(StateOf(d.e), before);
+    }
+}
 
 // In a child process: 0 when everything held and nothing failed, 1 when a
 // step failed but the text stayed whole, 2 when part of the text was lost, 3

@@ -262,6 +262,12 @@ TEST_F(EditViewKeys, TheClipboardCarriesLatin1AndPastesOtherCharactersAsQuestion
     clipboard->setText(QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80!"));
     SendKey(&view, Qt::Key_V, kCtrl);
     EXPECT_EQ(Text(), "caf\xE9 ?" "?!\r\n") << "one question mark per character";
+    // Halves of a pair standing alone are one each.
+    const char16_t halves[] = {u'a', 0xDC00, 0xD800, u'b', 0xD800};
+    clipboard->setText(QString::fromUtf16(halves, 5));
+    Load("\r\n");
+    SendKey(&view, Qt::Key_V, kCtrl);
+    EXPECT_EQ(Text(), "a??b?\r\n");
 
     Load("x\xE9y\r\n");
     view.Editor().SetBlockBegin({1, 1});

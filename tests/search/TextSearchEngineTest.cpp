@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/MessageSink.h"
+#include "common/WorkProgress.h"
 #include "editor/TmwCustomEdit.h"
 #include "search/TextSearchEngine.h"
 
@@ -480,6 +481,113 @@ TEST_F(SearchEngine, ReplaceAllOnOneLongLineLeavesTheCaretAfterTheLastReplacemen
         EXPECT_EQ(Show({9, 1}), Show(ed.BlockEnd()));
         EXPECT_EQ(length, static_cast<int>(ed.Line(1).size()));
     }
+}
+
+// ---- long searches ----------------------------------------------------------
+
+// Records how a search reports; says stop at its stopAt-th step (never with 0).
+class TStopAtStep : public TWorkProgress {
+public:
+    explicit TStopAtStep(int stopAt) : stopAt_(stopAt) {}
+    void Begin(const std::string& what) override {
+        if (depth++ == 0 || Whats.empty())
+            if (!what.empty()) Whats.push_back(what);
+    }
+    bool Step(std::uint64_t done, std::uint64_t total) override {
+        EXPECT_GT(depth, 0);
+        if (Stopped) return false;  // taken back
+        EXPECT_LE(done, total);
+        EXPECT_TRUE(Steps == 0 || done > last) << "steps go forward: " << last << " then " << done << " of " << total << " at step " << Steps;
+        last = done;
+        Stopped = ++Steps == stopAt_;
+        return !Stopped;
+    }
+    void End() noexcept override { --depth; }
+
+    std::vector<std::string> Whats;
+    int Steps = 0;
+    int depth = 0;
+    bool Stopped = false;
+
+private:
+    int stopAt_;
+    std::uint64_t last = 0;
+};
+
+// 60,000 lines; "ab" on every third line, or only on the last one.
+std::string ManyLines(bool everyThird) {
+    std::string text = "|";
+    for (int i = 1; i < 60000; ++i) text += (everyThird && i % 3 == 0) ? "x ab y\n" : "x ba y\n";
+    return text + "ab";
+}
+
+TEST_F(SearchEngine, ALongReplaceAllStoppedByTheUserIsTakenBackWhole) {
+    for (const TDirection direction : {drForword, drBackword}) {
+        Given(ManyLines(true).c_str());
+        ed.SetCaretXY(direction == drForword ? TPoint{1, 1} : TPoint{3, ed.LineCount()});
+        const std::string before = Text(ed);
+        const TPoint caret = ed.CaretXY();
+        engine.SearchText = "ab";
+        engine.ReplaceText = "abc";
+        engine.Direction = direction;
+        engine.Origin = orEntireScope;
+        TStopAtStep counting(0);
+        ed.SetWorkProgress(&counting);
+        ASSERT_TRUE(engine.ReplaceAll());
+        ed.SetWorkProgress(nullptr);
+        EXPECT_EQ(counting.Whats, std::vector<std::string>{"Replacing..."});
+        ASSERT_GT(counting.Steps, 100);
+        EXPECT_EQ(0, counting.depth);
+        const std::string replaced = Text(ed);
+        ed.Undo();
+        ASSERT_EQ(before, Text(ed));
+
+        const bool modified = ed.Modified();
+        for (int stopAt : {1, counting.Steps / 2, counting.Steps}) {
+            TStopAtStep stop(stopAt);
+            ed.SetWorkProgress(&stop);
+            sink.messages.clear();
+            EXPECT_THROW(engine.ReplaceAll(), EWorkCancelled) << "stopped at " << stopAt;
+            EXPECT_EQ(0, stop.depth);
+            EXPECT_EQ(before, Text(ed)) << "stopped at " << stopAt;
+            EXPECT_EQ(Show(caret), Show(ed.CaretXY()));
+            EXPECT_FALSE(ed.CanUndo()) << "a stopped Replace All leaves no undo step";
+            EXPECT_TRUE(ed.CanRedo()) << "nor takes the redo step";
+            EXPECT_EQ(modified, ed.Modified());
+            EXPECT_TRUE(sink.messages.empty());
+        }
+        // And it runs to its end after a stop.
+        ed.SetWorkProgress(nullptr);
+        ed.SetCaretXY(caret);
+        ASSERT_TRUE(engine.ReplaceAll());
+        EXPECT_EQ(replaced, Text(ed));
+        ed.Undo();
+    }
+}
+
+// Lines without a candidate are passed over in a tight loop; a long stretch of
+// them still reports, so that a search through a huge document can be stopped,
+// and a stopped search leaves the caret where it was and says nothing.
+TEST_F(SearchEngine, ALongSearchReportsAndCanBeStoppedWhereNothingMatches) {
+    Given(ManyLines(false).c_str());
+    engine.SearchText = "ab";
+    engine.Origin = orEntireScope;
+    TStopAtStep counting(0);
+    ed.SetWorkProgress(&counting);
+    ASSERT_TRUE(engine.FindNext());
+    EXPECT_EQ(Show({3, 60000}), Show(ed.CaretXY()));
+    EXPECT_EQ(counting.Whats, std::vector<std::string>{"Searching..."});
+    EXPECT_GT(counting.Steps, 5) << "the skipped lines report too";
+
+    ed.MoveCaret({1, 1}, false);
+    TStopAtStep stop(3);
+    ed.SetWorkProgress(&stop);
+    EXPECT_THROW(engine.FindNext(), EWorkCancelled);
+    EXPECT_EQ(Show({1, 1}), Show(ed.CaretXY()));
+    EXPECT_FALSE(ed.SelAvail());
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(0, stop.depth);
+    ed.SetWorkProgress(nullptr);
 }
 
 }  // namespace

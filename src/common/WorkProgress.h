@@ -1,0 +1,87 @@
+#pragma once
+// Long work on the document (a command over every line of a huge file) tells
+// how far it has come, so that the program can show it and the user can stop
+// it. The editor and the search engine report through a TWork; the program
+// gives them a TWorkProgress, which shows a box once the work has run for a
+// while. Work the user stops throws EWorkCancelled, is taken back whole by
+// the edit group around it, and reports no error.
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace orbelin {
+
+class EWorkCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "Cancelled"; }
+};
+
+// Whether error is the user's stop of long work rather than a failure.
+inline bool IsWorkCancelled(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EWorkCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+class TWorkProgress {
+public:
+    virtual ~TWorkProgress() = default;
+    // A piece of work begins; what says what it does, for the box (empty
+    // for a piece that only holds the work together, as the editor's group
+    // of edits around a command does: a stopped command is taken back when
+    // its group ends). Pieces nest: the work runs from the outermost Begin to
+    // its End, and the first piece with a name names it.
+    virtual void Begin(const std::string& what) = 0;
+    // done of total; false once the user asked to stop. Work that is being
+    // taken back after that tells how much of it is left to take back (left
+    // of total), and the answer does not matter.
+    virtual bool Step(std::uint64_t done, std::uint64_t total) = 0;
+    virtual void End() noexcept = 0;
+};
+
+// Tells progress how work goes where it cannot stop (in the middle of
+// changing the lines, or while taking work back): never throws, and a stop
+// asked for meanwhile is seen at the work's next TWork::Step. Without a
+// progress, or outside any work, it does nothing.
+inline void TellProgress(TWorkProgress* progress, std::uint64_t done, std::uint64_t total) noexcept {
+    if (!progress) return;
+    try {
+        progress->Step(done, total);
+    } catch (...) {
+    }
+}
+
+// One piece of long work while it lives; without a progress it costs nothing.
+class TWork {
+public:
+    TWork(TWorkProgress* progress, const std::string& what) : progress_(progress) {
+        if (progress_) progress_->Begin(what);
+    }
+    ~TWork() {
+        if (progress_) progress_->End();
+    }
+    TWork(const TWork&) = delete;
+    TWork& operator=(const TWork&) = delete;
+
+    // Called as often as the work likes: the progress hears of it about
+    // every 1/kSteps of the way. Throws EWorkCancelled when the user asked
+    // to stop; call it only where stopping leaves things sound.
+    void Step(std::uint64_t done, std::uint64_t total) {
+        if (!progress_ || done < next_) return;
+        next_ = done + std::max<std::uint64_t>(1, total / kSteps);
+        if (!progress_->Step(done, total)) throw EWorkCancelled();
+    }
+
+private:
+    static constexpr std::uint64_t kSteps = 4096;
+    TWorkProgress* progress_;
+    std::uint64_t next_ = 0;
+};
+
+}  // namespace orbelin
