@@ -11,7 +11,8 @@
 // text out until the rest are known. BM_StatesTo900000 derives the states of
 // every line above it, as the view then does a slice at a time: how soon after
 // such a jump the text shows (its MB/s counter, over the bytes above line
-// 900,000, is that speed). Goal: under 5 ms for each of the first four.
+// 900,000, is that speed). Goal: under 5 ms for each of the first three; the
+// very first paint within the few tens of milliseconds its limit takes.
 // The ...Marked variants paint with the delimiter marks around the caret on (the
 // main window's setting); their figures should match the plain ones.
 //

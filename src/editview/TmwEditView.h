@@ -60,7 +60,7 @@ public:
     static constexpr int kStatesSliceMs = 8;
     static constexpr int kStatesLinesAStep = 256;
     // A paint derives line states from lines of at most this many bytes at
-    // once (a few milliseconds). One that would need more (a jump far down a
+    // once (some tens of milliseconds at most). One that would need more (a jump far down a
     // huge document right after it was opened, before the states were derived
     // ahead) paints only what is certain (the window, gutter, bookmarks and
     // caret) and leaves the text out: its colours are not known yet. The rest
