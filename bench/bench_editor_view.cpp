@@ -6,8 +6,13 @@
 // BM_PaintTop paints the first screen; BM_PaintAt900000 the screen at line
 // 900,000 (its line states already known); BM_ScrollPage pages down from line
 // 900,000 and paints, so each step also derives the states of a new screen.
-// BM_FirstPaintAt900000 is the very first paint there, which derives the states
-// of every line above it once. Goal: under 5 ms for each of the first three.
+// BM_FirstPaintAt900000 is the very first paint there, right after loading: it
+// derives line states from at most TmwEditView::kPaintStatesBytes and leaves the
+// text out until the rest are known. BM_StatesTo900000 derives the states of
+// every line above it, as the view then does a slice at a time: how soon after
+// such a jump the text shows (its MB/s counter, over the bytes above line
+// 900,000, is that speed). Goal: under 5 ms for each of the first three; the
+// very first paint within the few tens of milliseconds its limit takes.
 // The ...Marked variants paint with the delimiter marks around the caret on (the
 // main window's setting); their figures should match the plain ones.
 //
@@ -119,6 +124,21 @@ void BM_FirstPaintAt900000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstPaintAt900000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_StatesTo900000(benchmark::State& state) {
+    TFixture& f = Fixture();
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.view.Editor().LoadFromOwnedBytes(MakeViewDocument(kLines));
+        bytes = 0;
+        for (int n = 1; n < kFar; ++n) bytes += static_cast<std::int64_t>(f.view.Editor().Line(n).size()) + 2;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(f.view.Editor().LineStartState(kFar));
+    }
+    state.SetBytesProcessed(bytes * static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_StatesTo900000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void PaintAt900000(benchmark::State& state) {
     TFixture& f = Fixture();

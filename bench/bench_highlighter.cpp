@@ -3,6 +3,9 @@
 // BM_ScanDocument scans a 16 MB mixed RPL/assembler document the way the editor
 // keeps its line states (restore, start the line, walk every token through the
 // base interface), with 2,000-word keyword lists for both languages.
+// BM_ScanDocumentStates derives the same lines' end states the way the editor
+// derives line start states ahead of the screen (ScanLineState, no tokens):
+// its ratio to BM_ScanDocument is printed after the table too.
 // BM_SplitBlankWordRuns only cuts the same bytes into blank and word runs: the
 // floor any scanner has to pay. The goal is a ratio of at least 0.25; the
 // program prints it after the table.
@@ -56,6 +59,28 @@ void BM_ScanDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanDocument)->Unit(benchmark::kMillisecond);
 
+void BM_ScanDocumentStates(benchmark::State& state) {
+    const TRandomCorpus& corpus = TheCorpus();
+    TktRPLsyn syn;
+    for (const auto& w : corpus.rplKeys) syn.RplKeys().Add(w);
+    for (const auto& w : corpus.asmKeys) syn.AsmKeys().Add(w);
+    TmwCustomHighLighter& hl = syn;
+
+    for (auto _ : state) {
+        std::size_t sum = 0;
+        hl.ResetState();
+        int lineState = hl.LineState();
+        for (std::size_t i = 0; i < corpus.lines.size(); ++i) {
+            hl.RestoreState(lineState);
+            lineState = hl.ScanLineState(corpus.lines[i], static_cast<int>(i));
+            sum += static_cast<std::size_t>(lineState);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
+}
+BENCHMARK(BM_ScanDocumentStates)->Unit(benchmark::kMillisecond);
+
 void BM_SplitBlankWordRuns(benchmark::State& state) {
     const TRandomCorpus& corpus = TheCorpus();
     for (auto _ : state) {
@@ -106,6 +131,11 @@ int main(int argc, char** argv) {
         std::printf("document %.1f MB, %zu lines; scanner %.0f MB/s, blank/word split %.0f MB/s, ratio %.2f (goal >= 0.25)\n",
                     TheCorpus().bytes / 1e6, TheCorpus().lines.size(), scan->second / 1e6, split->second / 1e6,
                     scan->second / split->second);
+    }
+    const auto states = reporter.rates.find("BM_ScanDocumentStates");
+    if (scan != reporter.rates.end() && states != reporter.rates.end() && scan->second > 0) {
+        std::printf("states alone %.0f MB/s, %.2f times the token scan\n", states->second / 1e6,
+                    states->second / scan->second);
     }
     return 0;
 }

@@ -8,7 +8,9 @@
 // exactly; the end-of-line token comes last, starts at the length and is empty;
 // every kind is one the scanner may give (never tkSpace, tkNull only at the
 // end); the state stays valid; rescanning the line from its stored state after
-// scanning something unrelated gives the same tokens; keyword answers equal the
+// scanning something unrelated gives the same tokens; the scan for the state
+// alone (ScanLineState) ends the line in the state the tokens end it in, from
+// every valid start state, in place on the line's bytes; keyword answers equal the
 // definition (equal ignoring case to an entry, and the same KeywordCrc).
 //
 // Built with clang, libFuzzer drives it. Otherwise main() below replays the
@@ -135,6 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int again = 0;
         FUZZ_CHECK(ScanChecked(hl, state, line, again) == tokens);
         FUZZ_CHECK(again == endState);
+        for (const int from : {int(rsRPL), int(rsASM), rsComRpl | (rsRPL << 8), rsComRpl | (rsASM << 8),
+                               int(rsString)}) {
+            int walked = 0;
+            ScanChecked(hl, from, line, walked);
+            hl.RestoreState(from);
+            FUZZ_CHECK(hl.ScanLineState(line, 0) == walked);
+            FUZZ_CHECK(hl.AtLineEnd() && hl.LineState() == walked);
+            FUZZ_CHECK(hl.CurrentTokenStart() == static_cast<int>(line.substr(0, line.find('\0')).size()));
+        }
         state = endState;
     }
 

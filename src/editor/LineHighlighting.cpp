@@ -62,9 +62,7 @@ void TLineHighlighting::LinesReplaced(int first, int oldCount, int newCount) {
 int TLineHighlighting::ScanLine(int index) {
     highlighter_->RestoreState(lines_.State(index));
     // Scanned where it is stored: a long line costs no copy.
-    highlighter_->StartLineView(lines_.Text(index), index);
-    while (!highlighter_->AtLineEnd()) highlighter_->Advance();
-    return highlighter_->LineState();
+    return highlighter_->ScanLineState(lines_.Text(index), index);
 }
 
 int TLineHighlighting::LineStartState(int n) {
@@ -80,6 +78,17 @@ bool TLineHighlighting::DeriveAhead(int lines) {
     for (int i = 0; i < lines && states_.FirstUnknown() < count; ++i)
         states_.Derive(ScanLine(states_.FirstUnknown() - 1));
     return states_.FirstUnknown() < count;
+}
+
+bool TLineHighlighting::DeriveUpTo(int n, std::size_t bytes) {
+    if (!highlighter_) return true;
+    const int index = std::clamp(n, 1, lines_.Count()) - 1;
+    for (std::size_t scanned = 0; scanned < bytes && !states_.Known(index);) {
+        const int line = states_.FirstUnknown() - 1;
+        scanned += lines_.Text(line).size() + 1;
+        states_.Derive(ScanLine(line));
+    }
+    return states_.Known(index);
 }
 
 void TLineHighlighting::ScanTokens(TLineTokenCache::TEntry& entry, int index, int startState, int from, int to) {

@@ -82,6 +82,13 @@ public:
     // ones (what an idle moment does ahead of need, so that a later jump far
     // down finds them known); false once every line's state is known.
     bool DeriveAhead(int lines);
+    // Derives start states until line n's (1-based, clamped) is known, or
+    // until lines of `bytes` bytes in all were scanned for them; true when it is
+    // known.
+    bool DeriveUpTo(int n, std::size_t bytes);
+    // How many lines from the top have known start states (every line without
+    // a highlighter): a walk of those derives nothing first.
+    int KnownLines() const { return highlighter_ ? states_.FirstUnknown() : lines_.Count(); }
     // Lines taken out and put back with their states: see TLineStates::TagOf
     // and TrustMoved (-1 and nothing without a highlighter).
     int StatesTag(int first, int count) const { return highlighter_ ? states_.TagOf(first, count) : -1; }

@@ -327,6 +327,11 @@ public:
     int LineStartState(int n) { return highlighting_.LineStartState(n); }
     // See TLineHighlighting::DeriveAhead.
     bool DeriveLineStatesAhead(int lines) { return highlighting_.DeriveAhead(lines); }
+    // See TLineHighlighting::DeriveUpTo.
+    bool DeriveLineStatesUpTo(int n, std::size_t bytes) { return highlighting_.DeriveUpTo(n, bytes); }
+    // Lines 1 .. LineStatesKnown() have known start states: walking their
+    // tokens derives none (see TLineHighlighting::KnownLines).
+    int LineStatesKnown() const { return highlighting_.KnownLines(); }
     // True when any attribute of the highlighter is bold (font measuring).
     bool AnyAttributeBold() const;
 

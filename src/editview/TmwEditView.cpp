@@ -253,8 +253,12 @@ void TmwEditView::PaintText(QPainter& painter, const QRect& rect) {
     const int lastRow = rect.bottom() / lineHeight_;
     const int firstLine = LineOnRow(firstRow);
     const int lastLine = LineOnRow(lastRow);
-    if (firstLine > 0) PaintMarks(painter, firstLine, lastLine > 0 ? lastLine : editor_.LineCount(), firstColumn);
-    for (int row = firstRow; row <= lastRow; ++row) {
+    // Text whose line states are not known yet waits (its colours are not
+    // certain), and so do the marks and fold signs, which walk tokens.
+    paintTokens_ = firstLine == 0 || StatesReadyFrom(firstLine);
+    if (firstLine > 0 && paintTokens_)
+        PaintMarks(painter, firstLine, lastLine > 0 ? lastLine : editor_.LineCount(), firstColumn);
+    for (int row = firstRow; paintTokens_ && row <= lastRow; ++row) {
         const int line = LineOnRow(row);
         if (line == 0) break;
         PaintLine(painter, line, row * lineHeight_, firstColumn, fromCell, toCell);
@@ -273,6 +277,16 @@ void TmwEditView::PaintText(QPainter& painter, const QRect& rect) {
     painter.restore();
 
     PaintGutter(painter, rect);
+    paintTokens_ = true;
+}
+
+bool TmwEditView::StatesReadyFrom(int first) {
+    // A few states are derived now, as a paint always did (after an edit the
+    // derivation usually stops early, where the states below are as before).
+    if (editor_.DeriveLineStatesUpTo(first, paintStatesBytes_)) return true;
+    statesPaintPending_ = true;
+    statesTimer_.start(0, this);
+    return false;
 }
 
 void TmwEditView::PaintLine(QPainter& painter, int line, int y, int firstColumn, int fromCell, int toCell) {
@@ -426,7 +440,8 @@ void TmwEditView::PaintFoldColumn(QPainter& painter, const QRect& gutter, int ro
         const int line = LineOnRow(row);
         if (line == 0 || row * lineHeight_ > gutter.bottom()) break;
         const bool folded = editor_.Folds().IsFoldedHeader(line);
-        if (!folded && !(foldProvider_ && foldProvider_->OpensBlock(line))) continue;
+        // Whether a line opens a block depends on its tokens.
+        if (!folded && !(foldProvider_ && paintTokens_ && foldProvider_->OpensBlock(line))) continue;
         // A box with a minus (open) or a plus (folded).
         const QRect box(kBookmarkWidth + (kFoldColumnWidth - size) / 2, row * lineHeight_ + (lineHeight_ - size) / 2,
                         size, size);
@@ -763,6 +778,11 @@ void TmwEditView::DeriveStatesAhead() {
         statesTimer_.start(0, this);
     else
         statesTimer_.stop();
+    // The screen waits for its states: shown as soon as they are known.
+    if (statesPaintPending_ && (!more || editor_.LineStatesKnown() >= LineOnRow(0))) {
+        statesPaintPending_ = false;
+        viewport()->update();
+    }
 }
 
 void TmwEditView::timerEvent(QTimerEvent* e) {

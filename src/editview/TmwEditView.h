@@ -25,6 +25,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -58,6 +59,14 @@ public:
     static constexpr int kStatesDelayMs = 50;
     static constexpr int kStatesSliceMs = 8;
     static constexpr int kStatesLinesAStep = 256;
+    // A paint derives line states from lines of at most this many bytes at
+    // once (some tens of milliseconds at most). One that would need more (a jump far down a
+    // huge document right after it was opened, before the states were derived
+    // ahead) paints only what is certain (the window, gutter, bookmarks and
+    // caret) and leaves the text out: its colours are not known yet. The rest
+    // is derived a slice at a time at once, the window answering meanwhile,
+    // and the view repaints itself when the screen's states are known.
+    static constexpr std::size_t kPaintStatesBytes = 8u << 20;
 
     explicit TmwEditView(QWidget* parent = nullptr);
     ~TmwEditView() override;
@@ -112,6 +121,8 @@ public:
     // Paints the part rect (viewport coordinates) of the editor: text, gutter,
     // right edge and caret. The paint event and the benchmarks use it.
     void PaintText(QPainter& painter, const QRect& rect);
+    // Another limit than kPaintStatesBytes (tests).
+    void SetPaintStatesBytes(std::size_t bytes) { paintStatesBytes_ = bytes; }
     // The text position (character column, line) nearest to a viewport pixel;
     // the column may lie beyond the end of the line.
     TPoint PixelToPosition(QPointF pixel) const;
@@ -196,6 +207,14 @@ private:
     // after a large edit does not derive them all at once.
     QBasicTimer statesTimer_;
     void DeriveStatesAhead();
+    // Whether a paint can show lines from `first` down in their colours now,
+    // after deriving states from lines of at most paintStatesBytes_ bytes (the
+    // walk of the lines shown derives theirs as it goes); when not, the rest is
+    // derived ahead at once and a repaint follows.
+    bool StatesReadyFrom(int first);
+    std::size_t paintStatesBytes_ = kPaintStatesBytes;
+    bool paintTokens_ = true;  // during a paint: StatesReadyFrom the screen's first line
+    bool statesPaintPending_ = false;
 
     enum class TMouseMode { None, Selecting, DragPending, Dragging };
     TMouseMode mouseMode_ = TMouseMode::None;

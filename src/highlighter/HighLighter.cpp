@@ -82,6 +82,12 @@ void TmwCustomHighLighter::ScanLine(std::string_view text, int lineIndex, TToken
     ForEachToken(*this, text, lineIndex, [&sink](const TScannedToken& t) { sink.Token(t); });
 }
 
+int TmwCustomHighLighter::ScanLineState(std::string_view text, int lineIndex) {
+    StartLineView(text, lineIndex);
+    while (!AtLineEnd()) Advance();
+    return LineState();
+}
+
 void TLinesTokenSink::Scan(TmwCustomHighLighter& highlighter, std::string_view text, int lineIndex) {
     highlighter.ScanLine(text, lineIndex, *this);
 }

@@ -19,7 +19,8 @@
 // A host that reads many lines and needs no attributes calls ScanLine instead:
 // the same scan, one call a line, each token handed to a sink as it is scanned
 // (a highlighter overrides it to step through the line without a virtual call
-// a step).
+// a step). A host that only derives line start states calls ScanLineState: the
+// state a line ends in, without its tokens.
 //
 // A host registers a change handler; it runs whenever an attribute's colours or
 // style really change, and the host then re-measures its font and repaints. A
@@ -177,6 +178,12 @@ public:
     // state: every token ForEachToken visits goes to sink, in line order; the
     // highlighter is left at the end of the line.
     virtual void ScanLine(std::string_view text, int lineIndex, TTokenSink& sink);
+    // Scans line text (kept by the host, as for StartLineView) from the current
+    // state for the state it ends in, and returns it: the LineState() a scan
+    // token by token leaves, with the highlighter at the end of the line as
+    // after one. This one is that scan; a highlighter overrides it with a walk
+    // that skips what only tokens need (kinds, keyword lists).
+    virtual int ScanLineState(std::string_view text, int lineIndex);
 
     // Hosts: the handler runs on every attribute change. Returns an id for removal.
     THostId AddHost(THostHandler handler);

@@ -23,6 +23,30 @@ inline bool IsWord(const char* word, std::size_t length, const char (&literal)[N
     return IsWord(word, length, literal, N - 1);
 }
 
+// Where a string that opens at pos ends: after its closing quote, or after the
+// CR or LF that ends it, or at the end of the line. A quote followed by two
+// more opens a string whose third quote does not close it.
+inline std::size_t StringEnd(const char* p, std::size_t length, std::size_t pos) {
+    if (pos + 2 < length && p[pos + 1] == '"' && p[pos + 2] == '"') pos += 2;
+    while (pos < length && p[pos] != '\n' && p[pos] != '\r') {
+        ++pos;
+        if (pos < length && p[pos] == '"') break;
+    }
+    // Takes the closing quote, or the CR or LF that ended the string.
+    return pos < length ? pos + 1 : pos;
+}
+
+// The range in force after a word in range rsRPL or rsASM: the mode words
+// switch between the two languages; every other word leaves the range.
+inline TRangeState RangeAfterWord(TRangeState range, const char* word, std::size_t length) {
+    if (range == rsRPL)
+        return IsWord(word, length, "CODE") || IsWord(word, length, "ASSEMBLE") || IsWord(word, length, "MACRO")
+                   ? rsASM
+                   : rsRPL;
+    return IsWord(word, length, "RPL") || IsWord(word, length, "ENDCODE") || IsWord(word, length, "ENDMACRO") ? rsRPL
+                                                                                                              : rsASM;
+}
+
 constexpr const char* kKindNames[] = {"tkAsmKey", "tkAsmTxt",     "tkAsmComment", "tkRplKey",   "tkRplTxt",
                                       "tkRplComment", "tkNull", "tkSpace", "tkStringTxt"};
 constexpr const char* kRangeNames[] = {"rsRPL", "rsASM", "rsComRpl", "rsString"};
@@ -112,6 +136,96 @@ void TktRPLsyn::ScanLine(std::string_view text, int lineIndex, TTokenSink& sink)
     ForEachToken(*this, text, lineIndex, [&sink](const TScannedToken& t) { sink.Token(t); });
 }
 
+int TktRPLsyn::ScanLineState(std::string_view text, int lineIndex) {
+    // The steps of Advance, token by token, without kinds or keyword lists:
+    // only what moves the range (mode words, comments) and what hides it
+    // (strings, a "%" comment in assembler, a "*" comment line) is looked at.
+    // A NUL ends the line, as StartLineView cuts it there; it is looked for
+    // only in the bytes the walk passes over unseen (strings, comments and
+    // what a comment takes to the end), since a word or a run of blanks stops
+    // at it anyway.
+    const char* p = text.data();
+    std::size_t length = text.size();
+    // Ends the line at the first NUL in [from, to), if any; true then.
+    auto cutAt = [&](std::size_t from, std::size_t to) {
+        const void* nul = std::memchr(p + from, '\0', to - from);
+        if (nul == nullptr) return false;
+        length = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
+        return true;
+    };
+    TRangeState range = curRange_;
+    TRangeState outer = outerRange_;
+    std::size_t pos = 0;
+    // Nothing leaves the string range.
+    if (range == rsString) cutAt(0, length);
+    while (range != rsString && pos < length) {
+        if (range == rsComRpl) {
+            const void* found = std::memchr(p + pos, ')', length - pos);
+            const std::size_t close = found ? static_cast<std::size_t>(static_cast<const char*>(found) - p) : length;
+            if (cutAt(pos, close) || found == nullptr) break;
+            pos = close + 1;
+            range = outer;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(p[pos]);
+        if (c == '\0') {
+            length = pos;
+            break;
+        }
+        if (IsBlank(c)) {
+            do ++pos;
+            while (pos < length && IsBlank(static_cast<unsigned char>(p[pos])));
+            continue;
+        }
+        switch (c) {
+            case '(':
+                if (pos + 1 == length || p[pos + 1] == '\0' || IsBlank(static_cast<unsigned char>(p[pos + 1]))) {
+                    outer = range;
+                    range = rsComRpl;
+                    ++pos;
+                    continue;
+                }
+                break;  // a word
+            case '%':
+                if (range != rsASM) {
+                    ++pos;
+                    continue;
+                }
+                cutAt(pos, length);
+                pos = length;
+                continue;
+            case '*':
+                if (range != rsRPL || pos != 0) {
+                    ++pos;
+                    continue;
+                }
+                cutAt(pos, length);
+                pos = length;
+                continue;
+            case '"': {
+                const std::size_t end = StringEnd(p, length, pos);
+                if (cutAt(pos, end)) continue;  // the string runs to the NUL: the line ends there
+                pos = end;
+                continue;
+            }
+            default: break;
+        }
+        // Every byte above a blank is a word byte; a NUL ends the word.
+        const std::size_t start = pos;
+        do ++pos;
+        while (pos < length && IsWordByte(p[pos]));
+        range = RangeAfterWord(range, p + start, pos - start);
+    }
+    line_ = text.substr(0, length);
+    lineIndex_ = lineIndex;
+    curRange_ = range;
+    outerRange_ = outer;
+    tokStart_ = scanPos_ = length;
+    tokKind_ = tkNull;
+    lineEnded_ = true;
+    return LineState();
+}
+
 void TktRPLsyn::Advance() {
     tokStart_ = scanPos_;
     if (scanPos_ >= line_.size()) {
@@ -199,19 +313,7 @@ TtkTokenKind TktRPLsyn::ScanStar() {
 }
 
 TtkTokenKind TktRPLsyn::ScanString() {
-    const char* p = line_.data();
-    const std::size_t length = line_.size();
-    std::size_t pos = scanPos_;
-    // A quote followed by two more opens a string whose third quote does not
-    // close it.
-    if (pos + 2 < length && p[pos + 1] == '"' && p[pos + 2] == '"') pos += 2;
-    while (pos < length && p[pos] != '\n' && p[pos] != '\r') {
-        ++pos;
-        if (pos < length && p[pos] == '"') break;
-    }
-    // Takes the closing quote, or the CR or LF that ended the string.
-    if (pos < length) ++pos;
-    scanPos_ = pos;
+    scanPos_ = StringEnd(line_.data(), line_.size(), scanPos_);
     return tkStringTxt;
 }
 
@@ -228,13 +330,13 @@ TtkTokenKind TktRPLsyn::ScanWord() {
 TtkTokenKind TktRPLsyn::ClassifyWord(const char* word, std::size_t length) {
     switch (curRange_) {
         case rsRPL:
-            if (IsWord(word, length, "CODE") || IsWord(word, length, "ASSEMBLE") || IsWord(word, length, "MACRO")) {
+            if (RangeAfterWord(rsRPL, word, length) != rsRPL) {
                 curRange_ = rsASM;
                 return tkAsmKey;
             }
             return rplKeys_.IsKeyword(word, length) ? tkRplKey : tkRplTxt;
         case rsASM:
-            if (IsWord(word, length, "RPL") || IsWord(word, length, "ENDCODE") || IsWord(word, length, "ENDMACRO")) {
+            if (RangeAfterWord(rsASM, word, length) != rsASM) {
                 curRange_ = rsRPL;
                 return tkAsmKey;
             }

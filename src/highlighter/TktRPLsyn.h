@@ -92,6 +92,7 @@ public:
     void RestoreState(int state) override;
     void ResetState() override;
     void ScanLine(std::string_view text, int lineIndex, TTokenSink& sink) override;
+    int ScanLineState(std::string_view text, int lineIndex) override;
 
     TtkTokenKind TokenKind() const { return tokKind_; }
     TRangeState CurRange() const { return curRange_; }

@@ -121,6 +121,61 @@ TEST_F(EditViewPaint, LineStatesAreDerivedAheadWhileIdle) {
     EXPECT_EQ(hl.linesScanned, 0);
 }
 
+// A jump far below the known line states (the end of a huge document right
+// after opening it) derives at most the view's limit of them at once; the text
+// waits, never in colours guessed, while the rest is derived a slice at a time,
+// and the view then repaints itself, exactly as a view that derived everything
+// first.
+TEST_F(EditViewPaint, AJumpFarBelowTheKnownStatesLeavesTheTextOutUntilItsStatesAreKnown) {
+    // Each line's colours depend on the line above: comments span lines.
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += i % 2 ? "close ) KEY text\r\n" : "KEY text (\r\n";
+    constexpr std::size_t kLimit = 16000;  // bytes
+    constexpr int kTop = 29980;
+    view.SetPaintStatesBytes(kLimit);
+    view.Editor().LoadFromBytes(text);
+    view.Editor().SetTopLine(kTop);
+    hl.ForgetScans();
+
+    // Paints of the window that find the screen's states known.
+    struct TPaints : QObject {
+        explicit TPaints(TmwCustomEdit& editor) : editor(editor) {}
+        TmwCustomEdit& editor;
+        int ready = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && editor.LineStatesKnown() >= kTop) ++ready;
+            return false;
+        }
+    } paints(view.Editor());
+    view.viewport()->installEventFilter(&paints);
+
+    const QImage waiting = Paint(view);
+    // Lines of 10 bytes and more, each counted with its end.
+    EXPECT_LE(hl.linesScanned, static_cast<int>(kLimit / 11) + 1) << "at most the limit at once";
+    const int rows = view.viewport()->height() / view.LineHeight();
+    for (int row = 1; row <= rows; ++row)
+        EXPECT_EQ(CellColors(waiting, row, 1, 17), std::set<QRgb>{Q(clWindow, view).rgb() & 0xFFFFFF}) << row;
+
+    QElapsedTimer waited;
+    waited.start();
+    while (view.Editor().LineStatesKnown() < view.Editor().LineCount() && waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QTest::qWait(50);
+    EXPECT_GE(paints.ready, 1) << "repainted by itself once the states are known";
+    view.viewport()->removeEventFilter(&paints);
+
+    TmwEditView reference;
+    reference.resize(view.size());
+    reference.show();
+    reference.SetHighLighter(&hl);
+    reference.Editor().LoadFromBytes(text);
+    reference.Editor().SetTopLine(kTop);
+    const QImage shown = Paint(view);
+    EXPECT_EQ(shown, Paint(reference));
+    EXPECT_TRUE(CellColors(shown, 1, 9, 12).count(Rgb(kKeyBg))) << "a line after a comment's end";
+    reference.SetHighLighter(nullptr);
+}
+
 TEST_F(EditViewPaint, AttributeChangesRepaintWithoutRescanningLineStates) {
     std::string text;
     for (int i = 0; i < 500; ++i) text += "KEY text\r\n";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include <string>
@@ -169,6 +170,8 @@ TEST_F(ScannerTest, OneLineFromAGivenState) {
         hl.RestoreState(c.startState);
         EXPECT_EQ(ScanLine(hl, c.line), c.tokens);
         EXPECT_EQ(hl.LineState(), c.endState);
+        hl.RestoreState(c.startState);
+        EXPECT_EQ(hl.ScanLineState(c.line, 0), c.endState) << "the scan for the state alone";
         // Scanned in place, the line ends where its bytes end, whatever follows
         // them: nothing (the end of the allocation), or bytes that would carry
         // on a word, a blank run or a string.
@@ -180,6 +183,63 @@ TEST_F(ScannerTest, OneLineFromAGivenState) {
             hl.RestoreState(c.startState);
             EXPECT_EQ(ScanLine(hl, std::string_view(bytes.get(), c.line.size()), 0, true), c.tokens);
             EXPECT_EQ(hl.LineState(), c.endState);
+            hl.RestoreState(c.startState);
+            EXPECT_EQ(hl.ScanLineState(std::string_view(bytes.get(), c.line.size()), 0), c.endState);
+        }
+    }
+}
+
+// The scan for the state alone (what a host deriving line start states uses)
+// skips kinds and keyword lists; it must end every line in the state the token
+// walk ends it in, from every start state. Equal on every line from every
+// state, it derives the same start states for every document. Lines are
+// built at random (fixed seed) from the pieces that move or hide the range,
+// run together or apart, and the cursor must stand at the line's end after it
+// as after the walk.
+TEST_F(ScannerTest, StateAloneEndsWhereTheTokenWalkEnds) {
+    const std::vector<std::string> pieces = {
+        "CODE", "ASSEMBLE", "MACRO", "RPL", "ENDCODE", "ENDMACRO", "CODEX", "xRPL", "DUP", "GOSBVL",
+        "(", ")", "( ", " )", "(x", "()", "%", "%1", "*", "\"", "\"\"\"", "\"\"", " ", "\t", "\r", "\n",
+        "\x01", "\x7f", "\xe9", ";", std::string(1, '\0'), "x",
+    };
+    const int states[] = {rsRPL, rsASM, kComInRpl, kComInAsm, rsString};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    std::vector<std::string> lines = {"", " ", "CODE", "( ", "*", "\"", "%"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        const std::uint32_t count = next(12);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            line += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+            if (next(3) == 0) line += ' ';
+        }
+        lines.push_back(line);
+    }
+    // A long line: many switches and comments in one.
+    std::string longLine;
+    for (int i = 0; i < 5000; ++i) longLine += pieces[next(static_cast<std::uint32_t>(pieces.size()))] + " ";
+    lines.push_back(longLine);
+
+    for (const std::string& line : lines) {
+        const std::string cut = line.substr(0, line.find('\0'));
+        for (int state : states) {
+            hl.RestoreState(state);
+            hl.StartLineView(line, 3);
+            while (!hl.AtLineEnd()) hl.Advance();
+            const int walked = hl.LineState();
+
+            hl.RestoreState(state);
+            ASSERT_EQ(hl.ScanLineState(line, 5), walked)
+                << "from " << state << ": " << ::testing::PrintToString(line);
+            EXPECT_EQ(hl.LineState(), walked);
+            EXPECT_TRUE(hl.AtLineEnd());
+            EXPECT_EQ(hl.CurrentTokenKind(), tkNull);
+            EXPECT_EQ(hl.CurrentTokenStart(), static_cast<int>(cut.size()));
+            EXPECT_EQ(hl.CurrentTokenLength(), 0);
+            EXPECT_EQ(hl.LineIndex(), 5);
         }
     }
 }
