@@ -182,15 +182,16 @@ void TDocumentJournal::Disarm() {
 
 void TDocumentJournal::Tick() {
     armed_ = false;
+    // Long work in the editor lets events through with its edits half done:
+    // they are written (or the snapshot taken) once it is over, so that a
+    // crash brings back whole commands.
+    if (editor_.Editing()) {
+        armed_ = true;
+        timer_.start(kWhileEditingMs);
+        return;
+    }
     if (slices_) return;  // the last slice flushes
     if (SnapshotDue()) {
-        // Long work in the editor lets events through with the text half
-        // changed: the snapshot is taken once it is done.
-        if (editor_.Editing()) {
-            armed_ = true;
-            timer_.start(kWhileEditingMs);
-            return;
-        }
         // A large text is written a slice at a time between events, so that
         // the window keeps answering; when edits keep starting it again, it
         // is written in one go.

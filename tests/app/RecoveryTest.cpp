@@ -318,6 +318,42 @@ TEST_F(RecoveryTest, EveryEditReachesTheJournalWithinTheFlushDelay) {
     EXPECT_EQ(run->Text(), "abcd\r\neone\r\ntwo\r\n");
 }
 
+// Long work lets events through while its edits are half done: the journal
+// writes them once the work is over, so that a crash brings back whole
+// commands, never half of one.
+TEST_F(RecoveryTest, TheEditsOfLongWorkReachTheJournalWhenItIsOver) {
+    Put(Path("a.s"), "one\r\ntwo\r\n");
+    auto run = Start();
+    run->journal.FlushDelayMs = 10;
+    run->doc.OpenFile(Path("a.s"));
+    auto onDisk = [&] {
+        const std::filesystem::path journal = run->journal.Writer().File();
+        if (journal.empty()) return std::string();
+        TmwCustomEdit replayed;
+        ReplayJournal(ReadJournal(TRecoveryFolder::ReadAll(journal)), Slurp(Path("a.s")), replayed);
+        return replayed.SaveToBytes();
+    };
+    auto waitFor = [&](const std::string& text) {
+        QElapsedTimer waited;
+        waited.start();
+        while (onDisk() != text && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return onDisk() == text;
+    };
+    run->Type("a");
+    const std::string before = run->Text();
+    ASSERT_TRUE(waitFor(before));
+    {
+        TmwCustomEdit::TEditGroup group(run->editor);
+        run->editor.MoveCaret({1, 2}, false);
+        run->editor.SetSelText("x");
+        QTest::qWait(300);  // many flush delays, events let through as a progress box does
+        EXPECT_EQ(onDisk(), before) << "half a command on disk";
+        run->editor.SetSelText("y");
+    }
+    EXPECT_TRUE(waitFor(run->Text()));
+    EXPECT_EQ(run->Text(), "aone\r\nxytwo\r\n");
+}
+
 // Another program appends to the open file: activating the window asks once;
 // Save asks before replacing; the file is never overwritten without Yes.
 TEST_F(RecoveryTest, AnOutsideChangeIsAskedAboutOnceAndNeverOverwrittenWithoutYes) {
