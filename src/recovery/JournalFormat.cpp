@@ -180,13 +180,16 @@ TJournalContents ReadJournal(std::string_view bytes) {
     header.FileName = std::string(f.Take(f.Get<std::uint32_t>()));
     header.ProcessId = f.Get<std::int64_t>();
     header.CreatedNs = f.Get<std::int64_t>();
-    header.Base.Exists = f.Get<std::uint8_t>() != 0;
+    const auto exists = f.Get<std::uint8_t>();
+    header.Base.Exists = exists != 0;
     header.Base.Device = f.Get<std::uint64_t>();
     header.Base.Inode = f.Get<std::uint64_t>();
     header.Base.Size = f.Get<std::uint64_t>();
     header.Base.ModifiedNs = f.Get<std::int64_t>();
     header.BaseDigest = f.Get<std::uint64_t>();
-    if (!f.Ok() || !f.AtEnd()) {
+    // The flag is 0 or 1 as written: any other byte (under a checksum that
+    // happens to fit) is no header this program wrote.
+    if (!f.Ok() || !f.AtEnd() || exists > 1) {
         contents.Damaged = true;
         return contents;
     }

@@ -85,6 +85,26 @@ TEST(JournalFormatTest, ADamagedHeaderGivesNothing) {
     }
 }
 
+// A header's fields whose checksum fits but which the writer never makes
+// (the base's flag neither 0 nor 1): not trusted either, so that what is
+// read always writes back as it was.
+TEST(JournalFormatTest, AHeaderTheWriterNeverMakesGivesNothing) {
+    const std::string header = EncodeHeader(SampleHeader());
+    const std::size_t fieldsAt = 4 + 1 + 4;
+    const std::size_t flagAt = fieldsAt + 4 + SampleHeader().FileName.size() + 8 + 8;
+    ASSERT_EQ(header[flagAt], 1);
+    for (const unsigned char flag : {0, 1, 2, 254}) {
+        std::string bytes = header;
+        bytes[flagAt] = static_cast<char>(flag);
+        const std::string_view fields = std::string_view(bytes).substr(fieldsAt, bytes.size() - fieldsAt - 4);
+        const std::uint32_t crc = Crc32(fields);
+        for (std::size_t i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+        const TJournalContents read = ReadJournal(bytes);
+        EXPECT_EQ(read.Header.has_value(), flag <= 1) << int(flag);
+        if (read.Header) EXPECT_EQ(EncodeHeader(*read.Header), bytes) << int(flag);
+    }
+}
+
 // A byte changed inside a record (a wrong checksum) ends the valid prefix
 // just before that record: no later record is trusted, even a good one.
 TEST(JournalFormatTest, AWrongChecksumEndsThePrefixBeforeTheRecord) {
