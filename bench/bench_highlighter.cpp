@@ -33,11 +33,16 @@ const TRandomCorpus& TheCorpus() {
     return corpus;
 }
 
+// The highlighter's keyword lists, as the corpus has them.
+void AddCorpusKeywords(TktRPLsyn& syn, const TRandomCorpus& corpus) {
+    for (const auto& w : corpus.rplKeys) syn.RplKeys().Add(w);
+    for (const auto& w : corpus.asmKeys) syn.AsmKeys().Add(w);
+}
+
 void BM_ScanDocument(benchmark::State& state) {
     const TRandomCorpus& corpus = TheCorpus();
     TktRPLsyn syn;
-    for (const auto& w : corpus.rplKeys) syn.RplKeys().Add(w);
-    for (const auto& w : corpus.asmKeys) syn.AsmKeys().Add(w);
+    AddCorpusKeywords(syn, corpus);
     TmwCustomHighLighter& hl = syn;  // as the editor sees it
 
     for (auto _ : state) {
@@ -62,8 +67,7 @@ BENCHMARK(BM_ScanDocument)->Unit(benchmark::kMillisecond);
 void BM_ScanDocumentStates(benchmark::State& state) {
     const TRandomCorpus& corpus = TheCorpus();
     TktRPLsyn syn;
-    for (const auto& w : corpus.rplKeys) syn.RplKeys().Add(w);
-    for (const auto& w : corpus.asmKeys) syn.AsmKeys().Add(w);
+    AddCorpusKeywords(syn, corpus);
     TmwCustomHighLighter& hl = syn;
 
     for (auto _ : state) {

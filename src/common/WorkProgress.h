@@ -84,4 +84,20 @@ private:
     std::uint64_t next_ = 0;
 };
 
+// A piece of work that a long-lived object (the search engine, a token
+// source) reports to while this lives: slot points at it meanwhile.
+class TWorkIn {
+public:
+    TWorkIn(TWork*& slot, TWorkProgress* progress, const std::string& what) : slot_(slot), work_(progress, what) {
+        slot_ = &work_;
+    }
+    ~TWorkIn() { slot_ = nullptr; }
+    TWorkIn(const TWorkIn&) = delete;
+    TWorkIn& operator=(const TWorkIn&) = delete;
+
+private:
+    TWork*& slot_;
+    TWork work_;
+};
+
 }  // namespace orbelin

@@ -399,28 +399,12 @@ void TTextSearchEngine::FinishReplacing() {
 
 void TTextSearchEngine::NotFound() { messages_.ShowMessage("'" + MessageWord(SearchText) + "' is not found"); }
 
-// The search engine's work, while it runs: a long search shows its progress
-// and can be stopped (it stops where it stands, the caret untouched; a Replace
-// All stopped is taken back by its group).
-class TTextSearchEngine::TWorking {
-public:
-    TWorking(TTextSearchEngine& engine, const std::string& what)
-        : engine_(engine), work_(engine.Editor->WorkProgress(), what) {
-        engine_.work_ = &work_;
-    }
-    ~TWorking() { engine_.work_ = nullptr; }
-    TWorking(const TWorking&) = delete;
-    TWorking& operator=(const TWorking&) = delete;
-
-private:
-    TTextSearchEngine& engine_;
-    TWork work_;
-};
-
 bool TTextSearchEngine::FindNext() {
     if (!Editor || IsBlank(SearchText)) return false;
     PreparePattern();
-    const TWorking working(*this, "Searching...");
+    // A long search shows its progress and can be stopped: it stops where it
+    // stands, the caret untouched.
+    const TWorkIn working(work_, Editor->WorkProgress(), "Searching...");
     const bool found = Locate();
     if (!found) NotFound();
     return found;
@@ -444,9 +428,10 @@ bool TTextSearchEngine::ReplaceAll() {
     if (!Editor || Editor->ReadOnly()) return false;
     PreparePattern();
     PrepareRange();
+    // Stopped, the replacements are taken back by the group.
+    const TWorkIn working(work_, Editor->WorkProgress(), "Replacing...");
     // One undo step; the view hears of all the replacements at once, when they
     // are done.
-    const TWorking working(*this, "Replacing...");
     TmwCustomEdit::TEditGroup group(*Editor);
     StartReplacing();
     bool found = false;

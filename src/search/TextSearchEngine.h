@@ -113,7 +113,6 @@ private:
     // Tells the work under way (a long search or Replace All) that the
     // search has reached line y; throws EWorkCancelled when the user stops it.
     void StepWork(int y);
-    class TWorking;
     std::size_t Find(std::string_view text, bool forward) const;
     bool Locate();
     bool ReplaceStep();

@@ -31,19 +31,10 @@ public:
     // as one piece of long work, named what, while this lives: the walks
     // tell it how far they have come, a line at a time, and stop with
     // EWorkCancelled when the user asks.
-    class TWorking {
+    class TWorking : public TWorkIn {
     public:
         TWorking(TEditorTokenSource& source, const std::string& what)
-            : source_(source), work_(source.editor_.WorkProgress(), what) {
-            source_.work_ = &work_;
-        }
-        ~TWorking() { source_.work_ = nullptr; }
-        TWorking(const TWorking&) = delete;
-        TWorking& operator=(const TWorking&) = delete;
-
-    private:
-        TEditorTokenSource& source_;
-        TWork work_;
+            : TWorkIn(source.work_, source.editor_.WorkProgress(), what) {}
     };
 
 private:

@@ -54,6 +54,23 @@ class RecoveryTest : public ::testing::Test {
 protected:
     QString Path(const char* name) const { return dir.filePath(name); }
     std::unique_ptr<TRun> Start() { return std::make_unique<TRun>(state.Path()); }
+    // The run's journal on disk replayed on the file it names: the text a
+    // crash now would bring back (empty with no journal yet).
+    std::string JournalText(TRun& run, const char* file) const {
+        const std::filesystem::path journal = run.journal.Writer().File();
+        if (journal.empty()) return {};
+        TmwCustomEdit replayed;
+        ReplayJournal(ReadJournal(TRecoveryFolder::ReadAll(journal)), Slurp(Path(file)), replayed);
+        return replayed.SaveToBytes();
+    }
+    // Waits (letting events through) until the journal brings back text.
+    bool WaitForJournal(TRun& run, const char* file, const std::string& text) const {
+        QElapsedTimer waited;
+        waited.start();
+        while (JournalText(run, file) != text && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return JournalText(run, file) == text;
+    }
     std::vector<std::string> FilesInState() const {
         std::vector<std::string> names;
         std::error_code ec;
@@ -293,19 +310,8 @@ TEST_F(RecoveryTest, EveryEditReachesTheJournalWithinTheFlushDelay) {
     run->journal.FlushDelayMs = 10;
     run->doc.OpenFile(Path("a.s"));
     // The journal on disk, replayed on the file, gives the editor's text.
-    auto written = [&] {
-        const std::filesystem::path journal = run->journal.Writer().File();
-        if (journal.empty()) return false;
-        TmwCustomEdit replayed;
-        ReplayJournal(ReadJournal(TRecoveryFolder::ReadAll(journal)), Slurp(Path("a.s")), replayed);
-        return replayed.SaveToBytes() == run->Text();
-    };
-    auto waitUntilWritten = [&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!written() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return written();
-    };
+    auto written = [&] { return JournalText(*run, "a.s") == run->Text(); };
+    auto waitUntilWritten = [&] { return WaitForJournal(*run, "a.s", run->Text()); };
     run->Type("a");
     EXPECT_TRUE(waitUntilWritten()) << "the first edit";
     run->Type("b");
@@ -326,19 +332,8 @@ TEST_F(RecoveryTest, TheEditsOfLongWorkReachTheJournalWhenItIsOver) {
     auto run = Start();
     run->journal.FlushDelayMs = 10;
     run->doc.OpenFile(Path("a.s"));
-    auto onDisk = [&] {
-        const std::filesystem::path journal = run->journal.Writer().File();
-        if (journal.empty()) return std::string();
-        TmwCustomEdit replayed;
-        ReplayJournal(ReadJournal(TRecoveryFolder::ReadAll(journal)), Slurp(Path("a.s")), replayed);
-        return replayed.SaveToBytes();
-    };
-    auto waitFor = [&](const std::string& text) {
-        QElapsedTimer waited;
-        waited.start();
-        while (onDisk() != text && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return onDisk() == text;
-    };
+    auto onDisk = [&] { return JournalText(*run, "a.s"); };
+    auto waitFor = [&](const std::string& text) { return WaitForJournal(*run, "a.s", text); };
     run->Type("a");
     const std::string before = run->Text();
     ASSERT_TRUE(waitFor(before));

@@ -21,6 +21,7 @@
 #include "EditorTestSupport.h"
 #include "common/WorkProgress.h"
 #include "FailingAllocations.h"
+#include "StopAtStep.h"
 
 namespace orbelin {
 namespace {
@@ -28,6 +29,7 @@ namespace {
 using test::AllLines;
 using test::ReferenceStates;
 using test::TFailingAllocations;
+using test::TStopAtStep;
 using test::TTestHighLighter;
 
 // 2,500 lines with comments over several lines, so that line states matter.
@@ -184,6 +186,14 @@ void MoveManyLinesUp(TmwCustomEdit& e) {
     e.DropSelection({1, 100}, false);
 }
 
+// A setup that does and then undoes what setup does (for a Redo).
+std::function<void(TmwCustomEdit&)> Undone(void (*setup)(TmwCustomEdit&)) {
+    return [setup](TmwCustomEdit& e) {
+        setup(e);
+        e.Undo();
+    };
+}
+
 void ReplaceOverLineBreaks(TmwCustomEdit& e) {
     TmwCustomEdit::TEditGroup group(e);
     for (int y : {200, 150, 100, 50}) {
@@ -226,12 +236,7 @@ const TCommandCase kCommands[] = {
     {"MoveMostLinesUpByDragAndDrop", [](TmwCustomEdit& e) { SelectLines(e, 3, kLines - 1); },
      [](TmwCustomEdit& e) { e.DropSelection({1, 2}, false); }},
     {"UndoMovingManyLines", MoveManyLinesUp, [](TmwCustomEdit& e) { e.Undo(); }},
-    {"RedoMovingManyLines",
-     [](TmwCustomEdit& e) {
-         MoveManyLinesUp(e);
-         e.Undo();
-     },
-     [](TmwCustomEdit& e) { e.Redo(); }},
+    {"RedoMovingManyLines", Undone(MoveManyLinesUp), [](TmwCustomEdit& e) { e.Redo(); }},
     {"UndoMovingMostLines",
      [](TmwCustomEdit& e) {
          SelectLines(e, 3, kLines - 1);
@@ -360,44 +365,8 @@ INSTANTIATE_TEST_SUITE_P(OneRequestRefused, AllOrNothing, ::testing::ValuesIn(Ru
 
 // ---- Stopped by the user -------------------------------------------------------
 
-// Says stop at its stopAt-th step (never with 0), and records how the work
-// reported.
-class TStopAt : public TWorkProgress {
-public:
-    explicit TStopAt(int stopAt) : stopAt_(stopAt) {}
-    void Begin(const std::string& what) override {
-        ++depth_;
-        if (!what.empty()) Whats.push_back(what);
-    }
-    bool Step(std::uint64_t done, std::uint64_t total) override {
-        EXPECT_GT(depth_, 0) << "a step outside any work";
-        EXPECT_LE(done, total);
-        if (Stopped) {
-            // Work that cannot stop where it stands goes on to where it can;
-            // taking it back then counts down what is left.
-            Back.push_back(done);
-            return false;
-        }
-        EXPECT_TRUE(Steps == 0 || done > lastDone_) << "steps go forward";
-        lastDone_ = done;
-        if (++Steps == stopAt_) Stopped = true;
-        return !Stopped;
-    }
-    void End() noexcept override { --depth_; }
-
-    std::vector<std::string> Whats;
-    int Steps = 0;
-    std::vector<std::uint64_t> Back;  // what was told after the stop
-    bool Stopped = false;
-    bool Ended() const { return depth_ == 0; }
-
-private:
-    int stopAt_;
-    int depth_ = 0;
-    std::uint64_t lastDone_ = 0;
-};
-
 void SelectAll(TmwCustomEdit& e) { e.SelectAll(); }
+
 
 void IndentEveryLine(TmwCustomEdit& e) {
     e.SelectAll();
@@ -410,12 +379,7 @@ const TCommandCase kLongCommands[] = {
     {"IndentEveryLine", SelectAll, [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockIndent); }},
     {"UnindentEveryLine", IndentEveryLine, [](TmwCustomEdit& e) { e.CommandProcessor(ecBlockUnindent); }},
     {"UndoIndentingEveryLine", IndentEveryLine, [](TmwCustomEdit& e) { e.Undo(); }},
-    {"RedoIndentingEveryLine",
-     [](TmwCustomEdit& e) {
-         IndentEveryLine(e);
-         e.Undo();
-     },
-     [](TmwCustomEdit& e) { e.Redo(); }},
+    {"RedoIndentingEveryLine", Undone(IndentEveryLine), [](TmwCustomEdit& e) { e.Redo(); }},
     {"UndoSeveralReplacementsOverLineBreaks", ReplaceOverLineBreaks, [](TmwCustomEdit& e) { e.Undo(); }},
     // Stopped before the text goes in, or after: then it is taken back.
     {"PasteOverManyLines", [](TmwCustomEdit& e) { SelectLines(e, 10, 120); },
@@ -445,7 +409,7 @@ TEST_P(StoppedByTheUser, StoppingItAnywhereLeavesTheDocumentAsItWas) {
     TDocument reference;
     Prepare(reference);
     c.setup(reference.e);
-    TStopAt counting(0);
+    TStopAtStep counting(0);
     reference.e.SetWorkProgress(&counting);
     c.command(reference.e);
     reference.e.SetWorkProgress(nullptr);
@@ -469,7 +433,7 @@ TEST_P(StoppedByTheUser, StoppingItAnywhereLeavesTheDocumentAsItWas) {
         c.setup(d.e);
         const TState before = StateOf(d.e);
         const TPoint caretBefore = d.e.CaretXY();
-        TStopAt stop(stopAt);
+        TStopAtStep stop(stopAt);
         d.e.SetWorkProgress(&stop);
         EXPECT_THROW(c.command(d.e), EWorkCancelled) << "stopped at step " << stopAt;
         d.e.SetWorkProgress(nullptr);
@@ -486,7 +450,7 @@ TEST_P(StoppedByTheUser, StoppingItAnywhereLeavesTheDocumentAsItWas) {
         TDocument again;
         Prepare(again);
         c.setup(again.e);
-        TStopAt stopAgain(stopAt);
+        TStopAtStep stopAgain(stopAt);
         again.e.SetWorkProgress(&stopAgain);
         EXPECT_THROW(c.command(again.e), EWorkCancelled);
         again.e.SetWorkProgress(nullptr);
@@ -504,7 +468,7 @@ TEST(StoppedByTheUser, TakingBackManyEditsTellsHowFarItHasCome) {
     TDocument d;
     Prepare(d);
     IndentEveryLine(d.e);
-    TStopAt stop(kLines / 2);
+    TStopAtStep stop(kLines / 2);
     d.e.SetWorkProgress(&stop);
     EXPECT_THROW(d.e.Undo(), EWorkCancelled);
     EXPECT_GT(stop.Back.size(), 0u);
@@ -520,7 +484,7 @@ TEST(StoppedByTheUser, APasteOfManyLinesReportsWhileItIsSplit) {
     std::string many;
     for (int i = 0; i < 300000; ++i) many += "w" + std::to_string(i) + "\r\n";
     d.e.Clipboard().SetText(many);
-    TStopAt counting(0);
+    TStopAtStep counting(0);
     d.e.SetWorkProgress(&counting);
     d.e.CommandProcessor(ecPaste);
     EXPECT_GE(counting.Steps, 2 + 4) << "the split of 300,000 lines reports";
@@ -528,7 +492,7 @@ TEST(StoppedByTheUser, APasteOfManyLinesReportsWhileItIsSplit) {
     d.e.Undo();
 
     const TState before = StateOf(d.e);
-    TStopAt stop(3);  // in the middle of the split
+    TStopAtStep stop(3);  // in the middle of the split
     d.e.SetWorkProgress(&stop);
     EXPECT_THROW(d.e.CommandProcessor(ecPaste), EWorkCancelled);
     EXPECT_EQ(StateOf(d.e), before);
@@ -542,7 +506,7 @@ TEST(StoppedByTheUser, CopyingManyLinesCanBeStopped) {
     Prepare(d);
     const std::string held = d.e.Clipboard().Text();
     d.e.SelectAll();
-    TStopAt counting(0);
+    TStopAtStep counting(0);
     d.e.SetWorkProgress(&counting);
     d.e.CopyToClipboard();
     EXPECT_GT(counting.Steps, 100);
@@ -550,7 +514,7 @@ TEST(StoppedByTheUser, CopyingManyLinesCanBeStopped) {
     EXPECT_EQ(d.e.Clipboard().Text(), d.e.SaveToBytes().substr(0, d.e.SaveToBytes().size() - 2));
     d.e.Clipboard().SetText(held);
     for (auto cut : {false, true}) {
-        TStopAt stop(50);
+        TStopAtStep stop(50);
         d.e.SetWorkProgress(&stop);
         const TState before = StateOf(d.e);
         EXPECT_THROW(cut ? d.e.CutToClipboard() : d.e.CopyToClipboard(), EWorkCancelled);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "common/WorkProgress.h"
+#include "StopAtStep.h"
 #include "editor/TmwCustomEdit.h"
 #include "folding/FoldCommands.h"
 #include "highlighter/TktRPLsyn.h"
@@ -70,18 +70,10 @@ TEST_F(FoldingTest, FoldAllDefinitionsFoldsEveryTopLevelBlock) {
 // Folding every definition of a document walks all of it as one piece of
 // long work; stopped, it folds nothing.
 TEST_F(FoldingTest, FoldAllDefinitionsCanBeStopped) {
-    class TStopAtFirstStep : public TWorkProgress {
-    public:
-        void Begin(const std::string& what) override {
-            if (!what.empty()) What = what;
-        }
-        bool Step(std::uint64_t, std::uint64_t) override { return false; }
-        void End() noexcept override {}
-        std::string What;
-    } stop;
+    test::TStopAtStep stop(1);
     editor.SetWorkProgress(&stop);
     EXPECT_THROW(commands.FoldAllDefinitions(), EWorkCancelled);
-    EXPECT_EQ(stop.What, "Finding the blocks to fold...");
+    EXPECT_EQ(stop.Whats, std::vector<std::string>{"Finding the blocks to fold..."});
     EXPECT_TRUE(Folds().empty());
     editor.SetWorkProgress(nullptr);
     EXPECT_EQ(commands.FoldAllDefinitions(), 3);

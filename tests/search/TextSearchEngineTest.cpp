@@ -19,9 +19,12 @@
 #include "common/WorkProgress.h"
 #include "editor/TmwCustomEdit.h"
 #include "search/TextSearchEngine.h"
+#include "StopAtStep.h"
 
 namespace orbelin {
 namespace {
+
+using test::TStopAtStep;
 
 struct TMarked {
     std::string text;
@@ -485,34 +488,6 @@ TEST_F(SearchEngine, ReplaceAllOnOneLongLineLeavesTheCaretAfterTheLastReplacemen
 
 // ---- long searches ----------------------------------------------------------
 
-// Records how a search reports; says stop at its stopAt-th step (never with 0).
-class TStopAtStep : public TWorkProgress {
-public:
-    explicit TStopAtStep(int stopAt) : stopAt_(stopAt) {}
-    void Begin(const std::string& what) override {
-        if (depth++ == 0 || Whats.empty())
-            if (!what.empty()) Whats.push_back(what);
-    }
-    bool Step(std::uint64_t done, std::uint64_t total) override {
-        EXPECT_GT(depth, 0);
-        if (Stopped) return false;  // taken back
-        EXPECT_LE(done, total);
-        EXPECT_TRUE(Steps == 0 || done > last) << "steps go forward: " << last << " then " << done << " of " << total << " at step " << Steps;
-        last = done;
-        Stopped = ++Steps == stopAt_;
-        return !Stopped;
-    }
-    void End() noexcept override { --depth; }
-
-    std::vector<std::string> Whats;
-    int Steps = 0;
-    int depth = 0;
-    bool Stopped = false;
-
-private:
-    int stopAt_;
-    std::uint64_t last = 0;
-};
 
 // 60,000 lines; "ab" on every third line, or only on the last one.
 std::string ManyLines(bool everyThird) {
@@ -537,7 +512,7 @@ TEST_F(SearchEngine, ALongReplaceAllStoppedByTheUserIsTakenBackWhole) {
         ed.SetWorkProgress(nullptr);
         EXPECT_EQ(counting.Whats, std::vector<std::string>{"Replacing..."});
         ASSERT_GT(counting.Steps, 100);
-        EXPECT_EQ(0, counting.depth);
+        EXPECT_TRUE(counting.Ended());
         const std::string replaced = Text(ed);
         ed.Undo();
         ASSERT_EQ(before, Text(ed));
@@ -548,7 +523,7 @@ TEST_F(SearchEngine, ALongReplaceAllStoppedByTheUserIsTakenBackWhole) {
             ed.SetWorkProgress(&stop);
             sink.messages.clear();
             EXPECT_THROW(engine.ReplaceAll(), EWorkCancelled) << "stopped at " << stopAt;
-            EXPECT_EQ(0, stop.depth);
+            EXPECT_TRUE(stop.Ended());
             EXPECT_EQ(before, Text(ed)) << "stopped at " << stopAt;
             EXPECT_EQ(Show(caret), Show(ed.CaretXY()));
             EXPECT_FALSE(ed.CanUndo()) << "a stopped Replace All leaves no undo step";
@@ -586,7 +561,7 @@ TEST_F(SearchEngine, ALongSearchReportsAndCanBeStoppedWhereNothingMatches) {
     EXPECT_EQ(Show({1, 1}), Show(ed.CaretXY()));
     EXPECT_FALSE(ed.SelAvail());
     EXPECT_TRUE(sink.messages.empty());
-    EXPECT_EQ(0, stop.depth);
+    EXPECT_TRUE(stop.Ended());
     ed.SetWorkProgress(nullptr);
 }
 

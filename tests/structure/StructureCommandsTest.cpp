@@ -6,9 +6,12 @@
 #include "editor/TmwCustomEdit.h"
 #include "structure/DelimiterMarks.h"
 #include "structure/StructureCommands.h"
+#include "StopAtStep.h"
 
 namespace orbelin {
 namespace {
+
+using test::TStopAtStep;
 
 class StructureCommandsTest : public ::testing::Test {
 protected:
@@ -44,21 +47,6 @@ TEST_F(StructureCommandsTest, CheckOfABalancedSourceGivesTheCountsAndKeepsTheCar
     EXPECT_FALSE(editor.SelAvail());
 }
 
-// Says stop at its stopAt-th step (never with 0); counts the steps.
-class TStopAtStep : public TWorkProgress {
-public:
-    explicit TStopAtStep(int stopAt) : stopAt_(stopAt) {}
-    void Begin(const std::string& what) override {
-        if (!what.empty()) Whats.push_back(what);
-    }
-    bool Step(std::uint64_t, std::uint64_t) override { return ++Steps != stopAt_; }
-    void End() noexcept override {}
-    std::vector<std::string> Whats;
-    int Steps = 0;
-
-private:
-    int stopAt_;
-};
 
 // A check of a long document reports line by line and can be stopped: then
 // nothing is said and the caret stays.
