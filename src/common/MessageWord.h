@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Latin1Utf8.h"
+
 namespace orbelin {
 
 inline constexpr std::size_t kMessageWordChars = 40;
@@ -17,15 +19,7 @@ inline std::string MessageWord(std::string_view latin1) {
     if (cut) latin1 = latin1.substr(0, kMessageWordChars);
     std::string utf8;
     utf8.reserve(latin1.size() + 3);
-    for (const char ch : latin1) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            utf8 += ch;
-        } else {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    AppendLatin1AsUtf8(utf8, latin1);
     if (cut) utf8 += "\xE2\x80\xA6";  // U+2026 HORIZONTAL ELLIPSIS
     return utf8;
 }

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "common/Latin1Utf8.h"
+
 namespace orbelin {
 
 namespace {
@@ -36,15 +38,7 @@ protected:
         // Bytes go out as UTF-8, the desktop's text encoding.
         QByteArray utf8;
         utf8.reserve(static_cast<qsizetype>(bytes.size()));
-        for (const char c : bytes) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u < 0x80) {
-                utf8.append(c);
-            } else {
-                utf8.append(static_cast<char>(0xC0 | (u >> 6)));
-                utf8.append(static_cast<char>(0x80 | (u & 0x3F)));
-            }
-        }
+        AppendLatin1AsUtf8(utf8, bytes);
         return utf8;
     }
 

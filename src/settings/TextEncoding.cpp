@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/CaseFold.h"
+#include "common/Latin1Utf8.h"
 
 namespace orbelin {
 
@@ -64,7 +65,7 @@ std::uint32_t FoldCodePoint(std::uint32_t cp) { return cp <= 0xFF ? FoldCase(sta
 std::string Latin1ToUtf8(std::string_view latin1) {
     std::string out;
     out.reserve(latin1.size());
-    for (char c : latin1) AppendUtf8(out, static_cast<unsigned char>(c));
+    AppendLatin1AsUtf8(out, latin1);
     return out;
 }
 
