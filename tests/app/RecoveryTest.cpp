@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+#include "DocumentRun.h"
 #include "ScriptedDialogs.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
@@ -29,27 +30,6 @@
 
 namespace orbelin {
 namespace {
-
-// One run of the program: an editor, its dialogs, journal and document. A
-// run that ends without Closed() is a crash: its journal stays, unlocked.
-struct TRun {
-    explicit TRun(const std::filesystem::path& state)
-        : journal(editor, dialogs, state), doc(editor, dialogs, [this](const QString& c) { caption = c; }) {
-        doc.SetJournal(&journal);
-        doc.FormCreate();
-    }
-    ~TRun() { doc.SetJournal(nullptr); }
-    void Type(const std::string& text) {
-        for (char c : text) editor.CommandProcessor(c == '\n' ? ecLineBreak : ecChar, c);
-    }
-    std::string Text() const { return editor.SaveToBytes(); }
-
-    TmwCustomEdit editor;
-    TScriptedDialogs dialogs;
-    TDocumentJournal journal;
-    QString caption;
-    TDocument doc;
-};
 
 class RecoveryTest : public ::testing::Test {
 protected:

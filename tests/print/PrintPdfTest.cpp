@@ -12,10 +12,12 @@
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 
+#include "FileNameCases.h"
 #include "PrintTestSupport.h"
 #include "TestHighLighter.h"
 #include "SmallTmpfs.h"
 #include "TempFolder.h"
+#include "app/FileNames.h"
 #include "app/TPrintCommands.h"
 #include "print/PrintLines.h"
 #include "editor/TmwCustomEdit.h"
@@ -350,6 +352,32 @@ TEST(PrintCommands, WithoutAnyPrinterPrintFailsAndPageSetupStillOffersAFile) {
     commands.PageSetup1Click();
     commands.Print1Click(TFileName("a.s"), CourierEnvironment());
     EXPECT_TRUE(QFile::exists(dialogs.pdfFile));
+}
+
+// The PDF goes to the very file named in Page Setup, whatever its name, and
+// nowhere else; the title is the document's name as people read it.
+TEST(PrintCommands, EveryNameGetsItsOwnPdfAndTitle) {
+    testing::TTempFolder dir("orbelin-pdf-names");
+    TmwCustomEdit editor;
+    editor.LoadFromBytes("x\n");
+    const auto& cases = testing::FileNameCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const TFileName document(dir.Path().string() + "/" + std::to_string(i) + "/" + cases[i].path);
+        const TFileName pdf(document.Bytes() + ".pdf");
+        std::filesystem::create_directories(pdf.Folder().Path());
+        TPdfDialogs dialogs;
+        dialogs.pdfFile = FileNameToQt(pdf);
+        TPrintCommands commands(editor, dialogs);
+        commands.PageSetup1Click();
+        commands.Print1Click(document, CourierEnvironment());
+        EXPECT_EQ(testing::ReadBytes(pdf.Path()).substr(0, 5), "%PDF-");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(pdf.Folder().Path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{pdf.Leaf().Bytes()});
+        EXPECT_EQ(TPrintCommands::ProgramRequest(editor, document, 1).JobTitle, document.Leaf().Display());
+    }
 }
 
 TEST(PrintCommands, AnUnwritableFileIsAPrinterError) {
