@@ -21,7 +21,7 @@ public:
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     std::optional<TFileName> OpenFileName(const QString& title, const TFileName& startName) override;
     std::optional<TFileName> SaveFileName(const QString& title, const TFileName& startName,
-                                        bool confirmOverwrite) override;
+                                          bool confirmOverwrite) override;
     std::optional<TFontSpec> ChooseFont(const TFontSpec& start) override;
     bool PrintSetup(QPrinter& printer) override;
     std::optional<int> AskLineNumber(int lineCount) override;
