@@ -388,7 +388,9 @@ void TBuildCommands::KeepPanelWithinHalf() {
 }
 
 void TBuildCommands::SizeList() {
-    const int total = split_->width();
+    // What the two share, without the handle between them.
+    const QList<int> sizes = split_->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
     if (listWidth_ <= 0 || total <= 0) return;
     const int list = std::min(listWidth_, std::max(total - kMinimumRows, 1));
     split_->setSizes({total - list, list});

@@ -3,9 +3,8 @@
 // through the errors across files, and the questions about a running build.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
-
-#include <fstream>
 
 #include <QAction>
 #include <QComboBox>
