@@ -127,8 +127,9 @@ TEST(Modified, SetByRedoAndNotByMovesOrCopies) {
 
 // ---- Undo limits --------------------------------------------------------------
 
-// Types n characters, one step each.
+// Types n characters, one step each (a pause after each).
 void TypeSteps(TmwCustomEdit& e, int n) {
+    test::EachKeyAStep(e);
     for (int i = 0; i < n; ++i) e.CommandProcessor(ecChar, static_cast<char>('a' + i));
 }
 

@@ -129,7 +129,11 @@ TEST_F(EditViewKeys, CtrlZUndoesOneStepEvenWithAMenuShortcutOnTheSameKey) {
     v->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    QTest::keyClicks(v, "abc");
+    // A caret move ends the run of typing: "c" is a step of its own.
+    QTest::keyClicks(v, "ab");
+    QTest::keyClick(v, Qt::Key_Left);
+    QTest::keyClick(v, Qt::Key_Right);
+    QTest::keyClicks(v, "c");
     ASSERT_EQ(v->Editor().LineText(1), "abc");
     QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(v->Editor().LineText(1), "ab");
@@ -227,6 +231,7 @@ TEST_F(EditViewKeys, ShiftTabUnindentsTheSelectedLinesOrTheCaretLine) {
     view.Editor().SetBlockEnd({3, 2});
     SendKey(&view, Qt::Key_Backtab, kShift);
     EXPECT_EQ(Text(), "  a\r\n  b\r\n  c\r\n");
+    view.Editor().SetCaretXY({1, 1});
     view.Editor().SetBlockBegin({1, 1});
     SendKey(&view, Qt::Key_Tab, kNone);
     EXPECT_GT(view.Editor().LineText(1).size(), 3u) << "Tab typed";
