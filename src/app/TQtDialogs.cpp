@@ -72,13 +72,16 @@ void Inform(QWidget* parent, QMessageBox::Icon icon, const std::string& text, TA
     // A message from inside a modal dialog (the search dialog stays on top of
     // every window) must come up above that dialog, not hidden behind it.
     if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
-    QMessageBox box(icon, TApplication::Title, MessageToQString(text), QMessageBox::Ok, parent);
-    UseDialogWindowFlags(box);
-    FitCaption(box);
+    QMessageBox box(icon, TApplication::Title, MessageToQString(text),
+                    arrival == TArrival::Asked ? QMessageBox::Ok : QMessageBox::NoButton, parent);
     if (arrival == TArrival::Unasked) {
-        box.setEscapeButton(QMessageBox::Ok);
+        // Not an accepting button: a button box makes the first of those its
+        // default (Enter) as it shows.
+        box.setEscapeButton(box.addButton(QObject::tr("OK"), QMessageBox::RejectRole));
         TakeNoTypedKeys(box);
     }
+    UseDialogWindowFlags(box);
+    FitCaption(box);
     box.exec();
 }
 

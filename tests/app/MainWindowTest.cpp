@@ -221,11 +221,17 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
 TEST_F(MainWindowTest, EditCommandsHandOverToTheEditor) {
     WriteKeywordFiles();
     Start();
-    Type("abc");
+    // A run of typing is one step; the line break is another.
+    Type("ab");
+    form->Editor->ExecuteCommand(ecLineBreak);
+    Type("c");
     Trigger("Undo1");
-    EXPECT_EQ(Core().LineText(1), "ab");
+    Trigger("Undo1");
+    EXPECT_EQ(Core().SaveToBytes(), "ab\r\n");
     Trigger("Redo1");
-    EXPECT_EQ(Core().LineText(1), "abc");
+    Trigger("Redo1");
+    EXPECT_EQ(Core().SaveToBytes(), "ab\r\nc\r\n");
+    Core().LoadFromBytes("abc");
 
     // Without a selection, Cut and Copy change neither text nor clipboard.
     Core().Clipboard().SetText("keep");
@@ -252,7 +258,10 @@ TEST_F(MainWindowTest, CtrlZUndoesOneStep) {
     form->show();
     QApplication::setActiveWindow(form.get());
     form->Editor->setFocus();
-    Type("ab");
+    Type("a");
+    form->Editor->ExecuteCommand(ecLeft);  // ends the run of typing
+    form->Editor->ExecuteCommand(ecRight);
+    Type("b");
     QTest::keyClick(form->Editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Core().LineText(1), "a");
 }
