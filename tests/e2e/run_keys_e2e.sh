@@ -140,10 +140,11 @@ activate "$WIN"
 press F3
 xdotool type --delay 30 'W'
 
-# Dialogs and boxes: Replace, Open, Save As, Print (no printer: a box),
-# Check Structure (its box), Definitions.
+# Dialogs and boxes: Replace, Open (which asks first about the unsaved
+# changes: Cancel), Save As, Print (no printer: a box), Check Structure (its
+# box), Definitions.
 dialog_key ctrl+r '^Replace$' Escape
-dialog_key ctrl+o '^Open File$' Escape
+dialog_key ctrl+o '^File Not Saved Yet$' Escape
 dialog_key ctrl+shift+s '^Save File As$' Escape
 dialog_key ctrl+p '^Orbelin$' Return
 dialog_key F7 '^Orbelin$' Return
@@ -162,6 +163,7 @@ for _ in $(seq 1 100); do [ -e "$RUN/built" ] && break; sleep 0.1; done
 sleep 1
 activate "$WIN"
 press F8 F8 F8 shift+F8
+press Home  # the jump selects the error's line
 xdotool type --delay 30 'P'
 # Stop Build (Shift+F9) ends a build that is still running.
 touch "$RUN/phase2"
