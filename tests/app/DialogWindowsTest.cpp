@@ -132,6 +132,7 @@ TEST(DefinitionsDialog, ALongListFiltersItsRows) {
     for (int i = 0; i < 360000; ++i) definitions.push_back({"WORD" + std::to_string(i), i + 1, 10, ""});
     TDefinitionsDialog dialog(definitions);
     QAbstractItemModel* rows = dialog.List()->model();
+    EXPECT_EQ(rows, &dialog.Rows()) << "the list shows the filter model";
     EXPECT_EQ(rows->rowCount(), 360000);
     EXPECT_EQ(dialog.List()->currentIndex().row(), 0);
     dialog.Filter()->setText("word35999");
