@@ -489,8 +489,8 @@ TEST_F(MainWindowTest, GoToLineOpensOnlyTheFoldsThatHideItsTarget) {
         for (int i = 0; i < 8; ++i) text += "  DUP\r\n";
         text += ";\r\n";
     }
-    ASSERT_TRUE(Put(dir.filePath("lib.s"), text));
-    form->StartWith(dir.filePath("lib.s"));
+    ASSERT_TRUE(Put(File("lib.s"), text));
+    form->StartWith(File("lib.s"));
     Trigger("FoldAllDefinitions1");
     const std::vector<TFold> folded = Core().Folds().Folds();
     ASSERT_EQ(folded.size(), 40u);
@@ -523,8 +523,8 @@ TEST_F(MainWindowTest, TheStatusBarSaysWhereTheCaretIsAndWhatTheDocumentIs) {
         auto* label = form->findChild<QLabel*>(name);
         return label != nullptr ? label->text().toStdString() : std::string("(none)");
     };
-    ASSERT_TRUE(Put(dir.filePath("a.s"), "one\r\ntwo\r\n"));
-    form->StartWith(dir.filePath("a.s"));
+    ASSERT_TRUE(Put(File("a.s"), "one\r\ntwo\r\n"));
+    form->StartWith(File("a.s"));
     EXPECT_EQ(field("CaretPosition"), "Line 1, Col 1");
     EXPECT_EQ(field("ModifiedState"), "");
     EXPECT_EQ(field("InsertState"), "Insert");
