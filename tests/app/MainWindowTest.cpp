@@ -495,22 +495,26 @@ TEST_F(MainWindowTest, GoToLineOpensOnlyTheFoldsThatHideItsTarget) {
     const std::vector<TFold> folded = Core().Folds().Folds();
     ASSERT_EQ(folded.size(), 40u);
     const int rows = Core().LinesInWindow();
-    ASSERT_GE(rows, 12);
-    // Definition 3's "::" (line 35): the eleventh row, on screen.
-    dialogs.lineTexts = {"35"};
+    ASSERT_GE(rows, 5);
+    // Definition k (from 0) shows as three rows (NULLNAME, "::", ";"): the
+    // last one whose "::" (line 11 k + 2, row 3 k + 2) is on screen.
+    const int k = (rows - 2) / 3;
+    const int header = 11 * k + 2;
+    ASSERT_GT(header, rows) << "a target below the screen if nothing were folded";
+    dialogs.lineTexts = {std::to_string(header)};
     Trigger("GoToLine1");
-    EXPECT_EQ(Core().CaretXY(), (TPoint{1, 35}));
+    EXPECT_EQ(Core().CaretXY(), (TPoint{1, header}));
     EXPECT_EQ(Core().TopLine(), 1);
     EXPECT_EQ(Core().Folds().Folds(), folded);
-    // Line 40, inside definition 3's folded block: that fold opens alone.
-    dialogs.lineTexts = {"40"};
+    // A line inside definition k's folded block: that fold opens alone.
+    dialogs.lineTexts = {std::to_string(header + 3)};
     Trigger("GoToLine1");
-    EXPECT_EQ(Core().CaretXY(), (TPoint{1, 40}));
+    EXPECT_EQ(Core().CaretXY(), (TPoint{1, header + 3}));
     std::vector<TFold> expected = folded;
-    expected.erase(expected.begin() + 3);
+    expected.erase(expected.begin() + k);
     EXPECT_EQ(Core().Folds().Folds(), expected);
-    EXPECT_GE(Core().VisibleLineOf(40), Core().VisibleLineOf(Core().TopLine()));
-    EXPECT_LT(Core().VisibleLineOf(40), Core().VisibleLineOf(Core().TopLine()) + rows);
+    EXPECT_GE(Core().VisibleLineOf(header + 3), Core().VisibleLineOf(Core().TopLine()));
+    EXPECT_LT(Core().VisibleLineOf(header + 3), Core().VisibleLineOf(Core().TopLine()) + rows);
 }
 
 // The status bar: the caret's line and column, "Modified" while there are

@@ -445,7 +445,7 @@ TEST_F(RecoveryTest, QuestionsThatLoseWorkDefaultToNo) {
         EXPECT_EQ(run->dialogs.asks[i].arrival, expected[i].arrival);
     }
     // A file deleted meanwhile is told about unasked.
-    ASSERT_EQ(::unlink(Path("a.s").CStr()), 0);
+    ASSERT_TRUE(std::filesystem::remove(Path("a.s").Path()));
     run->doc.CheckDisk();
     EXPECT_EQ(run->dialogs.notices, std::vector<std::string>{TDocument::DeletedText(Path("a.s"))});
 }
