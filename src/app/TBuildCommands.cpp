@@ -40,8 +40,7 @@ constexpr const char* kPanelVisibleValue = "OutputVisible";
 constexpr const char* kPanelHeightValue = "OutputHeight";
 constexpr const char* kListWidthValue = "ErrorListWidth";
 
-// A file name's bytes as the document and its dialogs carry them; as shown.
-QString NameFromBytes(const std::string& bytes) { return FileNameFromBytes(bytes); }
+// A file name's bytes (or a text that holds one) as the user reads it.
 QString ShownBytes(const std::string& bytes) { return DisplayFileName(FileNameFromBytes(bytes)); }
 
 // Watches the panel's size while it shows, so that the height kept is the one
@@ -330,7 +329,7 @@ void TBuildCommands::GoToError(std::size_t index) {
     }
     const std::string file = FileOfDocument();
     if (file.empty() || !std::filesystem::equivalent(entry.Path, file, error)) {
-        document_.OpenFile(NameFromBytes(entry.Path.string()));
+        document_.OpenFile(FileNameFromBytes(entry.Path.string()));
         // Cancelled at the unsaved-changes question, or the file could not be read.
         if (!std::filesystem::equivalent(entry.Path, FileOfDocument(), error)) return;
         RefreshMarks();
