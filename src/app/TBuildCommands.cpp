@@ -9,16 +9,15 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "app/FileNames.h"
 #include "app/TApplication.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
-#include "app/FileNames.h"
 #include "build/BuildCommand.h"
 #include "build/BuildErrorList.h"
 #include "build/BuildOutputView.h"
@@ -41,7 +40,16 @@ constexpr const char* kPanelHeightValue = "OutputHeight";
 constexpr const char* kListWidthValue = "ErrorListWidth";
 
 // A file name's bytes (or a text that holds one) as the user reads it.
-QString ShownBytes(const std::string& bytes) { return DisplayFileName(FileNameFromBytes(bytes)); }
+QString ShownBytes(const std::string& bytes) { return DisplayFileName(TFileName(bytes)); }
+
+// The folder of the running program, its bytes as the system has them (Qt's
+// own answer is text, which cannot carry a folder whose name is not UTF-8).
+std::filesystem::path RunningProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return program.parent_path();
+    return FileNameFromQt(QCoreApplication::applicationDirPath()).Path();
+}
 
 // Watches the panel's size while it shows, so that the height kept is the one
 // the user gave it.
@@ -105,7 +113,7 @@ TBuildCommands::TBuildCommands(QMainWindow& window, TmwEditView& editor, TDocume
       store_(store),
       settings_(std::make_unique<TBuildSettingsStore>(store)),
       marks_(std::make_unique<TErrorMarks>(editor.Editor(), innerMarks)),
-      programFolder_(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()) {
+      programFolder_(RunningProgramFolder()) {
     editor_.SetMarkProvider(marks_.get());
     // Another file in the editor: its error lines once its name is known.
     marks_->SetOnNewText([this] { QTimer::singleShot(0, this, [this] { Guarded([this] { RefreshMarks(); }); }); });
@@ -187,9 +195,7 @@ void TBuildCommands::SetOutputAction(QAction* output) {
 
 bool TBuildCommands::Running() const { return process_->Running(); }
 
-std::string TBuildCommands::FileOfDocument() const {
-    return FileNameBytes(document_.FileName());
-}
+std::string TBuildCommands::FileOfDocument() const { return document_.FileName().Bytes(); }
 
 void TBuildCommands::Build() {
     if (Running() || restartPending_) {
@@ -209,7 +215,7 @@ void TBuildCommands::Build() {
 }
 
 bool TBuildCommands::NeedsSave() const {
-    if (document_.FileName().isEmpty() || editor_.Editor().Modified()) return true;
+    if (document_.FileName().Empty() || editor_.Editor().Modified()) return true;
     // A name given on the command line for a file not made yet.
     std::error_code error;
     return !std::filesystem::exists(FileOfDocument(), error);
@@ -324,12 +330,12 @@ void TBuildCommands::GoToError(std::size_t index) {
     const TErrorEntry& entry = output_.Errors()[index];
     std::error_code error;
     if (!std::filesystem::is_regular_file(entry.Path, error)) {
-        dialogs_.ShowMessage("File " + entry.Error.File + " named by the build output was not found.");
+        dialogs_.ShowMessage("File " + TFileName(entry.Error.File).Display() + " named by the build output was not found.");
         return;
     }
     const std::string file = FileOfDocument();
     if (file.empty() || !std::filesystem::equivalent(entry.Path, file, error)) {
-        document_.OpenFile(FileNameFromBytes(entry.Path.string()));
+        document_.OpenFile(TFileName(entry.Path));
         // Cancelled at the unsaved-changes question, or the file could not be read.
         if (!std::filesystem::equivalent(entry.Path, FileOfDocument(), error)) return;
         RefreshMarks();

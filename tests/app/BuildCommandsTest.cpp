@@ -21,6 +21,7 @@
 
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
+#include "app/FileNames.h"
 #include "app/TApplication.h"
 #include "app/TBuildCommands.h"
 #include "app/TDocument.h"
@@ -56,11 +57,11 @@ protected:
         form.reset();
         App()->SetDialogs(nullptr);
     }
-    QString Path(const char* name) const { return dir.filePath(name); }
-    std::string Folder() const { return QFile::encodeName(dir.path()).toStdString(); }
+    TFileName Path(const std::string& name) const { return TFileName(dir.path().toStdString() + "/" + name); }
+    std::string Folder() const { return dir.path().toStdString(); }
     void Script(const char* name, const std::string& body) {
         ASSERT_TRUE(Put(Path(name), "#!/bin/sh\n" + body));
-        ::chmod(QFile::encodeName(Path(name)).constData(), 0755);
+        ::chmod(Path(name).CStr(), 0755);
     }
     void Start() {
         form = std::make_unique<TForm1>(dialogs);
@@ -334,7 +335,7 @@ TEST_F(BuildCommandsTest, PanelKeepsItsHeightAndVisibilityBetweenRuns) {
 // the file alone: not rewritten (its LF line ends stay), its time unchanged.
 TEST_F(BuildCommandsTest, BuildLeavesAnUnmodifiedFileUntouched) {
     ASSERT_TRUE(Put(Path("lf.s"), "one\ntwo\n"));
-    const std::string name = QFile::encodeName(Path("lf.s")).toStdString();
+    const std::string name = Path("lf.s").Bytes();
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), old, 0), 0);
     Start();
@@ -459,7 +460,7 @@ TEST_F(BuildCommandsTest, TheErrorListAndThePanelInASmallWindow) {
     EXPECT_EQ(list->RowText(0), "a.s:2:3: first");
     EXPECT_EQ(list->RowText(1), "sub/b.s:4: second");
     EXPECT_EQ(list->RowText(2), "/elsewhere/c.s:1: third");
-    EXPECT_EQ(list->RowToolTip(0), Path("a.s"));
+    EXPECT_EQ(list->RowToolTip(0).toStdString(), Path("a.s").Bytes());
     QTest::qWait(50);
     EXPECT_LE(Build().Panel()->height(), form->height() / 2);
     EXPECT_GE(form->Editor->height(), form->height() / 4) << "the editor keeps room";
