@@ -39,9 +39,12 @@ constexpr const char* kPanelVisibleValue = "OutputVisible";
 constexpr const char* kPanelHeightValue = "OutputHeight";
 constexpr const char* kListWidthValue = "ErrorListWidth";
 
+<<<<<<< HEAD
 // A file name's bytes (or a text that holds one) as the user reads it.
 QString ShownBytes(const std::string& bytes) { return DisplayFileName(TFileName(bytes)); }
 
+=======
+>>>>>>> main
 // The folder of the running program, its bytes as the system has them (Qt's
 // own answer is text, which cannot carry a folder whose name is not UTF-8).
 std::filesystem::path RunningProgramFolder() {
@@ -243,7 +246,11 @@ void TBuildCommands::Finished(const std::string& status) {
     output_.End(status);
     const std::size_t errors = output_.Errors().size() + output_.ErrorsNotListed();
     status_->setText(QString("%1 - %2 error%3")
+<<<<<<< HEAD
                          .arg(ShownBytes(status))
+=======
+                         .arg(DisplayFileName(TFileName(status)))
+>>>>>>> main
                          .arg(errors)
                          .arg(errors == 1 ? "" : "s"));
     Refresh();
@@ -356,7 +363,7 @@ QString OriginText(const TSettingsOrigin& origin) {
     case TSettingsOrigin::TKind::Above:
         return QString("These are the settings of %1, the nearest folder above with settings of its own; "
                        "OK gives this folder settings of its own.")
-            .arg(ShownBytes(origin.Folder));
+            .arg(DisplayFileName(TFileName(origin.Folder)));
     case TSettingsOrigin::TKind::Default:
         return "No folder here or above has settings of its own: these are the default settings; "
                "OK gives this folder settings of its own.";
@@ -374,7 +381,11 @@ void TBuildCommands::BuildSettings() {
                                             : std::filesystem::path(file).parent_path().string();
     TSettingsOrigin origin;
     const TBuildSettings shown = settings_->For(folder, &origin);
+<<<<<<< HEAD
     TBuildSettingsDialog dialog(shown, folder, ShownBytes(folder), OriginText(origin), &window_);
+=======
+    TBuildSettingsDialog dialog(shown, folder, DisplayFileName(TFileName(folder)), OriginText(origin), &window_);
+>>>>>>> main
     if (dialog.exec() != QDialog::Accepted) return;
     const TBuildSettings chosen = dialog.Settings();
     settings_->SaveFor(folder, chosen);

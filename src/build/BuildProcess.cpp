@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -68,6 +69,22 @@ void ReapOrphans(const std::vector<TProcessEntry>& processes, pid_t keep) {
     }
 }
 
+// Whether the environment a process started with holds entry ("NAME=value")
+// exactly. A process of another user, or one that has ended, holds none.
+bool HasEnvironmentEntry(pid_t pid, const std::string& entry) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string environment;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) environment.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    std::string wanted = entry;
+    wanted += '\0';
+    return environment.starts_with(wanted) || environment.find('\0' + wanted) != std::string::npos;
+}
+
 std::vector<pid_t> LiveBelow(const std::vector<TProcessEntry>& processes, pid_t root) {
     std::unordered_multimap<pid_t, const TProcessEntry*> children;
     for (const TProcessEntry& p : processes) children.emplace(p.parent, &p);
@@ -120,13 +137,29 @@ TBuildProcess::~TBuildProcess() {
     if (lingering_) {
         QElapsedTimer waited;
         waited.start();
-        while (!LiveDescendants().empty() && waited.elapsed() < kKillDelay.count()) QThread::msleep(20);
+        while (!BuildProcesses().empty() && waited.elapsed() < kKillDelay.count()) QThread::msleep(20);
     }
     if (running || lingering_ || killTimer_.isActive()) SignalAll(SIGKILL);
     ReapOrphans(ReadProcesses(), ShellRunning() ? shell_ : 0);
 }
 
 std::vector<pid_t> TBuildProcess::LiveDescendants() { return LiveBelow(ReadProcesses(), ::getpid()); }
+
+std::vector<pid_t> TBuildProcess::BuildProcesses() const {
+    if (tag_.empty()) return {};
+    const std::vector<TProcessEntry> processes = ReadProcesses();
+    const pid_t self = ::getpid();
+    const std::string entry = std::string(kBuildVariable) + '=' + tag_;
+    std::vector<pid_t> found;
+    for (const TProcessEntry& p : processes) {
+        if (p.parent != self || HasEnded(p.state)) continue;
+        if (p.pid != shell_ && !HasEnvironmentEntry(p.pid, entry)) continue;
+        found.push_back(p.pid);
+        const std::vector<pid_t> below = LiveBelow(processes, p.pid);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
 
 void TBuildProcess::Start(const std::string& commandLine, const std::string& workingFolder,
                           const TEnvironment& environment) {
@@ -155,12 +188,17 @@ void TBuildProcess::Start(const std::string& commandLine, const std::string& wor
     envStrings_.clear();
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
-        bool replaced = false;
+        // A build started from a build gets a variable of its own.
+        bool replaced = text.starts_with(std::string(kBuildVariable) + '=');
         for (const auto& [name, value] : environment)
             replaced |= text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=';
         if (!replaced) envStrings_.emplace_back(text);
     }
     for (const auto& [name, value] : environment) envStrings_.push_back(name + '=' + value);
+    // Unique among the builds of every process object of every program.
+    tag_ = std::to_string(::getpid()) + '.' + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + '.' +
+           std::to_string(++builds_);
+    envStrings_.push_back(std::string(kBuildVariable) + '=' + tag_);
     argv_.clear();
     for (std::string& arg : argStrings_) argv_.push_back(arg.data());
     argv_.push_back(nullptr);
@@ -224,13 +262,13 @@ void TBuildProcess::Stop() {
 
 void TBuildProcess::SignalAll(int signal) {
     if (group_ > 0) ::kill(-static_cast<pid_t>(group_), signal);
-    for (const pid_t pid : LiveDescendants()) ::kill(pid, signal);
+    for (const pid_t pid : BuildProcesses()) ::kill(pid, signal);
 }
 
 void TBuildProcess::Watch() {
     const std::vector<TProcessEntry> processes = ReadProcesses();
     ReapOrphans(processes, shell_);
-    if (!LiveBelow(processes, ::getpid()).empty()) return;
+    if (!BuildProcesses().empty()) return;
     watchTimer_.stop();
     if (!lingering_) return;
     lingering_ = false;
@@ -251,7 +289,7 @@ void TBuildProcess::Finished(int exitCode, QProcess::ExitStatus status) {
     end.ExitStatus = status == QProcess::CrashExit ? 128 + exitCode : exitCode;
     shell_ = 0;
     if (!stopping_) {
-        const std::size_t running = LiveDescendants().size();
+        const std::size_t running = BuildProcesses().size();
         if (running > 0) {
             lingering_ = true;
             lingeringEnd_ = end;

@@ -8,8 +8,12 @@
 // The program is its children's subreaper (PR_SET_CHILD_SUBREAPER): whatever a
 // build starts stays below the program in the process tree, even when it
 // leaves the build's group (setsid) or its parent ends, so the build's
-// processes are the program's descendants (the program starts no other
-// processes). Stop() ends them all, in the group or not: SIGTERM at once,
+// processes are the program's descendants. The program starts other processes
+// too (a window of its own for another file, detached), which the subreaper
+// hands back to it just the same: a build's processes are told apart by the
+// variable ORBELIN_BUILD in their environment, which each build gets a value
+// of its own for and which its processes inherit. Stop() ends them all, in
+// the group or not, and nothing else: SIGTERM at once,
 // SIGKILL to whatever is left 2 s later. When the shell ends while processes
 // it started still run, the build is not over: OnShellEnded says so, Running()
 // stays true (Stop reaches them), and OnFinished comes when the last of them
@@ -62,6 +66,12 @@ public:
 
     // The program's descendants that have not ended (zombies not counted).
     static std::vector<pid_t> LiveDescendants();
+    // Those of them that belong to this process's builds: the shell and what
+    // it started, and what was handed back to the program with the build's
+    // variable.
+    std::vector<pid_t> BuildProcesses() const;
+
+    static constexpr const char* kBuildVariable = "ORBELIN_BUILD";
 
 private:
     bool ShellRunning() const;
@@ -81,6 +91,8 @@ private:
     QTimer watchTimer_;
     qint64 group_ = 0;
     pid_t shell_ = 0;  // not reaped here: the shell is QProcess's to reap
+    std::string tag_;  // the value of kBuildVariable that the build's processes carry
+    unsigned builds_ = 0;
     bool stopping_ = false;
     bool lingering_ = false;  // the shell ended, processes it started run on
     TEnd lingeringEnd_;

@@ -460,7 +460,7 @@ TEST_F(BuildCommandsTest, TheErrorListAndThePanelInASmallWindow) {
     EXPECT_EQ(list->RowText(0), "a.s:2:3: first");
     EXPECT_EQ(list->RowText(1), "sub/b.s:4: second");
     EXPECT_EQ(list->RowText(2), "/elsewhere/c.s:1: third");
-    EXPECT_EQ(list->RowToolTip(0).toStdString(), Path("a.s").Bytes());
+    EXPECT_EQ(list->RowToolTip(0), DisplayFileName(Path("a.s")));
     QTest::qWait(50);
     EXPECT_LE(Build().Panel()->height(), form->height() / 2);
     EXPECT_GE(form->Editor->height(), form->height() / 4) << "the editor keeps room";

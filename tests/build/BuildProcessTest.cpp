@@ -3,6 +3,7 @@
 // costing bounded memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -82,8 +83,14 @@ std::vector<pid_t> Children() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // A process may end while its file is read: the read then fails.
+        std::string text;
+        try {
+            std::ifstream stat(entry.path() / "stat");
+            text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;
+        }
         const std::size_t close = text.rfind(')');
         if (close == std::string::npos || close + 4 > text.size()) continue;
         std::istringstream rest(text.substr(close + 2));
@@ -227,6 +234,32 @@ TEST_F(BuildProcessTest, StopReachesProcessesOutsideTheBuildsGroup) {
     EXPECT_TRUE(end->Stopped);
     EXPECT_TRUE(WaitFor([] { return TBuildProcess::LiveDescendants().empty() && Children().empty(); }));
     EXPECT_FALSE(Alive(detached));
+}
+
+// The program starts processes of its own too (a window for another file,
+// detached, so handed back to the program like a build's orphans): a build
+// neither waits for them nor stops them.
+TEST_F(BuildProcessTest, ProcessesTheProgramStartedOutsideABuildAreLeftAlone) {
+    qint64 own = 0;
+    ASSERT_TRUE(QProcess::startDetached("/bin/sleep", {"1014"}, QString(), &own));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto live = TBuildProcess::LiveDescendants();
+        return std::find(live.begin(), live.end(), static_cast<pid_t>(own)) != live.end();
+    })) << "handed back to the program";
+    Run("sleep 1015 & echo started", folder.Path());
+    ASSERT_TRUE(WaitFor([&] { return shellEnd.has_value(); }));
+    EXPECT_EQ(left, 1u) << "the build's sleep alone";
+    process.Stop();
+    ASSERT_TRUE(WaitForEnd(10000));
+    EXPECT_TRUE(WaitFor([&] { return TBuildProcess::LiveDescendants().size() == 1; }));
+    EXPECT_TRUE(Alive(static_cast<pid_t>(own))) << "Stop left the program's own process alone";
+    end.reset();
+    shellEnd.reset();
+    Run("echo quick", folder.Path());
+    ASSERT_TRUE(WaitForEnd(10000));
+    EXPECT_FALSE(shellEnd.has_value()) << "finished at once though the program's own process runs";
+    ::kill(static_cast<pid_t>(own), SIGKILL);
+    EXPECT_TRUE(WaitFor([] { return TBuildProcess::LiveDescendants().empty() && Children().empty(); }));
 }
 
 TEST_F(BuildProcessTest, WhatTheShellLeftEndsTheBuildWhenItEnds) {
