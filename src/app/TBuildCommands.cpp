@@ -18,6 +18,7 @@
 #include "app/TApplication.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
+#include "app/FileNames.h"
 #include "build/BuildCommand.h"
 #include "build/BuildErrorList.h"
 #include "build/BuildOutputView.h"
@@ -39,12 +40,6 @@ constexpr const char* kPanelVisibleValue = "OutputVisible";
 constexpr const char* kPanelHeightValue = "OutputHeight";
 constexpr const char* kListWidthValue = "ErrorListWidth";
 
-<<<<<<< HEAD
-// A file name's bytes (or a text that holds one) as the user reads it.
-QString ShownBytes(const std::string& bytes) { return DisplayFileName(TFileName(bytes)); }
-
-=======
->>>>>>> main
 // The folder of the running program, its bytes as the system has them (Qt's
 // own answer is text, which cannot carry a folder whose name is not UTF-8).
 std::filesystem::path RunningProgramFolder() {
@@ -246,11 +241,7 @@ void TBuildCommands::Finished(const std::string& status) {
     output_.End(status);
     const std::size_t errors = output_.Errors().size() + output_.ErrorsNotListed();
     status_->setText(QString("%1 - %2 error%3")
-<<<<<<< HEAD
-                         .arg(ShownBytes(status))
-=======
                          .arg(DisplayFileName(TFileName(status)))
->>>>>>> main
                          .arg(errors)
                          .arg(errors == 1 ? "" : "s"));
     Refresh();
@@ -381,11 +372,7 @@ void TBuildCommands::BuildSettings() {
                                             : std::filesystem::path(file).parent_path().string();
     TSettingsOrigin origin;
     const TBuildSettings shown = settings_->For(folder, &origin);
-<<<<<<< HEAD
-    TBuildSettingsDialog dialog(shown, folder, ShownBytes(folder), OriginText(origin), &window_);
-=======
     TBuildSettingsDialog dialog(shown, folder, DisplayFileName(TFileName(folder)), OriginText(origin), &window_);
->>>>>>> main
     if (dialog.exec() != QDialog::Accepted) return;
     const TBuildSettings chosen = dialog.Settings();
     settings_->SaveFor(folder, chosen);
