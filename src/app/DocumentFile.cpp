@@ -28,7 +28,7 @@ std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TRe
     // Typing at the end of a long last line (a one-line file) then grows the
     // text where it stands instead of moving all of it.
     options.spareFraction = 16;
-    // The editor holds the bytes and a 16-byte reference per line: about 1.35
+    // The editor holds the bytes and an 8-byte reference per line: about 1.2
     // times a source file of 46-byte lines (bench_bulk_edit). Deleting every
     // line and undoing that move the lines and add nothing in proportion, so
     // the peak of an open, Select All, Delete and Undo stays there.
