@@ -23,7 +23,7 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
         } else if (haveFile) {
             return {TAction::Error, {}, "only one file, please"};
         } else {
-            result.FileName = arg;
+            result.FileName = TFileName(arg);
             haveFile = true;
         }
     }

@@ -7,12 +7,12 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "app/FileNames.h"
 #include "app/TApplication.h"
 #include "app/TDialogs.h"
 #include "app/TDocument.h"
@@ -36,7 +36,14 @@ constexpr int kRefreshMs = 100;
 constexpr const char* kPanelVisibleValue = "OutputVisible";
 constexpr const char* kPanelHeightValue = "OutputHeight";
 
-QString FromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+// The folder of the running program, its bytes as the system has them (Qt's
+// own answer is text, which cannot carry a folder whose name is not UTF-8).
+std::filesystem::path RunningProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return program.parent_path();
+    return FileNameFromQt(QCoreApplication::applicationDirPath()).Path();
+}
 
 // Watches the panel's size while it shows, so that the height kept is the one
 // the user gave it.
@@ -73,7 +80,7 @@ TBuildCommands::TBuildCommands(QMainWindow& window, TmwEditView& editor, TDocume
       store_(store),
       settings_(std::make_unique<TBuildSettingsStore>(store)),
       marks_(std::make_unique<TErrorMarks>(editor.Editor(), innerMarks)),
-      programFolder_(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()) {
+      programFolder_(RunningProgramFolder()) {
     editor_.SetMarkProvider(marks_.get());
     // Another file in the editor: its error lines once its name is known.
     marks_->SetOnNewText([this] { QTimer::singleShot(0, this, [this] { Guarded([this] { RefreshMarks(); }); }); });
@@ -144,9 +151,7 @@ void TBuildCommands::SetOutputAction(QAction* output) {
 
 bool TBuildCommands::Running() const { return process_->Running(); }
 
-std::string TBuildCommands::FileOfDocument() const {
-    return QFile::encodeName(document_.FileName()).toStdString();
-}
+std::string TBuildCommands::FileOfDocument() const { return document_.FileName().Bytes(); }
 
 void TBuildCommands::Build() {
     if (Running() || restartPending_) {
@@ -186,7 +191,7 @@ void TBuildCommands::Finished(const std::string& status) {
     output_.End(status);
     const std::size_t errors = output_.Errors().size() + output_.ErrorsNotListed();
     status_->setText(QString("%1 - %2 error%3")
-                         .arg(FromBytes(status))
+                         .arg(QString::fromStdString(status))
                          .arg(errors)
                          .arg(errors == 1 ? "" : "s"));
     Refresh();
@@ -273,12 +278,12 @@ void TBuildCommands::GoToError(std::size_t index) {
     const TErrorEntry& entry = output_.Errors()[index];
     std::error_code error;
     if (!std::filesystem::is_regular_file(entry.Path, error)) {
-        dialogs_.ShowMessage("File " + entry.Error.File + " named by the build output was not found.");
+        dialogs_.ShowMessage("File " + TFileName(entry.Error.File).Display() + " named by the build output was not found.");
         return;
     }
     const std::string file = FileOfDocument();
     if (file.empty() || !std::filesystem::equivalent(entry.Path, file, error)) {
-        document_.OpenFile(FromBytes(entry.Path.string()));
+        document_.OpenFile(TFileName(entry.Path));
         // Cancelled at the unsaved-changes question, or the file could not be read.
         if (!std::filesystem::equivalent(entry.Path, FileOfDocument(), error)) return;
         RefreshMarks();
@@ -299,7 +304,7 @@ void TBuildCommands::BuildSettings() {
     // its settings are those of the current folder.
     const std::string folder = file.empty() ? std::filesystem::current_path().string()
                                             : std::filesystem::path(file).parent_path().string();
-    TBuildSettingsDialog dialog(settings_->For(folder), FromBytes(folder), &window_);
+    TBuildSettingsDialog dialog(settings_->For(folder), DisplayFileName(TFileName(folder)), &window_);
     if (dialog.exec() != QDialog::Accepted) return;
     const TBuildSettings chosen = dialog.Settings();
     settings_->SaveFor(folder, chosen);

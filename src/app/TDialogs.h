@@ -4,9 +4,9 @@
 // TQtDialogs shows the real ones.
 //
 // The messages inherited from TMessageSink (ShowMessage) are plain boxes with
-// the application's title as caption and an OK button. File names are QStrings,
-// as the file system gives them; message texts are 8-bit strings (see
-// MessageToQString).
+// the application's title as caption and an OK button. File names are
+// TFileNames, as the file system gives them; message texts are 8-bit strings
+// (see MessageToQString).
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "app/TFontSpec.h"
+#include "common/FileName.h"
 #include "common/MessageSink.h"
 
 class QPrinter;
@@ -51,12 +52,12 @@ public:
     // The open dialog. The starting name chooses the folder and the proposed
     // name; a typed name of a file that does not exist is accepted. Nothing when
     // cancelled.
-    virtual std::optional<QString> OpenFileName(const QString& title, const QString& startName) = 0;
+    virtual std::optional<TFileName> OpenFileName(const QString& title, const TFileName& startName) = 0;
 
     // The save dialog; with confirmOverwrite it asks before an existing file is
     // chosen. Nothing when cancelled.
-    virtual std::optional<QString> SaveFileName(const QString& title, const QString& startName,
-                                                bool confirmOverwrite) = 0;
+    virtual std::optional<TFileName> SaveFileName(const QString& title, const TFileName& startName,
+                                                  bool confirmOverwrite) = 0;
 
     // The font dialog: face, size, bold, italic, underline, strike-out, colour.
     virtual std::optional<TFontSpec> ChooseFont(const TFontSpec& start) = 0;

@@ -4,8 +4,6 @@
 
 #include <chrono>
 
-#include <QFile>
-
 #include "app/TDialogs.h"
 #include "editor/EditorBytes.h"
 #include "editor/TmwCustomEdit.h"
@@ -38,15 +36,15 @@ TDocumentJournal::~TDocumentJournal() {
     writer_.reset();  // its thread ends before this object does
 }
 
-void TDocumentJournal::Start(const QString& fileName, const TFileStamp& base, std::uint64_t digest) {
+void TDocumentJournal::Start(const TFileName& fileName, const TFileStamp& base, std::uint64_t digest) {
     Disarm();
     AbandonSlices();
     snapshotWanted_ = false;
     restarts_ = 0;
-    if (fileName != fileName_ || fileName.isEmpty()) reported_ = false;
+    if (fileName != fileName_ || fileName.Empty()) reported_ = false;
     fileName_ = fileName;
     TJournalHeader header;
-    header.FileName = QFile::encodeName(fileName).toStdString();
+    header.FileName = fileName.Bytes();
     header.ProcessId = ::getpid();
     header.CreatedNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())

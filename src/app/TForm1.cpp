@@ -132,10 +132,10 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     // store, so that closing writes them together.
     settings_ = std::make_unique<TRegistryStore>(settingsFolder_);
     recentFiles_ = std::make_unique<TRecentFiles>(*settings_);
-    document_->SetOnFileUsed([this](const QString& fileName) {
+    document_->SetOnFileUsed([this](const TFileName& fileName) {
         // The file was opened or saved all the same: a failed write of the
         // list is reported and stops nothing.
-        Guarded([&] { recentFiles_->Add(FileNameBytes(fileName)); });
+        Guarded([&] { recentFiles_->Add(fileName); });
     });
     setAcceptDrops(true);
     SetupStructure();
@@ -529,7 +529,7 @@ void TForm1::AboutOrbelin1Click() { AboutBox->exec(); }
 
 // ---- Desktop habits ---------------------------------------------------------------
 
-void TForm1::StartWith(const QString& fileName) { document_->StartWith(fileName); }
+void TForm1::StartWith(const TFileName& fileName) { document_->StartWith(fileName); }
 
 void TForm1::GoToLine1Click() {
     TmwCustomEdit& core = EditorCore();
@@ -540,7 +540,7 @@ void TForm1::GoToLine1Click() {
     ShowJumpTarget(core);
 }
 
-void TForm1::OpenFile(const QString& fileName) { document_->OpenFile(fileName); }
+void TForm1::OpenFile(const TFileName& fileName) { document_->OpenFile(fileName); }
 
 void TForm1::AddRecentFilesMenu(QMenu* File1) {
     RecentFiles1 = AddSubmenu(File1, "RecentFiles1", "&Recent Files");
@@ -549,9 +549,9 @@ void TForm1::AddRecentFilesMenu(QMenu* File1) {
 
 void TForm1::FillRecentFiles() {
     RecentFiles1->clear();
-    const std::vector<std::string> files = recentFiles_->Files();
+    const std::vector<TFileName> files = recentFiles_->Files();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const QString fileName = FileNameFromBytes(files[i]);
+        const TFileName fileName = files[i];
         QString caption = DisplayFileName(fileName);
         caption.replace('&', "&&");
         QAction* item = RecentFiles1->addAction(QString("&%1 %2").arg(i + 1).arg(caption));
@@ -574,7 +574,7 @@ void TForm1::dropEvent(QDropEvent* e) {
     // drag: it comes once the drop is over.
     // The path's bytes as the URL carries them (percent-encoded), not decoded
     // as UTF-8, which would lose those of a name that is not.
-    const QString fileName = FileNameFromBytes(
+    const TFileName fileName(
         QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1()).toStdString());
     QTimer::singleShot(0, this, [this, fileName] { Guarded([&] { OpenFile(fileName); }); });
 }

@@ -28,6 +28,7 @@
 #include <QMainWindow>
 
 #include "app/TFontSpec.h"
+#include "common/FileName.h"
 #include "highlighter/TktRPLsyn.h"
 
 class QAction;
@@ -152,10 +153,10 @@ public:
 
     // ---- Desktop habits: the command line's file, recent files, go to line, drops
     // The file named on the command line (TDocument::StartWith).
-    void StartWith(const QString& fileName);
+    void StartWith(const TFileName& fileName);
     void GoToLine1Click();
     // A file of File > Recent Files, or dropped on the window: as Open.
-    void OpenFile(const QString& fileName);
+    void OpenFile(const TFileName& fileName);
     QMenu* RecentFiles1 = nullptr;
     // Fills RecentFiles1 from the settings store (read afresh each time).
     void FillRecentFiles();

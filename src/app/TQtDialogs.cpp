@@ -22,6 +22,7 @@
 
 #include "app/DialogWindow.h"
 #include "app/ErrorText.h"
+#include "app/FileNames.h"
 #include "app/GoToLine.h"
 #include "app/TApplication.h"
 #include "app/TFontChooser.h"
@@ -61,13 +62,13 @@ void Inform(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
     box.exec();
 }
 
-std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& startName) {
+std::optional<TFileName> RunFileDialog(QFileDialog& dialog, const TFileName& startName) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!startName.isEmpty()) {
-        const QFileInfo start(startName);
-        dialog.setDirectory(start.absolutePath());
-        dialog.selectFile(start.fileName());
+    if (!startName.Empty()) {
+        const TFileName start = startName.Absolute();
+        dialog.setDirectory(FileNameToQt(start.Folder()));
+        dialog.selectFile(FileNameToQt(start.Leaf()));
     } else {
         dialog.setDirectory(QDir::currentPath());
     }
@@ -76,7 +77,7 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& startNa
     if (files.isEmpty()) return std::nullopt;
     // The next dialog without a starting name opens where the user last was.
     QDir::setCurrent(QFileInfo(files.first()).absolutePath());
-    return files.first();
+    return FileNameFromQt(files.first());
 }
 
 // The bar counts in thousandths: a QProgressDialog range is an int.
@@ -192,7 +193,7 @@ bool TQtDialogs::AskYesNo(const std::string& text, const std::string& caption) {
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> TQtDialogs::OpenFileName(const QString& title, const QString& startName) {
+std::optional<TFileName> TQtDialogs::OpenFileName(const QString& title, const TFileName& startName) {
     QFileDialog dialog(parent_, title);
     dialog.setObjectName("OpenFile");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -200,8 +201,8 @@ std::optional<QString> TQtDialogs::OpenFileName(const QString& title, const QStr
     return RunFileDialog(dialog, startName);
 }
 
-std::optional<QString> TQtDialogs::SaveFileName(const QString& title, const QString& startName,
-                                                bool confirmOverwrite) {
+std::optional<TFileName> TQtDialogs::SaveFileName(const QString& title, const TFileName& startName,
+                                                  bool confirmOverwrite) {
     QFileDialog dialog(parent_, title);
     dialog.setObjectName("Save");
     dialog.setAcceptMode(QFileDialog::AcceptSave);

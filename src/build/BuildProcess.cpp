@@ -1,9 +1,44 @@
 #include "build/BuildProcess.h"
 
-#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+
 namespace orbelin {
+
+namespace {
+
+// What the child runs, as bytes. QProcess takes its arguments and working
+// folder as text, which carries only UTF-8, while a file name in the command
+// or the folder may be any bytes: the child enters the folder and starts the
+// shell itself, where QProcess would have. Made before the fork, so that the
+// child calls nothing but chdir and execv.
+struct TShellCall {
+    TShellCall(const std::string& commandLine, const std::string& workingFolder)
+        : command(commandLine), folder(workingFolder) {}
+    TShellCall(const TShellCall&) = delete;
+    TShellCall& operator=(const TShellCall&) = delete;
+    std::string command;
+    std::string folder;
+    char shell[3] = "sh";
+    char dashC[3] = "-c";
+    char* argv[4] = {shell, dashC, command.data(), nullptr};
+};
+
+// Why the build cannot start in folder, or nothing.
+std::string CannotEnter(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return "chdir: " + std::string(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return "chdir: " + std::string(std::strerror(ENOTDIR));
+    if (::access(folder.c_str(), X_OK) != 0) return "chdir: " + std::string(std::strerror(errno));
+    return {};
+}
+
+}  // namespace
 
 TBuildProcess::TBuildProcess(TOutput onOutput, TFinished onFinished, QObject* parent)
     : QObject(parent), onOutput_(std::move(onOutput)), onFinished_(std::move(onFinished)) {
@@ -37,12 +72,25 @@ void TBuildProcess::Start(const std::string& commandLine, const std::string& wor
     group_ = 0;
     stopping_ = false;
     process_ = new QProcess(this);
+    if (const std::string reason = CannotEnter(workingFolder); !reason.empty()) {
+        TEnd end;
+        end.Started = false;
+        end.Reason = reason;
+        if (onFinished_) onFinished_(end);
+        return;
+    }
+    // QProcess's own start is what happens only when /bin/sh cannot be run,
+    // and then says why.
     process_->setProgram("/bin/sh");
     process_->setArguments({"-c", QString::fromLocal8Bit(commandLine.data(), static_cast<qsizetype>(commandLine.size()))});
-    process_->setWorkingDirectory(QString::fromLocal8Bit(workingFolder.data(), static_cast<qsizetype>(workingFolder.size())));
     process_->setStandardInputFile(QProcess::nullDevice());
-    // Its own session and process group, so that Stop reaches everything it starts.
-    process_->setChildProcessModifier([] { ::setsid(); });
+    const auto call = std::make_shared<TShellCall>(commandLine, workingFolder);
+    process_->setChildProcessModifier([call] {
+        // Its own session and process group, so that Stop reaches everything it starts.
+        ::setsid();
+        if (::chdir(call->folder.c_str()) != 0) ::_exit(127);
+        ::execv("/bin/sh", call->argv);
+    });
     connect(process_, &QProcess::readyReadStandardOutput, this, [this] { ReadOutput(false); });
     connect(process_, &QProcess::readyReadStandardError, this, [this] { ReadOutput(true); });
     connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) { Finished(code, status); });

@@ -17,6 +17,7 @@
 
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
+#include "app/FileNames.h"
 #include "app/TApplication.h"
 #include "app/TBuildCommands.h"
 #include "app/TDocument.h"
@@ -50,11 +51,11 @@ protected:
         form.reset();
         App()->SetDialogs(nullptr);
     }
-    QString Path(const char* name) const { return dir.filePath(name); }
-    std::string Folder() const { return QFile::encodeName(dir.path()).toStdString(); }
+    TFileName Path(const std::string& name) const { return TFileName(dir.path().toStdString() + "/" + name); }
+    std::string Folder() const { return dir.path().toStdString(); }
     void Script(const char* name, const std::string& body) {
         ASSERT_TRUE(Put(Path(name), "#!/bin/sh\n" + body));
-        ::chmod(QFile::encodeName(Path(name)).constData(), 0755);
+        ::chmod(Path(name).CStr(), 0755);
     }
     void Start() {
         form = std::make_unique<TForm1>(dialogs);

@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 
 #include "MainWindowFixture.h"
+#include "app/FileNames.h"
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
 #include "app/TDefinitionsDialog.h"
@@ -64,7 +65,7 @@ TEST_F(MainWindowTest, StartsWithItsSettings) {
     EXPECT_EQ(form->size(), QSize(655, 445));
     EXPECT_EQ(Core().SaveToBytes(), "\r\n");
     EXPECT_FALSE(Core().Modified());
-    EXPECT_TRUE(form->Document().FileName().isEmpty());
+    EXPECT_TRUE(form->Document().FileName().Empty());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.errors.empty());
 
@@ -259,18 +260,18 @@ TEST_F(MainWindowTest, DocumentCommandsThroughTheMenu) {
     form->show();
 
     // A failed Open reaches the error box and changes nothing.
-    dialogs.openNames = {dir.filePath("missing.s")};
+    dialogs.openNames = {File("missing.s")};
     Trigger("Open1");
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + dir.filePath("missing.s").toStdString() + "."});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + File("missing.s").Display() + "."});
     EXPECT_EQ(form->windowTitle(), "Orbelin");
 
     Trigger("Close1");
     EXPECT_EQ(form->windowTitle(), "Noname");
 
     Type(":: DUP ;");
-    dialogs.saveNames = {dir.filePath("prog.s")};
+    dialogs.saveNames = {File("prog.s")};
     Trigger("SaveAS1");
-    EXPECT_EQ(Slurp(dir.filePath("prog.s")), ":: DUP ;\r\n");
+    EXPECT_EQ(Slurp(File("prog.s")), ":: DUP ;\r\n");
     EXPECT_EQ(form->windowTitle(), dir.filePath("prog.s"));
 
     // Exit with changes: Cancel keeps the window, as does Yes with a failing
@@ -287,7 +288,7 @@ TEST_F(MainWindowTest, DocumentCommandsThroughTheMenu) {
     Trigger("Exit1");
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(dialogs.errors.size(), 2u);
-    EXPECT_EQ(dialogs.errors[1], "Cannot create file " + dir.filePath("prog.s").toStdString() + ": Is a directory.");
+    EXPECT_EQ(dialogs.errors[1], "Cannot create file " + File("prog.s").Display() + ": Is a directory.");
 
     dialogs.answers = {TAnswer::No};
     Trigger("Exit1");
@@ -430,9 +431,9 @@ TEST_F(MainWindowTest, MenuShortcutsUseKeysTheEditorLeavesFree) {
     form->Editor->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     Type("AB");
-    dialogs.saveNames = {dir.filePath("k.s")};
+    dialogs.saveNames = {File("k.s")};
     QTest::keyClick(form->Editor, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(Slurp(dir.filePath("k.s")), "AB\r\n");
+    EXPECT_EQ(Slurp(File("k.s")), "AB\r\n");
     QTest::keyClick(form->Editor, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(Core().LineCount(), 2) << "Ctrl+N inserts a line";
     EXPECT_TRUE(dialogs.AllAnswersUsed());
@@ -446,8 +447,8 @@ TEST_F(MainWindowTest, GoToLineMovesTheCaretToTheStartOfTheLine) {
     form->show();
     std::string text;
     for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
-    ASSERT_TRUE(Put(dir.filePath("long.s"), text));
-    form->StartWith(dir.filePath("long.s"));
+    ASSERT_TRUE(Put(File("long.s"), text));
+    form->StartWith(File("long.s"));
     Core().MoveCaret({4, 2}, false);
 
     dialogs.lineTexts = {"0", "201", "150"};
@@ -470,10 +471,10 @@ TEST_F(MainWindowTest, RecentFilesReopenFiles) {
     WriteKeywordFiles();
     Start();
     form->show();
-    ASSERT_TRUE(Put(dir.filePath("a.s"), "DUP\r\n"));
-    dialogs.openNames = {dir.filePath("a.s")};
+    ASSERT_TRUE(Put(File("a.s"), "DUP\r\n"));
+    dialogs.openNames = {File("a.s")};
     Trigger("Open1");
-    dialogs.saveNames = {dir.filePath("b.s")};
+    dialogs.saveNames = {File("b.s")};
     Trigger("SaveAS1");
     form->FillRecentFiles();
     const QList<QAction*> items = form->RecentFiles1->actions();
@@ -493,11 +494,11 @@ TEST_F(MainWindowTest, RecentFilesReopenFiles) {
     QFile::remove(dir.filePath("b.s"));
     form->FillRecentFiles();
     form->RecentFiles1->actions()[1]->trigger();  // b.s, now second
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + dir.filePath("b.s").toStdString() + "."});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + File("b.s").Display() + "."});
     EXPECT_EQ(form->windowTitle(), dir.filePath("a.s"));
     const auto files = TRecentFiles(form->SettingsFolder()).Files();
     ASSERT_GE(files.size(), 2u);
-    EXPECT_EQ(files[1], dir.filePath("b.s").toStdString());
+    EXPECT_EQ(files[1], File("b.s"));
     EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
 
@@ -525,13 +526,13 @@ TEST_F(MainWindowTest, AHeldSettingsLockCostsOneWaitAtCloseAndNoneAtStart) {
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
     ::close(ready[1]);
-    ASSERT_TRUE(Put(dir.filePath("cmd.s"), "DUP\r\n"));
+    ASSERT_TRUE(Put(File("cmd.s"), "DUP\r\n"));
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Start();
     form->show();
-    form->StartWith(dir.filePath("cmd.s"));
+    form->StartWith(File("cmd.s"));
     const auto shown = Clock::now();
     EXPECT_LT(shown - start, TSettingsFile::kDefaultLockWait / 2);
     EXPECT_TRUE(dialogs.errors.empty());
@@ -557,14 +558,14 @@ TEST_F(MainWindowTest, AHeldSettingsLockCostsOneWaitAtCloseAndNoneAtStart) {
 TEST_F(MainWindowTest, ASettingsFolderThatCannotExistIsReportedOnceAtClose) {
     WriteKeywordFiles();
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(Put(dir.filePath("not-a-folder"), "x"));
+    ASSERT_TRUE(Put(File("not-a-folder"), "x"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("not-a-folder")));
     Start();
     qputenv("XDG_CONFIG_HOME", saved);
     form->show();
     EXPECT_TRUE(dialogs.errors.empty());
-    ASSERT_TRUE(Put(dir.filePath("a.s"), "DUP\r\n"));
-    dialogs.openNames = {dir.filePath("a.s")};
+    ASSERT_TRUE(Put(File("a.s"), "DUP\r\n"));
+    dialogs.openNames = {File("a.s")};
     Trigger("Open1");
     EXPECT_TRUE(dialogs.errors.empty());
     form->close();
@@ -581,7 +582,7 @@ TEST_F(MainWindowTest, DroppedFileOpens) {
     WriteKeywordFiles();
     Start();
     form->show();
-    ASSERT_TRUE(Put(dir.filePath("d.s"), "SWAP\r\n"));
+    ASSERT_TRUE(Put(File("d.s"), "SWAP\r\n"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(dir.filePath("d.s"))});
     const QPoint at = form->Editor->geometry().center();
@@ -622,8 +623,8 @@ TEST_F(MainWindowTest, DroppedFileOpens) {
 TEST_F(MainWindowTest, KeywordFilesFromTheDataFolder) {
     QTemporaryDir data;
     ASSERT_TRUE(QDir().mkpath(data.filePath("orbelin")));
-    ASSERT_TRUE(Put(data.filePath("orbelin/rplkeys.tok"), "DUP\r\n"));
-    ASSERT_TRUE(Put(data.filePath("orbelin/asmkeys.tok"), "GOSUB\r\n"));
+    ASSERT_TRUE(Put(TFileName(data.filePath("orbelin/rplkeys.tok").toStdString()), "DUP\r\n"));
+    ASSERT_TRUE(Put(TFileName(data.filePath("orbelin/asmkeys.tok").toStdString()), "GOSUB\r\n"));
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     Start();

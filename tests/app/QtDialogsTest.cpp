@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "TestFiles.h"
+#include "app/FileNames.h"
 #include "app/TQtDialogs.h"
 
 namespace orbelin {
@@ -159,7 +160,7 @@ TEST(TQtDialogs, AProgressBoxOffersCancelOnlyWhereTheTaskCanStop) {
 TEST(TQtDialogs, SaveDialogAsksBeforeReplacingAFile) {
     QTemporaryDir dir;
     const QString existing = dir.filePath("old.s");
-    ASSERT_TRUE(Put(existing, "keep me\r\n"));
+    ASSERT_TRUE(Put(FileNameFromQt(existing), "keep me\r\n"));
     const QString savedCurrent = QDir::currentPath();
     TQtDialogs dialogs;
     bool asked = false;
@@ -180,12 +181,12 @@ TEST(TQtDialogs, SaveDialogAsksBeforeReplacingAFile) {
         });
         static_cast<QDialog*>(dialog)->accept();
     });
-    const auto chosen = dialogs.SaveFileName("Save File As", "", true);
+    const auto chosen = dialogs.SaveFileName("Save File As", {}, true);
     QDir::setCurrent(savedCurrent);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(chosen.has_value());
-    EXPECT_EQ(Slurp(existing), "keep me\r\n");
+    EXPECT_EQ(Slurp(FileNameFromQt(existing)), "keep me\r\n");
 }
 
 // The open dialog takes a name of a file that does not exist (the read then
@@ -193,7 +194,7 @@ TEST(TQtDialogs, SaveDialogAsksBeforeReplacingAFile) {
 TEST(TQtDialogs, OpenDialogStartsAtTheCurrentFileAndTakesAnyName) {
     QTemporaryDir dir;
     const QString current = dir.filePath("a.s");
-    ASSERT_TRUE(Put(current, ""));
+    ASSERT_TRUE(Put(FileNameFromQt(current), ""));
     const QString savedCurrent = QDir::currentPath();
     TQtDialogs dialogs;
     QString startFolder;
@@ -206,13 +207,13 @@ TEST(TQtDialogs, OpenDialogStartsAtTheCurrentFileAndTakesAnyName) {
         dialog->selectFile(dir.filePath("typed-new.s"));
         static_cast<QDialog*>(dialog)->accept();
     });
-    const auto chosen = dialogs.OpenFileName("Open File", current);
+    const auto chosen = dialogs.OpenFileName("Open File", FileNameFromQt(current));
     const QString afterwards = QDir::currentPath();
     QDir::setCurrent(savedCurrent);
     EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
     EXPECT_EQ(startSelection, QStringList{current});
     ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, dir.filePath("typed-new.s"));
+    EXPECT_EQ(*chosen, FileNameFromQt(dir.filePath("typed-new.s")));
     // The folder of the chosen file becomes the process's current one.
     EXPECT_EQ(afterwards, QDir(dir.path()).absolutePath());
 }

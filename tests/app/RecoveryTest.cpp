@@ -16,9 +16,11 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+#include "DocumentRun.h"
 #include "ScriptedDialogs.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
+#include "app/FileNames.h"
 #include "app/TDocument.h"
 #include "app/TDocumentJournal.h"
 #include "editor/TmwCustomEdit.h"
@@ -29,30 +31,9 @@
 namespace orbelin {
 namespace {
 
-// One run of the program: an editor, its dialogs, journal and document. A
-// run that ends without Closed() is a crash: its journal stays, unlocked.
-struct TRun {
-    explicit TRun(const std::filesystem::path& state)
-        : journal(editor, dialogs, state), doc(editor, dialogs, [this](const QString& c) { caption = c; }) {
-        doc.SetJournal(&journal);
-        doc.FormCreate();
-    }
-    ~TRun() { doc.SetJournal(nullptr); }
-    void Type(const std::string& text) {
-        for (char c : text) editor.CommandProcessor(c == '\n' ? ecLineBreak : ecChar, c);
-    }
-    std::string Text() const { return editor.SaveToBytes(); }
-
-    TmwCustomEdit editor;
-    TScriptedDialogs dialogs;
-    TDocumentJournal journal;
-    QString caption;
-    TDocument doc;
-};
-
 class RecoveryTest : public ::testing::Test {
 protected:
-    QString Path(const char* name) const { return dir.filePath(name); }
+    TFileName Path(const std::string& name) const { return TFileName(dir.path().toStdString() + "/" + name); }
     std::unique_ptr<TRun> Start() { return std::make_unique<TRun>(state.Path()); }
     // The run's journal on disk replayed on the file it names: the text a
     // crash now would bring back (empty with no journal yet).
@@ -79,9 +60,9 @@ protected:
         return names;
     }
     // A run that opened the file, typed and crashed; returns the text it had.
-    std::string CrashWhileEditing(const QString& file, const std::string& typed) {
+    std::string CrashWhileEditing(const TFileName& file, const std::string& typed) {
         auto run = Start();
-        if (!file.isEmpty()) run->doc.OpenFile(file);
+        if (!file.Empty()) run->doc.OpenFile(file);
         run->editor.SetCaretXY({1, 2});
         run->Type(typed);
         run->journal.FlushNow();
@@ -101,7 +82,7 @@ TEST_F(RecoveryTest, OpeningAFileWithUnsavedWorkAsksToRecoverIt) {
         run->dialogs.answers = {yes ? TAnswer::Yes : TAnswer::No};
         run->doc.OpenFile(Path("a.s"));
         ASSERT_EQ(run->dialogs.asks.size(), 1u);
-        EXPECT_EQ(run->dialogs.asks[0].text.rfind("Unsaved changes to " + Path("a.s").toStdString() + " from ", 0), 0u);
+        EXPECT_EQ(run->dialogs.asks[0].text.rfind("Unsaved changes to " + Path("a.s").Display() + " from ", 0), 0u);
         EXPECT_NE(run->dialogs.asks[0].text.find(" were found. Recover them?"), std::string::npos);
         EXPECT_EQ(run->doc.FileName(), Path("a.s"));
         EXPECT_EQ(Slurp(Path("a.s")), "one\r\ntwo\r\n") << "nothing is saved without the user";
@@ -186,7 +167,7 @@ TEST_F(RecoveryTest, LinesBroughtBackByUndoComeBackAfterACrash) {
             EXPECT_EQ(run->journal.Writer().LastFlushBytes() > file.size(), c.snapshot);
         }
         ASSERT_NE(crashed, file);
-        const std::string bytes = Slurp(QString::fromStdString(journal.string()));
+        const std::string bytes = Slurp(TFileName(journal));
         EXPECT_EQ(HasSnapshot(ReadJournal(bytes)), c.snapshot);
         EXPECT_LT(bytes.size(), file.size() + file.size() / 2) << "the text is in the journal once at most";
         auto run = Start();
@@ -293,7 +274,7 @@ TEST_F(RecoveryTest, UntitledWorkComesBackFromRecoverUnsavedWork) {
     EXPECT_EQ(run->Text(), crashed);
     EXPECT_TRUE(run->editor.Modified());
     EXPECT_EQ(run->caption, "Noname");
-    EXPECT_TRUE(run->doc.FileName().isEmpty());
+    EXPECT_TRUE(run->doc.FileName().Empty());
     // Taken: no longer offered, at start-up nothing shows; from the menu, a message.
     run->doc.OfferRecovery(true);
     run->doc.OfferRecovery(false);
@@ -356,7 +337,7 @@ TEST_F(RecoveryTest, AnOutsideChangeIsAskedAboutOnceAndNeverOverwrittenWithoutYe
     auto run = Start();
     run->doc.OpenFile(Path("a.s"));
     run->Type("mine ");
-    QFile other(Path("a.s"));
+    QFile other(FileNameToQt(Path("a.s")));
     ASSERT_TRUE(other.open(QIODevice::Append));
     other.write("theirs\r\n");
     other.close();
@@ -432,7 +413,7 @@ TEST_F(RecoveryTest, ADeletedFileIsToldAboutAndSaveWritesItAgain) {
     Put(Path("a.s"), "one\r\n");
     auto run = Start();
     run->doc.OpenFile(Path("a.s"));
-    ASSERT_TRUE(QFile::remove(Path("a.s")));
+    ASSERT_TRUE(std::filesystem::remove(Path("a.s").Path()));
     run->doc.CheckDisk();
     run->doc.CheckDisk();
     EXPECT_EQ(run->dialogs.messages, std::vector<std::string>{TDocument::DeletedText(Path("a.s"))});
@@ -448,7 +429,7 @@ TEST_F(RecoveryTest, TheWatcherNoticesAChange) {
     Put(Path("a.s"), "one\r\n");
     auto run = Start();
     run->doc.OpenFile(Path("a.s"));
-    QFile other(Path("a.s"));
+    QFile other(FileNameToQt(Path("a.s")));
     ASSERT_TRUE(other.open(QIODevice::Append));
     other.write("two\r\n");
     other.close();
@@ -472,7 +453,7 @@ TEST_F(RecoveryTest, AFileWithUnsavedChangesInAnotherProcessIsAskedAbout) {
     if (child == 0) {
         TJournalWriter writer(state.Path(), false);
         TJournalHeader header;
-        header.FileName = QFile::encodeName(Path("a.s")).toStdString();
+        header.FileName = Path("a.s").Bytes();
         header.ProcessId = ::getpid();
         header.Base.Exists = true;
         header.BaseDigest = ContentDigest("one\r\n");
@@ -489,7 +470,7 @@ TEST_F(RecoveryTest, AFileWithUnsavedChangesInAnotherProcessIsAskedAbout) {
     run->doc.OpenFile(Path("a.s"));
     ASSERT_EQ(run->dialogs.asks.size(), 1u);
     EXPECT_EQ(run->dialogs.asks[0].text, TDocument::OtherWindowText(Path("a.s"), child));
-    EXPECT_TRUE(run->doc.FileName().isEmpty());
+    EXPECT_TRUE(run->doc.FileName().Empty());
     EXPECT_EQ(run->Text(), "\r\n");
 
     ::kill(child, SIGKILL);

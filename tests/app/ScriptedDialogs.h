@@ -25,14 +25,14 @@ public:
     };
     struct TFileCall {
         QString title;
-        QString startName;
+        TFileName startName;
         bool confirmOverwrite = false;
     };
 
     // Answers, taken from the front.
     std::deque<TAnswer> answers;
-    std::deque<std::optional<QString>> openNames;
-    std::deque<std::optional<QString>> saveNames;
+    std::deque<std::optional<TFileName>> openNames;
+    std::deque<std::optional<TFileName>> saveNames;
     std::deque<std::optional<TFontSpec>> fonts;  // nullopt: cancelled; {} entries as given
     std::deque<bool> printAnswers;
     // Texts typed into the "Go to Line" field and confirmed; nullopt: cancelled.
@@ -68,14 +68,14 @@ public:
         rowLists.push_back(rows);
         return Take(rowChoices, std::optional<int>(), "list");
     }
-    std::optional<QString> OpenFileName(const QString& title, const QString& startName) override {
+    std::optional<TFileName> OpenFileName(const QString& title, const TFileName& startName) override {
         openCalls.push_back({title, startName, false});
-        return Take(openNames, std::optional<QString>(), "open dialog");
+        return Take(openNames, std::optional<TFileName>(), "open dialog");
     }
-    std::optional<QString> SaveFileName(const QString& title, const QString& startName,
-                                        bool confirmOverwrite) override {
+    std::optional<TFileName> SaveFileName(const QString& title, const TFileName& startName,
+                                          bool confirmOverwrite) override {
         saveCalls.push_back({title, startName, confirmOverwrite});
-        return Take(saveNames, std::optional<QString>(), "save dialog");
+        return Take(saveNames, std::optional<TFileName>(), "save dialog");
     }
     std::optional<TFontSpec> ChooseFont(const TFontSpec& start) override {
         fontStarts.push_back(start);
@@ -138,7 +138,7 @@ public:
     }
 
 private:
-    // GCC sees an uninitialised optional<QString> here where there is none.
+    // GCC sees an uninitialised optional<TFileName> here where there is none.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     template <typename T>
