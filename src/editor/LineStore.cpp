@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "common/TextLines.h"
+#include "common/HugePages.h"
 
 namespace orbelin {
 
@@ -36,23 +36,34 @@ void TLineStore::Clear() {
 }
 
 bool TLineStore::Load(std::string&& bytes, const TSplitProgress& progress) {
-    if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
-        bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
     // The new lines are built beside the old ones, which stay until the very
     // end: a cancelled split leaves the store as it was. The work counts each
     // byte twice, once for counting the lines and once for splitting them.
+    // The count looks for a NUL on the way, a slice at a time while the slice
+    // is in the cache.
     constexpr std::size_t kReportEvery = 16u << 20;
-    const std::size_t size = bytes.size();
-    const std::uint64_t work = 2 * static_cast<std::uint64_t>(size);
+    constexpr std::size_t kSlice = 64u << 10;
+    std::size_t size = bytes.size();
     const char* const data = bytes.data();
     std::size_t breaks = 0;
-    for (std::size_t at = 0; at < size; at += kReportEvery) {
-        const std::size_t end = std::min(size, at + kReportEvery);
+    std::size_t reportAt = kReportEvery;
+    for (std::size_t at = 0; at < size; at += kSlice) {
+        std::size_t end = std::min(size, at + kSlice);
+        if (const void* nul = std::memchr(data + at, '\0', end - at)) {
+            end = size = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+            bytes.resize(size);
+        }
         breaks += static_cast<std::size_t>(std::count(data + at, data + end, '\n'));
-        if (progress && !progress(end, work)) return false;
+        if (end >= reportAt) {
+            reportAt = end + kReportEvery;
+            if (progress && !progress(end, 2 * static_cast<std::uint64_t>(bytes.size()))) return false;
+        }
     }
+    const std::uint64_t work = 2 * static_cast<std::uint64_t>(size);
+    if (progress && !progress(size, work)) return false;
     std::vector<TLineRef> refs;
     refs.reserve(breaks + 1);
+    AdviseHugePages(refs.data(), refs.capacity() * sizeof(TLineRef));
     std::vector<TWide> wide;
     std::size_t live = 0;
     auto add = [&](std::size_t start, std::size_t length) {
@@ -68,7 +79,7 @@ bool TLineStore::Load(std::string&& bytes, const TSplitProgress& progress) {
     // instead (a CR LF, or a lone CR). The next line feed is kept while lone
     // CRs are cut before it, so that no byte is searched twice.
     std::size_t start = 0;
-    std::size_t reportAt = kReportEvery;
+    reportAt = kReportEvery;
     std::size_t lf = 0;  // the first line feed at or after start, or size
     bool lfKnown = false;
     while (start < size) {
