@@ -191,7 +191,7 @@ public:
     void ShowMessage(const std::string&) override {}
 };
 
-// Replace All of "DUP" (on most lines of the library) and its Undo.
+// Replace All of "DUP" (first on most lines of the library) and its Undo.
 void ReportReplaceAll() {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -199,7 +199,20 @@ void ReportReplaceAll() {
         const std::size_t bytes = std::size_t(mbText && *mbText ? std::atoi(mbText) : 50) << 20;
         auto editor = std::make_unique<TmwCustomEdit>();
         editor->SetMaxUndo(10);
-        editor->LoadFromOwnedBytes(MakeLibrary(static_cast<int>(bytes / 46)));
+        // The library with "DUP" first on every indented line: most of them.
+        std::string text;
+        {
+            const std::string library = MakeLibrary(static_cast<int>(bytes / 50));
+            text.reserve(library.size() + library.size() / 8);
+            for (std::size_t at = 0; at < library.size();) {
+                const std::size_t end = library.find('\n', at) + 1;
+                const std::string_view line = std::string_view(library).substr(at, end - at);
+                if (line.rfind("  ", 0) == 0) text.append("  DUP");
+                text.append(line);
+                at = end;
+            }
+        }
+        editor->LoadFromOwnedBytes(std::move(text));
         const double mb = static_cast<double>(editor->TextSize()) / (1 << 20);
         int holding = 0;
         for (int y = 1; y <= editor->LineCount(); ++y)

@@ -33,6 +33,7 @@
 #include "CorpusSource.h"
 #include "ProcessMemory.h"
 #include "YesDialogs.h"
+#include "common/HugePages.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "editor/TmwCustomEdit.h"
@@ -48,12 +49,14 @@ double Now() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The floor: the file read into fresh memory, its line breaks counted with memchr.
+// The floor: the file read into fresh memory (which asks for huge pages, as
+// the program's read does), its line breaks counted with memchr.
 double Floor(const std::string& path, std::size_t& lines) {
     const double start = Now();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const std::size_t size = std::filesystem::file_size(path);
     std::unique_ptr<char[]> bytes(new char[size]);
+    AdviseHugePages(bytes.get(), size);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::read(fd, bytes.get() + done, std::min<std::size_t>(size - done, 1u << 20));

@@ -88,7 +88,7 @@ run_vi() {
   command -v "$prog" >/dev/null 2>&1 && command -v xterm >/dev/null 2>&1 || return
   rm -f "$marker"
   start=$(now)
-  xterm -title "peer-$prog" -e "$prog" -n -u NONE -i NONE \
+  xterm -title "peer-$prog" -e "$prog" -N -n -u NONE -i NONE \
     --cmd "nnoremap <F5> :call writefile([], '$marker')<CR>" "$file" &
   pid=$!
   while [ ! -e "$marker" ]; do

@@ -312,7 +312,8 @@ inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularF
         const std::uint64_t spare =
             options.spareFraction ? std::max<std::uint64_t>(4096, textAtMost / options.spareFraction) : 0;
         result.bytes.reserve(static_cast<std::size_t>(textAtMost + spare));
-        AdviseHugePages(result.bytes.data(), result.bytes.capacity());
+        // The room after the text stays in small pages: only what is written is used.
+        AdviseHugePages(result.bytes.data(), static_cast<std::size_t>(textAtMost));
         const bool reporting = options.progress && size >= options.progressFrom;
         for (std::string_view piece = file->Next(); !piece.empty(); piece = file->Next()) {
             // A file that grows while it is read must not outgrow the memory either.

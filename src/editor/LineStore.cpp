@@ -571,7 +571,19 @@ std::size_t TLineStore::Bytes(const TRun& run) const {
 }
 
 void TLineStore::MakeRoom(std::size_t bytes) {
-    if (added_.capacity() - added_.size() < bytes) added_.reserve(added_.size() + bytes);
+    if (added_.capacity() - added_.size() >= bytes) return;
+    // Room is made as a command goes on (an edit, and taking back all edits
+    // before it): growing the block copies what it holds, old and new copy
+    // side by side. So the room asked for first is enough to rewrite every
+    // loaded line and take that back, which is not used until it is written;
+    // where the system refuses that much, only what is needed.
+    const std::size_t need = added_.size() + bytes;
+    const std::size_t generous = std::max({need, 2 * added_.capacity(), 2 * base_.size()});
+    try {
+        added_.reserve(generous);
+    } catch (const std::bad_alloc&) {
+        added_.reserve(need);
+    }
 }
 
 void TLineStore::HoldPacking(bool hold) noexcept {
