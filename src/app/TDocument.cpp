@@ -238,13 +238,18 @@ void TDocument::ReadFile(const TFileName& fileName, bool keepCaretLine) {
     const bool cutAtNul = text->cutAtNul;
     reporting = reporting || text->bytes.size() >= ProgressFrom;
     const std::uint64_t digest = text->digest;
-    const int caretLine = editor_.CaretY();
+    // A reload keeps the view where it was and the caret where it stood,
+    // on the same line while the text still has it.
+    const TPoint caret = editor_.CaretXY();
+    const int topLine = editor_.TopLine();
     TSplitProgress splitting;
     if (reporting) splitting = [&](std::uint64_t done, std::uint64_t total) { return step(2, done, total); };
     if (!editor_.LoadFromOwnedBytes(std::move(text->bytes), splitting)) return;
     progress.reset();
     if (keepCaretLine) {
-        editor_.SetCaretXY({1, std::min(caretLine, editor_.LineCount())});
+        TmwCustomEdit::TEditGroup group(editor_);
+        editor_.SetTopLine(std::min(topLine, editor_.LineCount()));
+        editor_.SetCaretXY({caret.x, std::min(caret.y, editor_.LineCount())});
         editor_.EnsureCursorPosVisible();
     }
     fileName_ = fileName;
@@ -505,15 +510,18 @@ void TDocument::CheckDisk() {
         if (!identity_.Exists) return;  // never written yet
         editor_.SetModified(true);
         if (journal_) journal_->Snapshot();  // the base is gone
-        dialogs_.ShowMessage(DeletedText(fileName_));
+        dialogs_.ShowNotice(DeletedText(fileName_));
         return;
     }
+    // These come by themselves, while the user may be typing: no key typed
+    // before the box showed answers it, and the one that loses work says No
+    // to Enter.
     if (!editor_.Modified()) {
-        if (dialogs_.AskYesNo(ChangedText(fileName_))) ReadFile(fileName_, true);
+        if (dialogs_.AskFile(ChangedText(fileName_), TDefaultButton::Yes, TArrival::Unasked)) ReadFile(fileName_, true);
         return;
     }
     if (journal_) journal_->Snapshot();  // recovery must not need the old file
-    if (dialogs_.AskYesNo(ChangedModifiedText(fileName_))) ReadFile(fileName_, true);
+    if (dialogs_.AskFile(ChangedModifiedText(fileName_), TDefaultButton::No, TArrival::Unasked)) ReadFile(fileName_, true);
 }
 
 bool TDocument::MaySaveOnto(const TFileName& fileName) {
@@ -521,8 +529,8 @@ bool TDocument::MaySaveOnto(const TFileName& fileName) {
     // Deleted meanwhile: Save writes it again. Unchanged: nothing to ask.
     if (!now.Exists || now == identity_) return true;
     if (identity_.Exists && SameTextOnDisk(now)) return true;
-    if (!dialogs_.AskYesNo(SaveChangedText(fileName))) return false;
-    return true;
+    // Yes replaces the other program's text: Enter says No.
+    return dialogs_.AskFile(SaveChangedText(fileName), TDefaultButton::No, TArrival::Asked);
 }
 
 void TDocument::Watch() {

@@ -211,7 +211,8 @@ void TDocumentJournal::CannotWrite(const std::string& reason) {
     const std::string folder = folder_.Path().string();
     std::string why = reason;
     if (why.rfind(folder + ": ", 0) == 0) why.erase(0, folder.size() + 2);
-    dialogs_.ShowMessage(CannotWriteText(folder, why));
+    // It comes while the user types: no typed key may close it unread.
+    dialogs_.ShowNotice(CannotWriteText(folder, why));
 }
 
 }  // namespace orbelin

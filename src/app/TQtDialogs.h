@@ -26,7 +26,9 @@ public:
     bool PrintSetup(QPrinter& printer) override;
     std::optional<int> AskLineNumber(int lineCount) override;
     std::unique_ptr<TProgress> ShowProgress(const std::string& text, bool cancellable = true) override;
-    bool AskYesNo(const std::string& text) override;
+    using TDialogs::AskYesNo;
+    bool AskFile(const std::string& text, TDefaultButton defaultButton, TArrival arrival) override;
+    void ShowNotice(const std::string& text) override;
     std::optional<int> ChooseRow(const std::string& title, const std::string& label,
                                  const std::vector<std::string>& rows) override;
 

@@ -140,6 +140,7 @@ void TmwCustomEdit::ResetDocument() {
     openStep_.Edits.clear();
     undo_.Clear();
     redo_.Clear();
+    typingRun_ = false;
     bookmarks_.Clear();
     if (!folds_.Empty()) {
         folds_.UnfoldAll();
@@ -155,6 +156,8 @@ void TmwCustomEdit::ResetDocument() {
 }
 
 void TmwCustomEdit::SetModified(bool value) {
+    // Typing after a save is a new step: Undo goes back to the saved text.
+    if (!value) typingRun_ = false;
     if (modified_ == value) return;
     modified_ = value;
     Notify(TEditorChange::chModified);
@@ -194,6 +197,7 @@ void TmwCustomEdit::CloseWork() noexcept {
 
 void TmwCustomEdit::BeginStep() {
     if (stepDepth_++ > 0) return;
+    onlyTyped_ = true;
     openStep_.Edits.clear();
     openStep_.CaretBefore = caret_;
     openStep_.AnchorBefore = selAnchor_;
@@ -243,8 +247,36 @@ void TmwCustomEdit::EndStep() {
     recording_ = false;
     ForgetTakeBackRoom();
     if (openStep_.Edits.empty()) return;
-    undo_.Push(TakeOpenStep());
+    PushOpenStep();
     SetModified(true);
+}
+
+void TmwCustomEdit::PushOpenStep() {
+    const auto now = clock_();
+    const bool typed = onlyTyped_;
+    bool joined = false;
+    if (typed && typingRun_ && !undo_.Empty() && now - lastTyped_ < kTypingPause) {
+        TUndoStep& run = undo_.Newest();
+        // Typing goes on where the run left the caret, nothing selected.
+        if (run.CaretAfter == openStep_.CaretBefore && run.AnchorAfter == openStep_.AnchorBefore &&
+            run.EndAfter == openStep_.EndBefore) {
+            try {
+                const std::size_t needed = run.Edits.size() + openStep_.Edits.size();
+                if (run.Edits.capacity() < needed) run.Edits.reserve(std::max(needed, 2 * run.Edits.capacity()));
+                TUndoStep step = TakeOpenStep();
+                std::move(step.Edits.begin(), step.Edits.end(), std::back_inserter(run.Edits));
+                run.CaretAfter = step.CaretAfter;
+                run.AnchorAfter = step.AnchorAfter;
+                run.EndAfter = step.EndAfter;
+                joined = true;
+            } catch (...) {
+                // No room to join: the keys are a step of their own.
+            }
+        }
+    }
+    if (!joined) undo_.Push(TakeOpenStep());
+    typingRun_ = typed;
+    lastTyped_ = now;
 }
 
 TUndoStep TmwCustomEdit::TakeOpenStep() noexcept {
@@ -260,6 +292,7 @@ TUndoStep TmwCustomEdit::TakeOpenStep() noexcept {
 void TmwCustomEdit::AbandonStep() noexcept {
     if (--stepDepth_ > 0) return;
     recording_ = false;
+    typingRun_ = false;
     struct TForget {
         TmwCustomEdit& editor;
         ~TForget() { editor.ForgetTakeBackRoom(); }
@@ -295,12 +328,12 @@ bool TmwCustomEdit::RollBackOpenStep() noexcept {
     stateBelowEdit_ = -1;
     try {
         while (!edits.empty()) {
-            if (edits.size() % kEditsPerStepBack == 0) TellProgress(workProgress_, edits.size(), count);
+            if (edits.size() % kEditsPerStepBack == 0) TellTakingBack(workProgress_, edits.size(), count);
             TUndoEdit& edit = edits.back();
             if (TEditBatch* batch = edit.Batch.get()) {
                 const std::size_t within = batch->Count();
                 while (!batch->Empty()) {
-                    if (batch->Count() % kEditsPerStepBack == 0) TellProgress(workProgress_, batch->Count(), within);
+                    if (batch->Count() % kEditsPerStepBack == 0) TellTakingBack(workProgress_, batch->Count(), within);
                     const TEditBatch::TItem item = batch->At(batch->Last());
                     TakeBackInLine(item.From, item.Inserted, item.Removed);
                     batch->DropLast();
@@ -346,7 +379,7 @@ void TmwCustomEdit::ApplyBatch(TEditBatch& batch, bool undo, bool revertable, TW
             // c stands at the edit that failed; the ones before it go back,
             // telling how many of the step's are left.
             for (; applied > 0; --applied, --done) {
-                if (done % kEditsPerStepBack == 0) TellProgress(workProgress_, done, total);
+                if (done % kEditsPerStepBack == 0) TellTakingBack(workProgress_, done, total);
                 c = undo ? batch.Next(c) : batch.Previous(c);
                 const TEditBatch::TItem item = batch.At(c);
                 TakeBackInLine(item.From, undo ? item.Removed : item.Inserted, undo ? item.Inserted : item.Removed);
@@ -376,7 +409,7 @@ void TmwCustomEdit::RevertEdit(TUndoEdit& edit, bool undo) {
         TEditBatch::TCursor c = undo ? batch->First() : batch->Last();
         for (std::size_t i = 0; i < batch->Count(); ++i) {
             if ((batch->Count() - i) % kEditsPerStepBack == 0)
-                TellProgress(workProgress_, batch->Count() - i, batch->Count());
+                TellTakingBack(workProgress_, batch->Count() - i, batch->Count());
             if (i > 0) c = undo ? batch->Next(c) : batch->Previous(c);
             const TEditBatch::TItem item = batch->At(c);
             TakeBackInLine(item.From, undo ? item.Removed : item.Inserted, undo ? item.Inserted : item.Removed);
@@ -427,7 +460,7 @@ void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) 
         const std::size_t replayed = applied;
         try {
             for (; applied > 0; --applied) {
-                if (applied % kEditsPerStepBack == 0) TellProgress(workProgress_, applied, replayed);
+                if (applied % kEditsPerStepBack == 0) TellTakingBack(workProgress_, applied, replayed);
                 RevertEdit(nth(applied - 1), undo);
             }
         } catch (...) {
@@ -449,6 +482,7 @@ void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) 
 
 void TmwCustomEdit::Replay(TUndoList& from, TUndoList& to, bool undo) {
     TEditGroup group(*this);
+    typingRun_ = false;
     // Room for the step in the other history, and for the part of it that
     // might have to go there alone.
     to.Reserve();
@@ -782,6 +816,7 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
         }
         if (openStep_.Edits.empty()) undo_.Reserve();
         if (!batch || freshBatch) ReserveOneMore(openStep_.Edits);
+        if (!typingChar_) onlyTyped_ = false;
     }
     if (!takingBack && (recording_ || mode == TReplaceMode::Revertable))
         MakeRoomToTakeBack(from, to, removed ? removed->Text.size() + removed->Tail().size() : 0,

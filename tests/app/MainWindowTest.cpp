@@ -23,7 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "MainWindowFixture.h"
 #include "app/FileNames.h"
@@ -182,6 +182,8 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
                            {"Cut1", "Cu&t", "Ctrl+X"},
                            {"Copy1", "&Copy", "Ctrl+C"},
                            {"Paste1", "&Paste", "Ctrl+V"},
+                           {"Indent1", "&Indent", "Ctrl+Shift+I"},
+                           {"Unindent1", "Unin&dent", "Ctrl+Shift+U"},
                            {"N4", "-", ""},
                            {"SelectAll1", "Select &All", ""},
                            {"GoToLine1", "&Go to Line...", "Ctrl+G"},
@@ -201,7 +203,9 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
     check(top[3]->menu(), {{"Fold1", "&Fold", "Ctrl+Shift+["},
                            {"Unfold1", "&Unfold", "Ctrl+Shift+]"},
                            {"FoldAllDefinitions1", "Fold &All Definitions", ""},
-                           {"UnfoldAll1", "U&nfold All", ""}});
+                           {"UnfoldAll1", "U&nfold All", ""},
+                           {"N6", "-", ""},
+                           {"LineNumbers1", "&Line Numbers", ""}});
     check(top[4]->menu(), {{"CheckStructure1", "Check &Structure", "F7"},
                            {"Definitions1", "&Definitions...", "Ctrl+Shift+O"},
                            {"GoToDefinition1", "&Go to Definition", "F12"},
@@ -218,11 +222,17 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
 TEST_F(MainWindowTest, EditCommandsHandOverToTheEditor) {
     WriteKeywordFiles();
     Start();
-    Type("abc");
+    // A run of typing is one step; the line break is another.
+    Type("ab");
+    form->Editor->ExecuteCommand(ecLineBreak);
+    Type("c");
     Trigger("Undo1");
-    EXPECT_EQ(Core().LineText(1), "ab");
+    Trigger("Undo1");
+    EXPECT_EQ(Core().SaveToBytes(), "ab\r\n");
     Trigger("Redo1");
-    EXPECT_EQ(Core().LineText(1), "abc");
+    Trigger("Redo1");
+    EXPECT_EQ(Core().SaveToBytes(), "ab\r\nc\r\n");
+    Core().LoadFromBytes("abc");
 
     // Without a selection, Cut and Copy change neither text nor clipboard.
     Core().Clipboard().SetText("keep");
@@ -249,7 +259,10 @@ TEST_F(MainWindowTest, CtrlZUndoesOneStep) {
     form->show();
     QApplication::setActiveWindow(form.get());
     form->Editor->setFocus();
-    Type("ab");
+    Type("a");
+    form->Editor->ExecuteCommand(ecLeft);  // ends the run of typing
+    form->Editor->ExecuteCommand(ecRight);
+    Type("b");
     QTest::keyClick(form->Editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Core().LineText(1), "a");
 }
@@ -464,6 +477,128 @@ TEST_F(MainWindowTest, GoToLineMovesTheCaretToTheStartOfTheLine) {
     EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
 
+// Go to Line with every definition folded: a target already on screen moves
+// nothing and opens no fold; a hidden one opens only the folds around it.
+TEST_F(MainWindowTest, GoToLineOpensOnlyTheFoldsThatHideItsTarget) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    std::string text;
+    for (int d = 0; d < 40; ++d) {
+        text += "NULLNAME W" + std::to_string(d) + "\r\n::\r\n";
+        for (int i = 0; i < 8; ++i) text += "  DUP\r\n";
+        text += ";\r\n";
+    }
+    ASSERT_TRUE(Put(dir.filePath("lib.s"), text));
+    form->StartWith(dir.filePath("lib.s"));
+    Trigger("FoldAllDefinitions1");
+    const std::vector<TFold> folded = Core().Folds().Folds();
+    ASSERT_EQ(folded.size(), 40u);
+    const int rows = Core().LinesInWindow();
+    ASSERT_GE(rows, 12);
+    // Definition 3's "::" (line 35): the eleventh row, on screen.
+    dialogs.lineTexts = {"35"};
+    Trigger("GoToLine1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{1, 35}));
+    EXPECT_EQ(Core().TopLine(), 1);
+    EXPECT_EQ(Core().Folds().Folds(), folded);
+    // Line 40, inside definition 3's folded block: that fold opens alone.
+    dialogs.lineTexts = {"40"};
+    Trigger("GoToLine1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{1, 40}));
+    std::vector<TFold> expected = folded;
+    expected.erase(expected.begin() + 3);
+    EXPECT_EQ(Core().Folds().Folds(), expected);
+    EXPECT_GE(Core().VisibleLineOf(40), Core().VisibleLineOf(Core().TopLine()));
+    EXPECT_LT(Core().VisibleLineOf(40), Core().VisibleLineOf(Core().TopLine()) + rows);
+}
+
+// The status bar: the caret's line and column, "Modified" while there are
+// unsaved changes, insert or overwrite, and the line ends Save writes; the
+// caption keeps its own rules.
+TEST_F(MainWindowTest, TheStatusBarSaysWhereTheCaretIsAndWhatTheDocumentIs) {
+    WriteKeywordFiles();
+    Start();
+    const auto field = [&](const char* name) {
+        auto* label = form->findChild<QLabel*>(name);
+        return label != nullptr ? label->text().toStdString() : std::string("(none)");
+    };
+    ASSERT_TRUE(Put(dir.filePath("a.s"), "one\r\ntwo\r\n"));
+    form->StartWith(dir.filePath("a.s"));
+    EXPECT_EQ(field("CaretPosition"), "Line 1, Col 1");
+    EXPECT_EQ(field("ModifiedState"), "");
+    EXPECT_EQ(field("InsertState"), "Insert");
+    EXPECT_EQ(field("LineEnds"), "CR LF");
+    const QString caption = form->windowTitle();
+    Core().SetCaretXY({3, 2});
+    Type("x");
+    EXPECT_EQ(field("CaretPosition"), "Line 2, Col 4");
+    EXPECT_EQ(field("ModifiedState"), "Modified");
+    form->Editor->ExecuteCommand(ecToggleMode);
+    EXPECT_EQ(field("InsertState"), "Overwrite");
+    Trigger("Save1");
+    EXPECT_EQ(field("ModifiedState"), "");
+    EXPECT_EQ(form->windowTitle(), caption);
+    form->Editor->ExecuteCommand(ecToggleMode);
+}
+
+// View > Line Numbers: off at first; on, the gutter shows the numbers before
+// the bookmarks and the fold column; the choice is kept between runs.
+TEST_F(MainWindowTest, LineNumbersShowInTheGutterAndAreKeptBetweenRuns) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QAction* item = form->MenuItem("LineNumbers1");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isCheckable());
+    if (item->isChecked()) Trigger("LineNumbers1");  // left so by an earlier run
+    EXPECT_FALSE(form->Editor->ShowLineNumbers());
+    EXPECT_EQ(form->Editor->GutterWidth(), TmwEditView::kGutterWidth);
+    Trigger("LineNumbers1");
+    EXPECT_TRUE(form->Editor->ShowLineNumbers());
+    EXPECT_GE(form->Editor->LineNumbersWidth(), 4 * form->Editor->CharWidth());
+    EXPECT_EQ(form->Editor->GutterWidth(), form->Editor->LineNumbersWidth() + TmwEditView::kGutterWidth);
+    // A thousand lines: wider numbers, a wider gutter.
+    const int narrow = form->Editor->LineNumbersWidth();
+    std::string text;
+    for (int i = 0; i < 12000; ++i) text += "x\r\n";
+    Core().LoadFromBytes(text);
+    EXPECT_GT(form->Editor->LineNumbersWidth(), narrow);
+    Core().LoadFromBytes("");
+    EXPECT_TRUE(form->close());
+    form.reset();
+
+    Start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_TRUE(form->MenuItem("LineNumbers1")->isChecked());
+    EXPECT_TRUE(form->Editor->ShowLineNumbers());
+    Trigger("LineNumbers1");
+    EXPECT_FALSE(form->Editor->ShowLineNumbers());
+    EXPECT_TRUE(form->close());
+    form.reset();
+
+    Start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_FALSE(form->MenuItem("LineNumbers1")->isChecked());
+    EXPECT_FALSE(form->Editor->ShowLineNumbers());
+}
+
+// Edit > Indent and Unindent run the editor's block commands.
+TEST_F(MainWindowTest, IndentAndUnindentFromTheEditMenu) {
+    WriteKeywordFiles();
+    Start();
+    Core().LoadFromBytes("a\r\nb\r\n");
+    Core().SetBlockBegin({1, 1});
+    Core().SetBlockEnd({2, 2});
+    Trigger("Indent1");
+    EXPECT_EQ(Core().SaveToBytes(), "  a\r\n  b\r\n");
+    Trigger("Unindent1");
+    EXPECT_EQ(Core().SaveToBytes(), "a\r\nb\r\n");
+}
+
 // File > Recent Files lists what was opened and saved, newest first; an entry
 // asks about unsaved changes and opens; a missing one gives the Open error and
 // stays in the list.
@@ -650,12 +785,13 @@ TEST_F(MainWindowTest, DefinitionsListFiltersAndJumps) {
     OnNextModal([&](QDialog* dialog) {
         auto* list = dynamic_cast<TDefinitionsDialog*>(dialog);
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->List()->topLevelItemCount(), 2);
-        EXPECT_EQ(list->List()->topLevelItem(0)->text(2), "( -> {} )");
+        QAbstractItemModel* rows = list->List()->model();
+        ASSERT_EQ(rows->rowCount(), 2);
+        EXPECT_EQ(rows->index(0, 2).data().toString(), "( -> {} )");
         QTest::keyClicks(list->Filter(), "dO");
-        ASSERT_EQ(list->List()->topLevelItemCount(), 1);
-        EXPECT_EQ(list->List()->topLevelItem(0)->text(0), "DoIt");
-        EXPECT_EQ(list->List()->topLevelItem(0)->text(1), "30");
+        ASSERT_EQ(rows->rowCount(), 1);
+        EXPECT_EQ(rows->index(0, 0).data().toString(), "DoIt");
+        EXPECT_EQ(rows->index(0, 1).data().toString(), "30");
         QTest::keyClick(list->Filter(), Qt::Key_Return);
         EXPECT_FALSE(list->isVisible());
     });
@@ -675,12 +811,12 @@ TEST_F(MainWindowTest, DefinitionsListFiltersAndJumps) {
         auto* list = dynamic_cast<TDefinitionsDialog*>(dialog);
         ASSERT_NE(list, nullptr);
         QTest::keyClick(list->Filter(), Qt::Key_Down);
-        QTreeWidgetItem* item = list->List()->currentItem();
-        ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->text(0), "DoIt");
+        QModelIndex item = list->List()->currentIndex();
+        ASSERT_TRUE(item.isValid());
+        EXPECT_EQ(item.siblingAtColumn(0).data().toString(), "DoIt");
         QTest::keyClick(list->Filter(), Qt::Key_Up);
-        item = list->List()->currentItem();
-        const QPoint at = list->List()->visualItemRect(item).center();
+        item = list->List()->currentIndex();
+        const QPoint at = list->List()->visualRect(item).center();
         // A real double click: press, release, then the double click itself.
         QTest::mouseClick(list->List()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->List()->viewport(), Qt::LeftButton, {}, at);

@@ -383,6 +383,73 @@ TEST_F(RecoveryTest, AnUnmodifiedDocumentReloadsKeepingTheCaretLine) {
     EXPECT_EQ(run->dialogs.asks.size(), 1u);
 }
 
+// A reload after an outside change keeps the view where it was and the caret
+// where it stood, on the same line (clamped when the text got shorter).
+TEST_F(RecoveryTest, AReloadKeepsTheViewAndTheCaret) {
+    std::string text;
+    for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+    const struct {
+        const char* what;
+        std::string changed;
+        int top, caretLine;
+    } cases[] = {
+        {"a line added at the top", "new\r\n" + text, 100, 110},
+        {"the file cut short", "1\r\n2\r\n3\r\n", 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(Path("a.s"), text);
+        auto run = Start();
+        run->editor.SetLinesInWindow(20);
+        run->doc.OpenFile(Path("a.s"));
+        run->editor.SetTopLine(100);
+        run->editor.SetCaretXY({4, 110});
+        Put(Path("a.s"), c.changed);
+        run->dialogs.answers = {TAnswer::Yes};
+        run->doc.CheckDisk();
+        ASSERT_EQ(run->Text(), c.changed);
+        EXPECT_EQ(run->editor.TopLine(), c.top);
+        EXPECT_EQ(run->editor.CaretY(), c.caretLine);
+        if (c.caretLine == 110) EXPECT_EQ(run->editor.CaretX(), 4);
+    }
+}
+
+// A question whose Yes throws away unsaved text or another program's changes
+// says No to Enter, and one that comes by itself takes no key typed before it.
+TEST_F(RecoveryTest, QuestionsThatLoseWorkDefaultToNo) {
+    Put(Path("a.s"), "one\r\n");
+    auto run = Start();
+    run->doc.OpenFile(Path("a.s"));
+    Put(Path("a.s"), "two\r\n");
+    run->dialogs.answers = {TAnswer::No};
+    run->doc.CheckDisk();  // unmodified: Reload it?
+    run->Type("mine ");
+    Put(Path("a.s"), "three\r\n");
+    run->dialogs.answers = {TAnswer::No, TAnswer::No};
+    run->doc.CheckDisk();  // Reload it and lose your changes?
+    EXPECT_FALSE(run->doc.Save());  // Save anyway?
+    ASSERT_EQ(run->dialogs.asks.size(), 3u);
+    const struct {
+        std::string text;
+        TDefaultButton defaultButton;
+        TArrival arrival;
+    } expected[] = {
+        {TDocument::ChangedText(Path("a.s")), TDefaultButton::Yes, TArrival::Unasked},
+        {TDocument::ChangedModifiedText(Path("a.s")), TDefaultButton::No, TArrival::Unasked},
+        {TDocument::SaveChangedText(Path("a.s")), TDefaultButton::No, TArrival::Asked},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(run->dialogs.asks[i].text, expected[i].text);
+        EXPECT_EQ(run->dialogs.asks[i].defaultButton, expected[i].defaultButton);
+        EXPECT_EQ(run->dialogs.asks[i].arrival, expected[i].arrival);
+    }
+    // A file deleted meanwhile is told about unasked.
+    ASSERT_TRUE(QFile::remove(Path("a.s")));
+    run->doc.CheckDisk();
+    EXPECT_EQ(run->dialogs.notices, std::vector<std::string>{TDocument::DeletedText(Path("a.s"))});
+}
+
 // Long work in the editor lets events through while its edits are half done:
 // a change on disk seen then is asked about (and reloaded) only once the
 // work is over, never in the middle of it.

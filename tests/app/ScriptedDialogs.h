@@ -22,6 +22,9 @@ public:
     struct TAsk {
         std::string text;
         std::string caption;
+        // How a question about the file was put (AskFile); others: Yes, asked.
+        TDefaultButton defaultButton = TDefaultButton::Yes;
+        TArrival arrival = TArrival::Asked;
     };
     struct TFileCall {
         QString title;
@@ -56,9 +59,16 @@ public:
         return Take(answers, TAnswer::Cancel, "question");
     }
     // Yes/No questions take their answers from the same queue (Cancel is No).
-    bool AskYesNo(const std::string& text) override {
-        asks.push_back({text, "Orbelin"});
+    using TDialogs::AskYesNo;
+    bool AskFile(const std::string& text, TDefaultButton defaultButton, TArrival arrival) override {
+        asks.push_back({text, "Orbelin", defaultButton, arrival});
         return Take(answers, TAnswer::No, "question") == TAnswer::Yes;
+    }
+    // Notices that came unasked, also kept in messages.
+    std::vector<std::string> notices;
+    void ShowNotice(const std::string& text) override {
+        notices.push_back(text);
+        messages.push_back(text);
     }
     // Lists: the row to choose, nullopt for Cancel; every list shown is kept.
     std::deque<std::optional<int>> rowChoices;
@@ -107,6 +117,8 @@ public:
     std::vector<std::string> progressTexts;
     std::vector<bool> progressCancellable;  // whether each box had a Cancel
     std::function<void()> onProgressClosed;
+    // What each box said when it was stopped, in the same box.
+    std::vector<std::string> progressStopping;
     int progressSteps = 0;
     bool progressOpen = false;
 
@@ -125,6 +137,7 @@ public:
                 if (owner_.progressScript) return owner_.progressScript(done, total);
                 return Take(owner_.progressAnswers, false, "progress box");
             }
+            void Stopping(const std::string& text) override { owner_.progressStopping.push_back(text); }
 
         private:
             TScriptedDialogs& owner_;
