@@ -10,6 +10,12 @@
 // document included. The same again with the recovery journal attached as the
 // program has it, the journal brought up to date after each step.
 //
+// Then Replace All of a word on most lines of a 50 MB document
+// (ORBELIN_BENCH_REPLACE_MB) and its Undo, in a child of its own: the peak
+// resident memory of each above the loaded document, against the file's
+// size (goal: at most 1.5 times), and the time of the Undo against the
+// Replace All's (goal: at most 1.2 times; three rounds, medians).
+//
 // --benchmark_filter etc. as for any Google Benchmark program; the document's
 // size in megabytes may be given with ORBELIN_BENCH_BULK_MB (default 200). The
 // file is made under $TMPDIR (default /tmp).
@@ -24,6 +30,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <time.h>
+#include <algorithm>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -34,6 +43,7 @@
 #include "app/TDocumentJournal.h"
 #include "common/RegularFile.h"
 #include "editor/TmwCustomEdit.h"
+#include "search/TextSearchEngine.h"
 
 namespace orbelin {
 namespace {
@@ -170,10 +180,92 @@ void ReportMemory(bool withJournal) {
     ::waitpid(child, &status, 0);
 }
 
+double Seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+class TQuietSink : public TMessageSink {
+public:
+    void ShowMessage(const std::string&) override {}
+};
+
+// Replace All of "DUP" (first on most lines of the library) and its Undo.
+void ReportReplaceAll() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const char* mbText = std::getenv("ORBELIN_BENCH_REPLACE_MB");
+        const std::size_t bytes = std::size_t(mbText && *mbText ? std::atoi(mbText) : 50) << 20;
+        auto editor = std::make_unique<TmwCustomEdit>();
+        editor->SetMaxUndo(10);
+        // The library with "DUP" first on every indented line: most of them.
+        std::string text;
+        {
+            const std::string library = MakeLibrary(static_cast<int>(bytes / 50));
+            text.reserve(library.size() + library.size() / 8);
+            for (std::size_t at = 0; at < library.size();) {
+                const std::size_t end = library.find('\n', at) + 1;
+                const std::string_view line = std::string_view(library).substr(at, end - at);
+                if (line.rfind("  ", 0) == 0) text.append("  DUP");
+                text.append(line);
+                at = end;
+            }
+        }
+        editor->LoadFromOwnedBytes(std::move(text));
+        const double mb = static_cast<double>(editor->TextSize()) / (1 << 20);
+        int holding = 0;
+        for (int y = 1; y <= editor->LineCount(); ++y)
+            if (editor->Line(y).find("DUP") != std::string_view::npos) ++holding;
+        TQuietSink sink;
+        TTextSearchEngine engine(sink);
+        engine.Editor = editor.get();
+        engine.Options = {opCaseSensitive};
+        engine.Scope = scGlobal;
+        engine.Direction = drForword;
+        engine.Origin = orEntireScope;
+        engine.SearchText = "DUP";
+        engine.ReplaceText = "DUP2";
+        std::vector<double> replaceTimes, undoTimes;
+        long replacePeak = 0, undoPeak = 0;
+        const long loaded = StatusKb("VmRSS");
+        for (int round = 0; round < 3; ++round) {
+            ResetPeak();
+            const long before = StatusKb("VmRSS");
+            double start = Seconds();
+            if (!engine.ReplaceAll()) std::printf("ERROR: nothing replaced\n");
+            replaceTimes.push_back(Seconds() - start);
+            if (round == 0) replacePeak = StatusKb("VmHWM") - before;
+            ResetPeak();
+            const long beforeUndo = StatusKb("VmRSS");
+            start = Seconds();
+            editor->Undo();
+            undoTimes.push_back(Seconds() - start);
+            if (round == 0) undoPeak = StatusKb("VmHWM") - beforeUndo;
+        }
+        std::sort(replaceTimes.begin(), replaceTimes.end());
+        std::sort(undoTimes.begin(), undoTimes.end());
+        const double replace = replaceTimes[1], undo = undoTimes[1];
+        std::printf("Replace All of a word on %d of %d lines, %.1f MB (loaded: %.1f MB resident):\n", holding,
+                    editor->LineCount(), mb, loaded / 1024.0);
+        std::printf("  peak above the loaded document: Replace All %.1f MB (%.2f x the file), Undo %.1f MB "
+                    "(%.2f x) (goal <= 1.5: %s)\n",
+                    replacePeak / 1024.0, replacePeak / 1024.0 / mb, undoPeak / 1024.0, undoPeak / 1024.0 / mb,
+                    std::max(replacePeak, undoPeak) / 1024.0 / mb <= 1.5 ? "met" : "MISSED");
+        std::printf("  median time: Replace All %.0f ms, Undo %.0f ms: Undo / Replace All %.2f (goal <= 1.2: %s)\n",
+                    replace * 1e3, undo * 1e3, undo / replace, undo / replace <= 1.2 ? "met" : "MISSED");
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
 }  // namespace
 }  // namespace orbelin
 
 int main(int argc, char** argv) {
+    orbelin::ReportReplaceAll();
     orbelin::File();  // made before any timing
     orbelin::ReportMemory(false);
     orbelin::ReportMemory(true);

@@ -4,6 +4,7 @@
 
 #include "common/FileWrite.h"
 #include "common/RegularFile.h"
+#include "recovery/FileIdentity.h"
 
 namespace orbelin {
 
@@ -21,14 +22,35 @@ std::optional<TDocumentText> ReadDocumentFile(const TFileName& fileName, const T
     // Typing at the end of a long last line (a one-line file) then grows the
     // text where it stands instead of moving all of it.
     options.spareFraction = 16;
-    // The editor holds the bytes and a 16-byte reference per line: about 1.35
+    // The editor holds the bytes and an 8-byte reference per line: about 1.2
     // times a source file of 46-byte lines (bench_bulk_edit). Deleting every
     // line and undoing that move the lines and add nothing in proportion, so
     // the peak of an open, Select All, Delete and Undo stays there.
     options.memoryPerByte = 2;
+    // The digest follows the reading, a piece at a time, while each is still
+    // in the cache. It starts from the text's size, taken to be the most the
+    // file can hold; a text that turns out shorter or longer is digested
+    // again at the end.
+    std::optional<TContentDigest> digesting;
+    std::uint64_t digestSize = 0;
+    std::uint64_t digested = 0;
+    options.eachPiece = [&](std::string_view piece, std::uint64_t textAtMost) {
+        if (!digesting) {
+            digestSize = textAtMost;
+            digesting.emplace(textAtMost);
+        }
+        digesting->Add(piece);
+        digested += piece.size();
+    };
     TRegularFileRead read = ReadRegularFile(fileName.Bytes(), options);
     switch (read.status) {
-        case TRegularFileRead::TStatus::Read: return TDocumentText{std::move(read.bytes), read.cutAtNul};
+        case TRegularFileRead::TStatus::Read: {
+            TDocumentText text{std::move(read.bytes), read.cutAtNul, 0};
+            const bool whole = digesting ? digestSize == text.bytes.size() && digested == digestSize
+                                         : text.bytes.empty();
+            text.digest = whole && digesting ? digesting->Value() : ContentDigest(text.bytes);
+            return text;
+        }
         case TRegularFileRead::TStatus::Cancelled: return std::nullopt;
         case TRegularFileRead::TStatus::Missing: throw EFOpenError(fileName.Display());
         case TRegularFileRead::TStatus::Failed: break;

@@ -43,6 +43,7 @@ inline std::string FileWriteErrorText(const std::string& fileName, const EFileWr
 struct TDocumentText {
     std::string bytes;
     bool cutAtNul = false;  // a NUL ended the text before the end of the file
+    std::uint64_t digest = 0;  // ContentDigest(bytes), taken as they were read
 };
 
 // Called while a long read goes on with the bytes read so far and the file's

@@ -208,7 +208,7 @@ void TDocument::ReadFile(const TFileName& fileName, bool keepCaretLine) {
     // can never write the old text over the file that failed to open.
     //
     // A long file's box covers every step until the text is in the editor:
-    // reading, its digest and the split into lines, a third of the bar each;
+    // reading with its digest (two thirds of the bar) and the split into lines;
     // Cancel works until the end of the split and leaves everything as it was.
     std::unique_ptr<TProgress> progress;
     bool reporting = false;
@@ -223,23 +223,21 @@ void TDocument::ReadFile(const TFileName& fileName, bool keepCaretLine) {
                                   : kPart;
         return !progress || progress->Step(part * kPart + within, 3 * kPart);
     };
+    // The digest is taken while the text is read, which fills the first two
+    // thirds of the bar.
+    auto reading = [&](std::uint64_t done, std::uint64_t total) {
+        if (2 * done <= total) return step(0, 2 * done, total);
+        return step(1, 2 * done - total, total);
+    };
     const THoldDiskChecks hold(checking_);
     // The identity before the read: a change while it reads is a change
     // after it, and is asked about.
     const TFileStamp identity = StatIdentity(fileName.Bytes());
-    std::optional<TDocumentText> text = ReadDocumentFile(
-        fileName, [&](std::uint64_t done, std::uint64_t total) { return step(0, done, total); }, ProgressFrom);
+    std::optional<TDocumentText> text = ReadDocumentFile(fileName, reading, ProgressFrom);
     if (!text) return;  // cancelled: nothing has changed
     const bool cutAtNul = text->cutAtNul;
-    const std::string& bytes = text->bytes;
-    reporting = reporting || bytes.size() >= ProgressFrom;
-    TContentDigest digesting(bytes.size());
-    constexpr std::size_t kDigestPiece = 16u << 20;
-    for (std::size_t at = 0; at < bytes.size(); at += kDigestPiece) {
-        digesting.Add(std::string_view(bytes).substr(at, kDigestPiece));
-        if (reporting && !step(1, std::min(bytes.size(), at + kDigestPiece), bytes.size())) return;
-    }
-    const std::uint64_t digest = digesting.Value();
+    reporting = reporting || text->bytes.size() >= ProgressFrom;
+    const std::uint64_t digest = text->digest;
     // A reload keeps the view where it was and the caret where it stood,
     // on the same line while the text still has it.
     const TPoint caret = editor_.CaretXY();
@@ -474,7 +472,7 @@ bool TDocument::SameTextOnDisk(const TFileStamp& now) const {
             return !progress || progress->Step(done, total);
         };
         const auto text = ReadDocumentFile(fileName_, step, ProgressFrom);
-        return text && ContentDigest(text->bytes) == digest_;
+        return text && text->digest == digest_;
     } catch (const std::exception&) {
         return false;
     }

@@ -39,6 +39,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/HugePages.h"
+
 namespace orbelin {
 
 // Bytes this process can still allocate, as far as the system tells: the
@@ -120,6 +122,11 @@ struct TRegularFileReadOptions {
     // that will let the text grow at its end where it stands (an editor typing
     // at the end of a long last line). Pages never written cost no memory.
     unsigned spareFraction = 0;
+    // Told each piece of the text as it is read, while it is fresh in the
+    // cache (a digest taken on the way costs no second pass over the text),
+    // with the most the text can hold (its size unless a NUL or a hole cuts
+    // it, or the file grows meanwhile).
+    std::function<void(std::string_view piece, std::uint64_t textAtMost)> eachPiece;
 };
 
 namespace regular_file_detail {
@@ -305,12 +312,15 @@ inline TRegularFileRead ReadRegularFile(const std::string& path, const TRegularF
         const std::uint64_t spare =
             options.spareFraction ? std::max<std::uint64_t>(4096, textAtMost / options.spareFraction) : 0;
         result.bytes.reserve(static_cast<std::size_t>(textAtMost + spare));
+        // The room after the text stays in small pages: only what is written is used.
+        AdviseHugePages(result.bytes.data(), static_cast<std::size_t>(textAtMost));
         const bool reporting = options.progress && size >= options.progressFrom;
         for (std::string_view piece = file->Next(); !piece.empty(); piece = file->Next()) {
             // A file that grows while it is read must not outgrow the memory either.
             if (result.bytes.size() + piece.size() > memory / perByte)
                 return Failure("It is too large for the memory available (" + Megabytes(memory) + ")");
             result.bytes.append(piece);
+            if (options.eachPiece) options.eachPiece(piece, textAtMost);
             if (file->Result().cutAtNul) break;
             if (reporting && !options.progress(result.bytes.size(), size)) {
                 TRegularFileRead cancelled;

@@ -53,7 +53,8 @@ void TLineStates::DeriveAtTrusted(int endState) {
     if (endState == lines_.State(storedTo_)) {
         storedTo_ += trustCount_;
     } else {
-        lines_.SetState(storedTo_++, endState);
+        lines_.SetState(storedTo_, endState);
+        ++storedTo_;
         if (--trustCount_ > 0) {
             ++trustFrom_;
             return;

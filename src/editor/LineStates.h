@@ -54,9 +54,12 @@ public:
                 DeriveAtTrusted(endState);
                 return;
             }
-            lines_.SetState(storedTo_++, endState);
+            // Stored first: a state that needs memory and finds none stays unknown.
+            lines_.SetState(storedTo_, endState);
+            ++storedTo_;
         } else if (staleFrom_ < staleTo_) {
-            lines_.SetState(staleFrom_++, endState);
+            lines_.SetState(staleFrom_, endState);
+            ++staleFrom_;
         } else {
             DeriveAtCompare(endState);
         }

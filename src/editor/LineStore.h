@@ -1,16 +1,20 @@
 #pragma once
 // The lines of a document, kept compactly: a loaded file stays one block of bytes
-// with a 16-byte reference per line (where its text starts, its length and its
-// highlighter start state), instead of a heap string per line. Changed lines are
-// appended to a second block; a line that is changed again while it is the newest
-// there is rewritten in place, so typing into one line does not pile up copies.
-// When the dead bytes outweigh the live ones, both blocks are packed into one.
-// The references keep a gap where lines were last inserted or deleted, so that
-// breaking lines near the top of a long text does not move every reference below
-// at each keystroke, only the first time. Many lines inserted at once (an undo of
-// a large deletion) are taken from one text in one pass, with no string per line.
-// Each reference also remembers, once asked, whether its line holds a tab, so
-// that display columns of a line without tabs need no walk.
+// with an 8-byte reference per line instead of a heap string per line. A
+// reference holds where the line's text starts, its length, its highlighter
+// start state and its flags; the rare line that does not fit (longer than 64 KiB,
+// or a start state outside the few the highlighter uses) keeps its offset,
+// length and state in a side table, and its reference says where. Changed lines
+// are appended to a second block; a line that is changed again while it is the
+// newest there is rewritten in place, so typing into one line does not pile up
+// copies. When the dead bytes outweigh the live ones, both blocks are packed
+// into one. The references keep a gap where lines were last inserted or
+// deleted, so that breaking lines near the top of a long text does not move
+// every reference below at each keystroke, only the first time. Many lines
+// inserted at once (an undo of a large deletion) are taken from one text in one
+// pass, with no string per line. Each reference also remembers, once asked,
+// whether its line holds a tab, so that display columns of a line without tabs
+// need no walk.
 //
 // Whole lines can be taken out as they are (TRun: their references, not their
 // text) and put back later, so that deleting a million lines and undoing that
@@ -18,7 +22,8 @@
 // blocks are not packed: the run's lines still live in them.
 //
 // Every change either happens completely or, when memory runs out, not at all:
-// what it needs is allocated before anything is changed.
+// what it needs is allocated before anything is changed (side-table entries
+// included: a text of n bytes holds at most n / 64 KiB long lines).
 
 #include <algorithm>
 #include <cstddef>
@@ -69,7 +74,7 @@ public:
 
     private:
         friend class TLineStore;
-        const TLineRef& At(int index) const { return refs_[begin_ + static_cast<std::size_t>(index)]; }
+        TLineRef At(int index) const { return refs_[begin_ + static_cast<std::size_t>(index)]; }
         void Reset() noexcept {
             refs_ = {};
             begin_ = count_ = 0;
@@ -99,8 +104,9 @@ public:
     std::string_view Text(int index) const { return TextOf(Ref(index)); }
     // Whether line index holds a tab; found out once and kept until it changes.
     bool HasTabs(int index) const;
-    std::int32_t State(int index) const { return Ref(index).state; }
-    void SetState(int index, std::int32_t state) { Ref(index).state = state; }
+    std::int32_t State(int index) const { return StateOf(Ref(index)); }
+    // Needs memory only for a state outside the compact few (see the top).
+    void SetState(int index, std::int32_t state);
 
     // Takes the bytes over and splits them into lines: CR LF, lone CR and lone LF
     // end a line; a break at the very end adds none; a NUL ends the text. Room
@@ -165,20 +171,72 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
-    static constexpr std::uint64_t kAddedFlag = 1ull << 63;
-    static constexpr std::uint64_t kTabsKnown = 1ull << 62;
-    static constexpr std::uint64_t kHasTabs = 1ull << 61;
-    static constexpr std::uint64_t kOffsetMask = kHasTabs - 1;
+    // A reference: bits 0-39 the offset in its block (or, with kWide, the index
+    // of its side-table entry), then the flags, then 16 bits of length and 4 of
+    // state (compact form only).
+    static constexpr std::uint64_t kOffsetMask = (1ull << 40) - 1;
+    static constexpr std::uint64_t kAddedFlag = 1ull << 40;
+    static constexpr std::uint64_t kTabsKnown = 1ull << 41;
+    static constexpr std::uint64_t kHasTabs = 1ull << 42;
+    static constexpr std::uint64_t kWide = 1ull << 43;
+    static constexpr int kLengthShift = 44;
+    static constexpr std::uint64_t kMaxShortLength = 0xFFFF;
+    static constexpr int kStateShift = 60;
     struct TLineRef {
-        // In base_, or in added_ with kAddedFlag; with the tab flags above.
+        std::uint64_t bits;
+    };
+    static_assert(sizeof(TLineRef) == 8);
+    // A line that does not fit its reference. A free entry holds the index of
+    // the next free one in offset.
+    struct TWide {
         std::uint64_t offset;
         std::uint32_t length;
         std::int32_t state;
     };
+    static constexpr std::uint64_t kNoEntry = ~0ull;
 
-    std::string_view TextOf(const TLineRef& r) const {
-        const std::string& block = (r.offset & kAddedFlag) ? added_ : base_;
-        return std::string_view(block.data() + (r.offset & kOffsetMask), r.length);
+    // The highlighter's states are a range (0-3) and, in a comment, the range
+    // around it (bits 8-9): 4 bits.
+    static bool StateFits(std::int32_t state) { return (state & ~0x303) == 0; }
+    static std::uint64_t StateCode(std::int32_t state) {
+        return static_cast<std::uint64_t>((state & 3) | ((state >> 6) & 0xC));
+    }
+    static std::int32_t StateOfCode(std::uint64_t code) {
+        return static_cast<std::int32_t>((code & 3) | ((code & 0xC) << 6));
+    }
+    static bool Fits(std::uint64_t offset, std::size_t length, std::int32_t state) {
+        return offset <= kOffsetMask && length <= kMaxShortLength && StateFits(state);
+    }
+
+    std::uint64_t OffsetOf(TLineRef r) const { return (r.bits & kWide) ? wide_[r.bits & kOffsetMask].offset : r.bits & kOffsetMask; }
+    std::size_t LengthOf(TLineRef r) const {
+        return (r.bits & kWide) ? wide_[r.bits & kOffsetMask].length : (r.bits >> kLengthShift) & kMaxShortLength;
+    }
+    std::int32_t StateOf(TLineRef r) const {
+        return (r.bits & kWide) ? wide_[r.bits & kOffsetMask].state : StateOfCode(r.bits >> kStateShift);
+    }
+    static bool InAdded(TLineRef r) { return (r.bits & kAddedFlag) != 0; }
+    // Gives r these fields, keeping its tab flags; its side-table entry, if it
+    // has one, is reused or freed. Needs a free entry (see ReserveWide) only
+    // when r has none and the fields do not fit.
+    void Set(TLineRef& r, std::uint64_t offset, bool added, std::size_t length, std::int32_t state);
+    // A new reference with these fields and no tab flags.
+    TLineRef Make(std::uint64_t offset, bool added, std::size_t length, std::int32_t state) {
+        TLineRef r{0};
+        Set(r, offset, added, length, state);
+        return r;
+    }
+    // Line r is gone for good: its side-table entry is freed.
+    void Forget(TLineRef r) noexcept;
+    // Makes sure that `entries` more side-table entries can be taken without
+    // allocating.
+    void ReserveWide(std::size_t entries);
+    // Entries a text of this many bytes may need for its long lines.
+    static std::size_t WideFor(std::size_t bytes) { return bytes / (kMaxShortLength + 1); }
+
+    std::string_view TextOf(TLineRef r) const {
+        const std::string& block = InAdded(r) ? added_ : base_;
+        return std::string_view(block.data() + OffsetOf(r), LengthOf(r));
     }
     const TLineRef& Ref(int index) const {
         const auto i = static_cast<std::size_t>(index);
@@ -194,12 +252,12 @@ private:
     // with nothing after it in the loaded block but its own line break.
     bool EndsBase(int index) const;
 
-    TLineRef Append(std::string_view text);
+    TLineRef Append(std::string_view text, std::int32_t state);
     void Rewrite(TLineRef& r, std::string_view text);
     // Gives line r text, which must not lie in the added block, with room for
     // it there already: nothing is allocated.
     void Put(TLineRef& r, std::string_view text);
-    void Release(const TLineRef& r);
+    void Release(TLineRef r);
     // Makes sure `lines` more references fit without allocating.
     void ReserveLines(std::size_t lines);
     // Spare references to leave after n lines.
@@ -210,6 +268,11 @@ private:
 
     std::string base_;
     std::string added_;
+    // Side-table entries of the lines that do not fit their references, with
+    // a list of the free ones.
+    std::vector<TWide> wide_;
+    std::uint64_t wideFree_ = kNoEntry;
+    std::size_t wideFreeCount_ = 0;
     // The lines, with unused entries at the gap. Mutable for the tab flags only,
     // which HasTabs fills in as lines are asked about.
     mutable std::vector<TLineRef> refs_;

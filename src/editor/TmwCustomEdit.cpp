@@ -55,6 +55,8 @@ constexpr int kMoveLines = 64;
 
 // Taking many edits back tells the work's progress every so many of them.
 constexpr std::size_t kEditsPerStepBack = 1024;
+// A step's edits within lines after this many are packed into batches.
+constexpr std::size_t kBatchAfter = 64;
 
 }  // namespace
 
@@ -328,13 +330,63 @@ bool TmwCustomEdit::RollBackOpenStep() noexcept {
         while (!edits.empty()) {
             if (edits.size() % kEditsPerStepBack == 0) TellTakingBack(workProgress_, edits.size(), count);
             TUndoEdit& edit = edits.back();
-            Replace(edit.From, EndOfInsertion(edit.From, edit.Inserted), edit.Removed.Text, edit.Removed.Lines(),
-                    edit.Removed.Tail(), nullptr, TReplaceMode::TakeBack);
+            if (TEditBatch* batch = edit.Batch.get()) {
+                const std::size_t within = batch->Count();
+                while (!batch->Empty()) {
+                    if (batch->Count() % kEditsPerStepBack == 0) TellTakingBack(workProgress_, batch->Count(), within);
+                    const TEditBatch::TItem item = batch->At(batch->Last());
+                    TakeBackInLine(item.From, item.Inserted, item.Removed);
+                    batch->DropLast();
+                }
+            } else {
+                Replace(edit.From, EndOfInsertion(edit.From, edit.Inserted), edit.Removed.Text, edit.Removed.Lines(),
+                        edit.Removed.Tail(), nullptr, TReplaceMode::TakeBack);
+            }
             edits.pop_back();
         }
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+void TmwCustomEdit::TakeBackInLine(TPoint from, std::string_view present, std::string_view back) {
+    Replace(from, TPoint{from.x + static_cast<int>(present.size()), from.y}, back, nullptr, {}, nullptr,
+            TReplaceMode::TakeBack);
+}
+
+void TmwCustomEdit::ApplyBatch(TEditBatch& batch, bool undo, bool revertable, TWork& work, std::uint64_t& done,
+                               std::uint64_t total) {
+    // Undo walks from the newest edit back and puts the removed texts in;
+    // redo the other way.
+    const std::size_t count = batch.Count();
+    auto next = [&](const TEditBatch::TCursor& c) { return undo ? batch.Previous(c) : batch.Next(c); };
+    TEditBatch::TCursor c = undo ? batch.Last() : batch.First();
+    std::size_t applied = 0;
+    try {
+        for (; applied < count; ++applied, ++done) {
+            if (applied > 0) c = next(c);
+            work.Step(done, total);
+            const TEditBatch::TItem item = batch.At(c);
+            const std::string_view present = undo ? item.Inserted : item.Removed;
+            const std::string_view back = undo ? item.Removed : item.Inserted;
+            Replace(item.From, TPoint{item.From.x + static_cast<int>(present.size()), item.From.y}, back, nullptr, {},
+                    nullptr, revertable || applied + 1 < count ? TReplaceMode::Revertable : TReplaceMode::Edit);
+        }
+    } catch (...) {
+        // The edits of the batch already replayed go back (no memory needed).
+        try {
+            // c stands at the edit that failed; the ones before it go back,
+            // telling how many of the step's are left.
+            for (; applied > 0; --applied, --done) {
+                if (done % kEditsPerStepBack == 0) TellTakingBack(workProgress_, done, total);
+                c = undo ? batch.Next(c) : batch.Previous(c);
+                const TEditBatch::TItem item = batch.At(c);
+                TakeBackInLine(item.From, undo ? item.Removed : item.Inserted, undo ? item.Inserted : item.Removed);
+            }
+        } catch (...) {
+        }
+        throw;
     }
 }
 
@@ -352,6 +404,18 @@ void TmwCustomEdit::ApplyEdit(TUndoEdit& edit, bool undo, bool revertable) {
 }
 
 void TmwCustomEdit::RevertEdit(TUndoEdit& edit, bool undo) {
+    if (TEditBatch* batch = edit.Batch.get()) {
+        // Newest applied first: for an undo, the oldest edit of the batch.
+        TEditBatch::TCursor c = undo ? batch->First() : batch->Last();
+        for (std::size_t i = 0; i < batch->Count(); ++i) {
+            if ((batch->Count() - i) % kEditsPerStepBack == 0)
+                TellTakingBack(workProgress_, batch->Count() - i, batch->Count());
+            if (i > 0) c = undo ? batch->Next(c) : batch->Previous(c);
+            const TEditBatch::TItem item = batch->At(c);
+            TakeBackInLine(item.From, undo ? item.Removed : item.Inserted, undo ? item.Inserted : item.Removed);
+        }
+        return;
+    }
     TUndoText& present = undo ? edit.Inserted : edit.Removed;  // taken out by ApplyEdit
     TUndoText& back = undo ? edit.Removed : edit.Inserted;     // put in by ApplyEdit
     // back's whole lines go into the room their run kept; its text stays.
@@ -373,13 +437,22 @@ void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) 
     const std::size_t count = step.Edits.size();
     auto nth = [&](std::size_t i) -> TUndoEdit& { return step.Edits[undo ? count - 1 - i : i]; };
     applied = 0;
-    TWork work(count > 1 ? workProgress_ : nullptr, undo ? "Undoing..." : "Redoing...");
+    // The progress counts the edits of batches one by one.
+    std::uint64_t total = 0;
+    for (const TUndoEdit& edit : step.Edits) total += edit.Batch ? edit.Batch->Count() : 1;
+    std::uint64_t done = 0;
+    TWork work(total > 1 ? workProgress_ : nullptr, undo ? "Undoing..." : "Redoing...");
     try {
         // Each edit but the last may have to go back, when a later one fails
         // or the user stops the replay.
         for (; applied < count; ++applied) {
-            work.Step(applied, count);
-            ApplyEdit(nth(applied), undo, applied + 1 < count);
+            TUndoEdit& edit = nth(applied);
+            if (edit.Batch) {
+                ApplyBatch(*edit.Batch, undo, applied + 1 < count, work, done, total);
+                continue;
+            }
+            work.Step(done++, total);
+            ApplyEdit(edit, undo, applied + 1 < count);
         }
     } catch (...) {
         // The edits already replayed go back, so that the step and the text stay
@@ -718,9 +791,22 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
         }
     }
     if (from == to && !lines && text.empty()) return from;
+    // Many edits within lines in one step (Replace All, indenting) are packed
+    // into a batch: the record holds the replaced bytes and little more.
+    TEditBatch* batch = nullptr;
+    std::unique_ptr<TEditBatch> freshBatch;
     if (recording_) {
         edit.From = from;
-        if (normalized.empty()) {
+        const bool packable = !lines && !moveOut && from.y == to.y && TEditBatch::Fits(edit.Removed.Text, text);
+        if (packable && !openStep_.Edits.empty() && openStep_.Edits.back().Batch) {
+            batch = openStep_.Edits.back().Batch.get();
+        } else if (packable && openStep_.Edits.size() >= kBatchAfter) {
+            freshBatch = std::make_unique<TEditBatch>();
+            batch = freshBatch.get();
+        }
+        if (batch) {
+            batch->Reserve(edit.Removed.Text.size() + text.size());
+        } else if (normalized.empty()) {
             edit.Inserted.Text.assign(text);
         } else {
             // The copy with its breaks made '\n' is the record itself: a large
@@ -729,7 +815,7 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
             text = edit.Inserted.Text;
         }
         if (openStep_.Edits.empty()) undo_.Reserve();
-        ReserveOneMore(openStep_.Edits);
+        if (!batch || freshBatch) ReserveOneMore(openStep_.Edits);
         if (!typingChar_) onlyTyped_ = false;
     }
     if (!takingBack && (recording_ || mode == TReplaceMode::Revertable))
@@ -748,7 +834,14 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
     // Done: the text has changed and the record finds room made for it. The
     // handlers hear only what happened; should one of them fail, the group
     // takes the edit back and tells them that too.
-    if (recording_) {
+    if (recording_ && batch) {
+        if (freshBatch) {
+            TUndoEdit holder;
+            holder.Batch = std::move(freshBatch);
+            openStep_.Edits.push_back(std::move(holder));
+        }
+        batch->Add(from, edit.Removed.Text, text);
+    } else if (recording_) {
         openStep_.Edits.push_back(std::move(edit));
         // A short text moved with its record.
         if (!lines) told.Text = openStep_.Edits.back().Inserted.Text;

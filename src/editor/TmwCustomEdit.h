@@ -461,6 +461,13 @@ private:
     void ApplyEdit(TUndoEdit& edit, bool undo, bool revertable);
     // Undoes ApplyEdit(edit, undo, true) without allocating.
     void RevertEdit(TUndoEdit& edit, bool undo);
+    // ApplyEdit for a batch: its edits one by one, each telling work how far
+    // the step has come (done of total). Whole or not at all: when one of
+    // them fails, those replayed before it go back.
+    void ApplyBatch(TEditBatch& batch, bool undo, bool revertable, TWork& work, std::uint64_t& done,
+                    std::uint64_t total);
+    // Takes back an edit within line from.y that put `present` where `back` was.
+    void TakeBackInLine(TPoint from, std::string_view present, std::string_view back);
     // Replays a step; when one of its edits fails, those already replayed go
     // back, and applied says how many of them could not.
     void ApplyStep(TUndoStep& step, bool undo, std::size_t& applied);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <random>
 
 #include "EditorTestSupport.h"
@@ -827,6 +829,170 @@ TEST(LineStore, LinesGoBackOutIntoTheRoomTheyLeftAndInAgainWithoutMemory) {
     }
     EXPECT_EQ(lines(), original);
     store.HoldPacking(false);
+}
+
+// A loaded file costs its bytes and 8 bytes a line (and a few bytes more).
+TEST(LineStore, ALoadedTextCostsEightBytesALine) {
+    TLineStore store;
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += (i % 7 ? "  DUP " : "\t( c ") + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+    const std::size_t capacity = text.capacity();
+    store.Load(std::move(text));
+    ASSERT_EQ(store.Count(), 100000);
+    EXPECT_LE(store.MemoryBytes(), capacity + 8u * 100000 + 64);
+}
+
+// Lines longer than a reference holds, and start states other than the
+// highlighter's few, go through every change (rewritten, spliced, taken out
+// and put back, packed) as a plain list says; and every change that needs a
+// place for them either happens whole or, when memory runs out at any of its
+// allocations, not at all.
+TEST(LineStore, LongLinesAndUncommonStatesKeepThroughEveryChange) {
+    const std::string longLine(70000, 'L');
+    TLineStore store;
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += (i % 50 == 7 ? longLine + std::to_string(i) : "line " + std::to_string(i)) + "\n";
+    store.Load(std::move(text));
+    std::vector<std::string> expected;
+    std::vector<int> states;
+    // States the highlighter uses (0-3, 0x102 ...) and others, negative too.
+    const int kStates[] = {0, 1, 3, 0x102, 0x302, 4, 0x10000, -5, 123456};
+    for (int i = 0; i < store.Count(); ++i) {
+        expected.emplace_back(store.Text(i));
+        states.push_back(kStates[i % 9]);
+        store.SetState(i, states.back());
+    }
+    auto check = [&](int step) {
+        ASSERT_EQ(store.Count(), static_cast<int>(expected.size())) << step;
+        for (int i = 0; i < store.Count(); ++i) {
+            ASSERT_EQ(store.Text(i), expected[static_cast<std::size_t>(i)]) << "step " << step << " line " << i;
+            ASSERT_EQ(store.State(i), states[static_cast<std::size_t>(i)]) << "step " << step << " line " << i;
+            ASSERT_EQ(store.HasTabs(i), expected[static_cast<std::size_t>(i)].find('\t') != std::string::npos);
+        }
+    };
+    check(-1);
+    struct THeld {
+        TLineStore::TRun run;
+        std::vector<std::string> lines;
+        std::vector<int> states;
+    };
+    std::vector<THeld> held;
+    std::mt19937 rng(40);
+    auto pick = [&](int below) { return below <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(below)); };
+    auto someText = [&](int step) {
+        return rng() % 4 == 0 ? longLine.substr(0, 65530 + rng() % 10) + "\t" + std::to_string(step)
+                              : "t" + std::to_string(step);
+    };
+    for (int step = 0; step < 600; ++step) {
+        const int count = store.Count();
+        const int first = pick(count);
+        const unsigned kind = rng() % 5;
+        if (kind == 0) {
+            const int oldCount = 1 + pick(std::min(count - first, 30));
+            const std::string newText = someText(step) + "\n" + someText(step);
+            const bool putBack = !held.empty() && rng() % 2;
+            THeld in;
+            if (putBack) {
+                in = std::move(held.back());
+                held.pop_back();
+            }
+            THeld out;
+            const std::string tail = someText(step);
+            const int firstState = states[static_cast<std::size_t>(first)];
+            store.Exchange(first, oldCount, newText, putBack ? &in.run : nullptr, tail, &out.run);
+            if (!out.run.Empty()) {
+                out.lines.assign(expected.begin() + first + 1, expected.begin() + first + oldCount - 1);
+                out.states.assign(states.begin() + first + 1, states.begin() + first + oldCount - 1);
+                held.push_back(std::move(out));
+            }
+            std::vector<std::string> fresh = {newText.substr(0, newText.find('\n')), newText.substr(newText.find('\n') + 1)};
+            std::vector<int> freshStates = {firstState, 0};
+            if (putBack) {
+                fresh.insert(fresh.end(), in.lines.begin(), in.lines.end());
+                freshStates.insert(freshStates.end(), in.states.begin(), in.states.end());
+                fresh.push_back(tail);
+                freshStates.push_back(0);
+            }
+            expected.erase(expected.begin() + first, expected.begin() + first + oldCount);
+            expected.insert(expected.begin() + first, fresh.begin(), fresh.end());
+            states.erase(states.begin() + first, states.begin() + first + oldCount);
+            states.insert(states.begin() + first, freshStates.begin(), freshStates.end());
+        } else if (kind == 1) {
+            const std::string piece = rng() % 3 ? "ab" : longLine;
+            const std::string& line = expected[static_cast<std::size_t>(first)];
+            const std::size_t at = line.size() / 2;
+            const std::size_t removed = std::min<std::size_t>(line.size() - at, rng() % 2 ? 0 : 70000);
+            store.Splice(first, at, removed, piece);
+            expected[static_cast<std::size_t>(first)].replace(at, removed, piece);
+        } else if (kind == 2) {
+            const std::string line = someText(step);
+            store.SetText(first, line);
+            expected[static_cast<std::size_t>(first)] = line;
+        } else if (kind == 3) {
+            const int state = kStates[rng() % 9];
+            store.SetState(first, state);
+            states[static_cast<std::size_t>(first)] = state;
+        } else if (!held.empty()) {
+            held.erase(held.begin());  // an old undo step dropped
+        }
+        check(step);
+        for (const THeld& h : held)
+            for (int i = 0; i < h.run.Count(); ++i)
+                ASSERT_EQ(store.Text(h.run, i), h.lines[static_cast<std::size_t>(i)]) << "step " << step;
+        if (store.Count() < 40) {
+            std::string lines;
+            for (int i = 0; i < 200; ++i) lines += (i ? "\n" : "") + someText(i);
+            store.Replace(store.Count(), 0, 200, lines);
+            for (std::size_t at = 0;;) {
+                const std::size_t br = lines.find('\n', at);
+                expected.push_back(lines.substr(at, br == std::string::npos ? std::string::npos : br - at));
+                states.push_back(0);
+                if (br == std::string::npos) break;
+                at = br + 1;
+            }
+        }
+    }
+    held.clear();
+    // Every change that makes long lines or uncommon states, failing at each
+    // of its allocations in turn.
+    const std::vector<std::function<void(TLineStore&)>> changes = {
+        [&](TLineStore& s) { s.SetText(3, longLine); },
+        [&](TLineStore& s) { s.Splice(4, 0, 0, longLine); },
+        [&](TLineStore& s) { s.SetState(5, 77777); },
+        [&](TLineStore& s) { s.Replace(2, 0, 3, longLine + "\nx\n" + longLine); },
+        [&](TLineStore& s) { s.Replace(2, 3, 1, longLine); },
+        [&](TLineStore& s) {
+            TLineStore::TRun run;
+            s.Exchange(1, 10, longLine + "\n" + longLine, nullptr, "", &run);
+        },
+    };
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        for (long allowed = 0;; ++allowed) {
+            const std::vector<std::string> before = expected;
+            bool refused = false;
+            try {
+                test::TFailingAllocations memory(allowed, test::TFailingAllocations::TFailing::FromThenOn);
+                changes[c](store);
+                refused = memory.Refused();
+            } catch (const std::bad_alloc&) {
+                refused = true;
+                check(static_cast<int>(1000 + c));  // nothing changed
+                if (HasFatalFailure()) return;
+                continue;
+            }
+            ASSERT_FALSE(refused) << c;
+            // Done: the plain list follows, from the store itself.
+            expected.clear();
+            states.clear();
+            for (int i = 0; i < store.Count(); ++i) {
+                expected.emplace_back(store.Text(i));
+                states.push_back(store.State(i));
+            }
+            if (c == 0) EXPECT_EQ(store.Text(3), longLine);
+            if (c == 2) EXPECT_EQ(store.State(5), 77777);
+            break;
+        }
+    }
 }
 
 }  // namespace
