@@ -27,8 +27,9 @@ public:
     std::optional<int> AskLineNumber(int lineCount) override;
     std::unique_ptr<TProgress> ShowProgress(const std::string& text, bool cancellable = true) override;
     bool AskYesNo(const std::string& text) override;
-    std::optional<int> ChooseRow(const std::string& title, const std::string& label,
-                                 const std::vector<std::string>& rows) override;
+    std::optional<TRowChoice> ChooseRow(const std::string& title, const std::string& label,
+                                        const std::vector<std::string>& rows, const std::string& chooseText,
+                                        const std::string& discardText) override;
 
 private:
     QWidget* parent_;

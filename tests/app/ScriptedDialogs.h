@@ -60,13 +60,14 @@ public:
         asks.push_back({text, "Orbelin"});
         return Take(answers, TAnswer::No, "question") == TAnswer::Yes;
     }
-    // Lists: the row to choose, nullopt for Cancel; every list shown is kept.
-    std::deque<std::optional<int>> rowChoices;
+    // Lists: the row to choose and the button, nullopt for Cancel; every
+    // list shown is kept.
+    std::deque<std::optional<TRowChoice>> rowChoices;
     std::vector<std::vector<std::string>> rowLists;
-    std::optional<int> ChooseRow(const std::string&, const std::string&,
-                                 const std::vector<std::string>& rows) override {
+    std::optional<TRowChoice> ChooseRow(const std::string&, const std::string&, const std::vector<std::string>& rows,
+                                        const std::string&, const std::string&) override {
         rowLists.push_back(rows);
-        return Take(rowChoices, std::optional<int>(), "list");
+        return Take(rowChoices, std::optional<TRowChoice>(), "list");
     }
     std::optional<QString> OpenFileName(const QString& title, const QString& startName) override {
         openCalls.push_back({title, startName, false});

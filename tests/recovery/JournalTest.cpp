@@ -9,11 +9,20 @@
 
 #include <fcntl.h>
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "EditBurst.h"
+#include "FileSizeLimit.h"
+#include "SmallTmpfs.h"
 #include "TempFolder.h"
+#include "common/ByteSource.h"
 #include "recovery/JournalReplay.h"
 #include "recovery/JournalWriter.h"
 #include "recovery/RecoveryFolder.h"
@@ -301,6 +310,123 @@ TEST(JournalTest, AFailedFlushKeepsTheEditsForTheNextOne) {
         c.unblock(inside);
         ASSERT_TRUE(writer.Flush());
         EXPECT_EQ(Recovered(writer.File(), ""), doc.editor.SaveToBytes());
+    }
+}
+
+// Ends the test program when a step does not come back in a generous time:
+// a writer that hangs would otherwise hang the whole suite.
+class TWatchdog {
+public:
+    explicit TWatchdog(const char* what)
+        : thread_([this, what] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(60), [this] { return over_; })) {
+                  std::fprintf(stderr, "hung: %s\n", what);
+                  std::abort();
+              }
+          }) {}
+    ~TWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
+// Flushes that fail after the first (a full disk, a file-size limit, a
+// snapshot that cannot take the journal's place), on the writer's own thread
+// as the document has them: the handler hears each failure, the document's
+// calls keep answering, and once there is room again the journal is whole.
+TEST(JournalTest, FlushesThatFailAfterTheFirstNeverStopTheWriter) {
+    struct TCase {
+        const char* what;
+        bool onSmallDisk;
+        std::function<void(testing::TSmallTmpfs&, const std::filesystem::path& journal)> block;
+        std::function<void(testing::TSmallTmpfs&, const std::filesystem::path& journal)> unblock;
+        bool snapshot;  // the failing flushes put a snapshot in place
+    };
+    std::optional<TFileSizeLimit> limit;
+    const TCase cases[] = {
+        {"a full disk", true, [](testing::TSmallTmpfs& disk, auto&) { ASSERT_TRUE(disk.FillLeaving(0)); },
+         [](testing::TSmallTmpfs& disk, auto&) { std::filesystem::remove(disk.Path() / "filler"); }, false},
+        {"a file-size limit", false,
+         [&](testing::TSmallTmpfs&, const std::filesystem::path& journal) {
+             limit.emplace(std::filesystem::file_size(journal) + 100);
+         },
+         [&](testing::TSmallTmpfs&, auto&) { limit.reset(); }, false},
+        {"a snapshot that cannot be renamed", false,
+         [](testing::TSmallTmpfs&, const std::filesystem::path& journal) {
+             // A folder in the journal's place, which no rename replaces.
+             std::filesystem::remove(journal);
+             testing::WriteBytes(journal / "in the way", "x");
+         },
+         [](testing::TSmallTmpfs&, const std::filesystem::path& journal) { std::filesystem::remove_all(journal); },
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TSmallTmpfs disk("size=256k");
+        if (c.onSmallDisk && !disk.Usable()) {
+            std::printf("not run (%s): %s\n", c.what, disk.Why().c_str());
+            continue;
+        }
+        TTempFolder temp("orbelin-journal");
+        const std::filesystem::path folder = (c.onSmallDisk ? disk.Path() : temp.Path()) / "recovery";
+        TWatchdog watchdog(c.what);
+        TJournalWriter writer(folder, true);
+        std::mutex errorsMutex;
+        std::vector<std::string> errors;
+        writer.SetOnError([&](const std::string& reason) {
+            std::lock_guard lock(errorsMutex);
+            errors.push_back(reason);
+        });
+        auto errorCount = [&] {
+            std::lock_guard lock(errorsMutex);
+            return errors.size();
+        };
+        writer.Start(HeaderFor("", ""));
+        TJournaledEditor doc(writer, "");
+        doc.editor.CommandProcessor(ecChar, 'a');
+        ASSERT_TRUE(writer.Flush()) << "the first flush";
+        const std::filesystem::path journal = writer.File();
+        c.block(disk, journal);
+        for (std::size_t failed = 1; failed <= 3; ++failed) {
+            doc.editor.SetSelText(std::string(6000, static_cast<char>('b' + failed)) + "\n");
+            if (c.snapshot) {
+                const std::string bytes = doc.editor.SaveToBytes();
+                TStringSource text(bytes);
+                ASSERT_TRUE(writer.Snapshot(text));
+            }
+            writer.FlushSoon();
+            // The document's thread goes on meanwhile: typing, asking.
+            while (errorCount() < failed) {
+                doc.editor.CommandProcessor(ecChar, 'z');
+                writer.FlushSoon();
+                (void)writer.HasPending();
+                (void)writer.NeedsCompaction();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        c.unblock(disk, journal);
+        if (writer.NeedsCompaction()) {
+            const std::string bytes = doc.editor.SaveToBytes();
+            TStringSource text(bytes);
+            ASSERT_TRUE(writer.Snapshot(text));
+        }
+        ASSERT_TRUE(writer.Flush());
+        EXPECT_TRUE(Recovered(writer.File(), "") == doc.editor.SaveToBytes()) << "the journal whole";
+
+
+        std::lock_guard lock(errorsMutex);
+        EXPECT_NE(errors[0].find(folder.string() + ": "), std::string::npos) << errors[0];
     }
 }
 
