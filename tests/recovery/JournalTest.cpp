@@ -465,6 +465,100 @@ TEST(JournalTest, AnAdoptedOrphanGoesOnFromItsValidPrefix) {
     EXPECT_TRUE(TRecoveryFolder(folder.Path()).Orphans().empty());
 }
 
+// A journal whose header cannot be read is listed as damaged (never as any
+// file's), so that it can be set aside like the others.
+TEST(JournalTest, AJournalWithADamagedHeaderIsListedAndSetAside) {
+    TTempFolder folder("orbelin-journal");
+    const TRecoveryFolder journals(folder.Path());
+    std::string damaged = EncodeHeader(HeaderFor("/x/a.s", ""));
+    damaged[8] ^= 0x55;
+    testing::WriteBytes(folder.Path() / "1-1.journal", damaged);
+    const auto orphans = journals.Orphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_TRUE(orphans[0].Damaged);
+    EXPECT_TRUE(journals.OrphansOf("/x/a.s").empty());
+    EXPECT_TRUE(journals.OrphansOf("").empty());
+    const std::filesystem::path setAside = journals.SetAside(orphans[0].File, 1'800'000'000);
+    EXPECT_EQ(setAside.filename().string().rfind("1-1.journal.discarded-", 0), 0u) << setAside;
+    EXPECT_TRUE(std::filesystem::exists(setAside));
+    EXPECT_TRUE(journals.Journals().empty());
+}
+
+// A recovery folder that another user owns or that is a symbolic link, or a
+// journal in it that is not the user's: nothing is read, nothing written,
+// nothing changed (no mode made private through a link), and why is told.
+TEST(JournalTest, AFolderOrJournalThatIsNotTheUsersIsNeitherReadNorChanged) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of another user can only be made by root";
+    constexpr uid_t kOther = 4242;
+    struct TCase {
+        const char* what;
+        // Makes the folder to use from a real folder holding an orphan journal.
+        std::function<std::filesystem::path(const std::filesystem::path& real, const std::filesystem::path& journal)> make;
+        const char* reason;
+    };
+    const TCase cases[] = {
+        {"a folder of another user",
+         [](const std::filesystem::path& real, const std::filesystem::path& journal) {
+             EXPECT_EQ(::chown(journal.c_str(), kOther, kOther), 0);
+             EXPECT_EQ(::chown(real.c_str(), kOther, kOther), 0);
+             return real;
+         },
+         "it belongs to another user"},
+        {"a link to a folder anyone may write in",
+         [](const std::filesystem::path& real, const std::filesystem::path&) {
+             const std::filesystem::path link = real.parent_path() / "link";
+             std::filesystem::create_directory_symlink(real, link);
+             return link;
+         },
+         "it is a symbolic link"},
+        {"a journal of another user",
+         [](const std::filesystem::path& real, const std::filesystem::path& journal) {
+             EXPECT_EQ(::chown(journal.c_str(), kOther, kOther), 0);
+             return real;
+         },
+         "not a file of yours"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempFolder temp("orbelin-journal");
+        const std::filesystem::path real = temp.Path() / "recovery";
+        std::filesystem::create_directory(real);
+        ASSERT_EQ(::chmod(real.c_str(), 01777), 0);
+        const std::filesystem::path journal = real / "1-1.journal";
+        std::string planted = EncodeHeader(HeaderFor("/x/a.s", ""));
+        AppendEditRecord(planted, {1, 1}, {1, 1}, "planted");
+        testing::WriteBytes(journal, planted);
+        const std::filesystem::path folder = c.make(real, journal);
+        auto names = [&] {
+            std::vector<std::string> list;
+            for (const auto& e : std::filesystem::directory_iterator(real)) list.push_back(e.path().filename().string());
+            return list;
+        };
+        const auto before = names();
+
+        const TRecoveryFolder journals(folder);
+        EXPECT_TRUE(journals.Orphans().empty());
+        EXPECT_NE(journals.Problem().find(c.reason), std::string::npos) << journals.Problem();
+        EXPECT_TRUE(journals.SetAside(folder / "1-1.journal", 1'800'000'000).empty());
+        journals.RemoveOldSetAside(1'900'000'000);
+
+        TJournalWriter writer(folder, false);
+        std::vector<std::string> errors;
+        writer.SetOnError([&](const std::string& reason) { errors.push_back(reason); });
+        writer.Start(HeaderFor("", ""));
+        writer.Edit({1, 1}, {1, 1}, "x");
+        EXPECT_FALSE(writer.Flush());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+
+        struct stat st {};
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 01777u) << "the folder's mode is left alone";
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(ReadBytes(journal), planted);
+    }
+}
+
 TEST(JournalTest, SetAsideJournalsGoAfterAWeek) {
     TTempFolder folder("orbelin-journal");
     const TRecoveryFolder journals(folder.Path());
