@@ -49,11 +49,13 @@ void WriteDocumentFile(const QString& fileName, const std::string& bytes, const 
 }
 
 bool WriteDocumentFile(const QString& fileName, TByteSource& bytes, const std::optional<TFileIdentity>& recreate,
-                       const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress) {
+                       const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress,
+                       bool keepChangesMeanwhile) {
     try {
         TFileWriteOptions options;
         options.recreate = recreate;
         options.progress = progress;
+        options.keepChangesMeanwhile = keepChangesMeanwhile;
         return WriteFileSafely(FileNameBytes(fileName), bytes, options);
     } catch (const EFileWriteFailure& failure) {
         if (failure.Stage() == EFileWriteFailure::TStage::Start) throw EFCreateError(Utf8(fileName), failure.Reason());
