@@ -64,11 +64,13 @@ void WriteDocumentFile(const TFileName& fileName, const std::string& bytes, cons
 }
 
 bool WriteDocumentFile(const TFileName& fileName, TByteSource& bytes, const std::optional<TFileIdentity>& recreate,
-                       const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress) {
+                       const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress,
+                       bool keepChangesMeanwhile) {
     try {
         TFileWriteOptions options;
         options.recreate = recreate;
         options.progress = progress;
+        options.keepChangesMeanwhile = keepChangesMeanwhile;
         return WriteFileSafely(fileName.Bytes(), bytes, options);
     } catch (const EFileWriteFailure& failure) {
         if (failure.Stage() == EFileWriteFailure::TStage::Start) throw EFCreateError(fileName.Display(), failure.Reason());

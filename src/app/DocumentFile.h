@@ -73,8 +73,12 @@ void WriteDocumentFile(const TFileName& fileName, const std::string& bytes,
 // The same with bytes that come piece by piece and a progress for a long
 // write (see TFileWriteOptions::progress); false when it cancelled the write,
 // which then changed nothing.
+// With keepChangesMeanwhile, a file that another program changes during the
+// write is left as it made it and the text goes beside it: EFileChangedMeanwhile
+// (see WriteFileSafely).
 bool WriteDocumentFile(const TFileName& fileName, TByteSource& bytes, const std::optional<TFileIdentity>& recreate,
-                       const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress);
+                       const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress,
+                       bool keepChangesMeanwhile = false);
 
 // The mode, owner and group of the regular file of that name, if there is one.
 std::optional<TFileIdentity> FileIdentity(const TFileName& fileName);

@@ -109,13 +109,22 @@ public:
     // journal that cannot be written): as ShowMessage, but unasked (see
     // TArrival), so that no key typed before it showed closes it.
     virtual void ShowNotice(const std::string& text) { ShowMessage(text); }
-    // A list to choose one row from, with OK and Cancel (File > Recover Unsaved
-    // Work...): the row chosen, nothing when cancelled.
-    virtual std::optional<int> ChooseRow(const std::string& title, const std::string& label,
-                                         const std::vector<std::string>& rows) {
+    // A list to choose one row from (File > Recover Unsaved Work...), with
+    // three buttons: chooseText (the default: Enter or a double click on a
+    // row), discardText and Cancel. The row and whether it was discardText;
+    // nothing when cancelled.
+    struct TRowChoice {
+        int row = 0;
+        bool discard = false;
+    };
+    virtual std::optional<TRowChoice> ChooseRow(const std::string& title, const std::string& label,
+                                                const std::vector<std::string>& rows, const std::string& chooseText,
+                                                const std::string& discardText) {
         (void)title;
         (void)label;
         (void)rows;
+        (void)chooseText;
+        (void)discardText;
         return std::nullopt;
     }
 };

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/DocumentFile.h"
+#include "common/FileWrite.h"
 #include "app/FileNames.h"
 #include "app/TApplication.h"
 #include "app/TDialogs.h"
@@ -67,6 +68,28 @@ std::string TDocument::RecoverText(const TFileName& fileName, const std::string&
     std::string text = "Unsaved changes to " + Name(fileName) + " from " + when + " were found.";
     if (changedSince) text += " " + Name(fileName) + " has changed on disk since.";
     return text + " Recover them?";
+}
+
+std::string TDocument::DamagedJournalText(const std::string& keptIn) {
+    return "This recovery file is damaged and nothing in it can be recovered. It was kept in " + keptIn + ".";
+}
+
+std::string TDocument::DiscardText(const TFileName& fileName, const std::string& when) {
+    return "Discard the unsaved changes to " + Name(fileName) + " from " + when +
+           "? They are set aside in the recovery folder and removed after a week.";
+}
+
+std::string TDocument::InterruptedSaveText(const TFileName& fileName, const TFileName& copy, const std::string& when) {
+    return "A save of " + fileName.Display() + " was interrupted, and the file may hold only part of " +
+           "the saved text. The text it had before that save was kept in " + copy.Display() + " (" +
+           when + "). Put the kept copy back in place of the file? Yes puts it back, No opens the kept copy " +
+           "without changing any file (saving it replaces the file), Cancel opens nothing.";
+}
+
+std::string TDocument::ChangedDuringSaveText(const TFileName& fileName, const TFileName& kept) {
+    return fileName.Display() + " was changed by another program while it was being saved. Both texts " +
+           "are kept: the file holds the other program's, and yours was saved beside it as " +
+           kept.Display() + ". Replace the file with your text?";
 }
 
 std::string TDocument::DamagedText(const TFileName& fileName) {
@@ -199,8 +222,66 @@ void TDocument::StartWith(const TFileName& fileName) {
 }
 
 void TDocument::Load(const TFileName& fileName) {
+    if (OfferKeptCopy(fileName) != TJournalStep::GoOn) return;
     if (AskAboutJournals(fileName) != TJournalStep::GoOn) return;
     ReadFile(fileName, false);
+}
+
+TDocument::TJournalStep TDocument::OfferKeptCopy(const TFileName& fileName) {
+    const std::filesystem::path copy = InterruptedSaveCopy(fileName.Bytes());
+    if (copy.empty()) return TJournalStep::GoOn;
+    const TFileStamp copyStamp = StatIdentity(copy);
+    const TFileName copyName(copy);
+    switch (dialogs_.AskYesNoCancel(InterruptedSaveText(fileName, copyName, LocalTime(copyStamp.ModifiedNs)),
+                                    kInterruptedTitle)) {
+        case TAnswer::Cancel:
+            return TJournalStep::Stop;
+        case TAnswer::Yes: {
+            // Put back whole (by the safe writer, which leaves the copy
+            // alone), and only then is the copy let go.
+            const std::string bytes = TRecoveryFolder::ReadAll(copy);
+            if (bytes.size() != copyStamp.Size) throw EFOpenError(copyName.Display());
+            WriteDocumentFile(fileName, bytes, FileIdentity(fileName));
+            std::error_code ec;
+            std::filesystem::remove(copy, ec);
+            return TJournalStep::GoOn;
+        }
+        case TAnswer::No:
+            break;
+    }
+    // The kept copy as the document's text, under the file's name: the
+    // unsaved work of the journal is replayed on it, where it was made.
+    std::optional<TDocumentText> text = ReadDocumentFile(copyName);
+    if (!text) return TJournalStep::Stop;
+    const TJournalStep step = AskAboutJournals(fileName, &text->bytes);
+    if (step == TJournalStep::Stop) return step;
+    if (step == TJournalStep::GoOn) {
+        const THoldDiskChecks hold(checking_);
+        const std::uint64_t digest = ContentDigest(text->bytes);
+        if (!editor_.LoadFromOwnedBytes(std::move(text->bytes), {})) return TJournalStep::Stop;
+        fileName_ = fileName;
+        identity_ = StatIdentity(fileName.Bytes());
+        askedAbout_.reset();
+        loadedAs_ = FileIdentity(fileName);
+        StartJournal(digest);
+        if (journal_) journal_->Snapshot();  // the text is not the file's
+        editor_.SetModified(true);
+        Watch();
+        UpdateCaption();
+        FileUsed();
+    }
+    takenCopy_ = copy;
+    takenCopyStamp_ = copyStamp;
+    return TJournalStep::Recovered;
+}
+
+void TDocument::DropTakenCopy() {
+    if (takenCopy_.empty()) return;
+    if (InterruptedSaveCopy(fileName_.Bytes()) == takenCopy_ && StatIdentity(takenCopy_) == takenCopyStamp_) {
+        std::error_code ec;
+        std::filesystem::remove(takenCopy_, ec);
+    }
+    takenCopy_.clear();
 }
 
 void TDocument::ReadFile(const TFileName& fileName, bool keepCaretLine) {
@@ -274,6 +355,7 @@ bool TDocument::Save() {
     if (!MaySaveOnto(fileName_)) return false;
     // A file another program deleted or moved meanwhile comes back as it was.
     if (!WriteTo(fileName_, loadedAs_)) return false;
+    DropTakenCopy();
     loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
     StartJournal(digest_);
@@ -289,6 +371,8 @@ bool TDocument::SaveAs() {
     saveDialogFileName_ = *chosen;
     if (JournalKey(*chosen) == JournalKey(fileName_) && !MaySaveOnto(*chosen)) return false;
     if (!WriteTo(*chosen)) return false;
+    if (JournalKey(*chosen) == JournalKey(fileName_)) DropTakenCopy();
+    takenCopy_.clear();
     fileName_ = *chosen;
     loadedAs_ = FileIdentity(fileName_);
     editor_.SetModified(false);
@@ -339,7 +423,23 @@ bool TDocument::WriteTo(const TFileName& fileName, const std::optional<TFileIden
         return !progress || progress->Step(done, total);
     };
     const THoldDiskChecks hold(checking_);
-    const bool written = WriteDocumentFile(fileName, bytes, recreate, step);
+    bool written = false;
+    try {
+        written = WriteDocumentFile(fileName, bytes, recreate, step, true);
+    } catch (const EFileChangedMeanwhile& changed) {
+        // Another program changed the file while it was written: it keeps
+        // its text, this one went beside it. Replacing it is the user's call.
+        progress.reset();
+        if (!dialogs_.AskFile(ChangedDuringSaveText(fileName, TFileName(changed.Kept())), TDefaultButton::No, TArrival::Asked))
+            return false;
+        asked = false;
+        written = WriteDocumentFile(fileName, bytes, recreate, step, false);
+        progress.reset();
+        if (written) {
+            std::error_code ec;
+            std::filesystem::remove(changed.Kept(), ec);  // the file holds that text now
+        }
+    }
     progress.reset();
     if (!written) return false;
     // The program's own save is no outside change: the file as written is
@@ -357,12 +457,20 @@ void TDocument::StartJournal(std::uint64_t digest) {
     if (journal_) journal_->Start(fileName_.Absolute(), identity_, digest);
 }
 
-TDocument::TJournalStep TDocument::AskAboutJournals(const TFileName& fileName) {
+bool TDocument::FolderNotRead() {
+    const std::string& problem = journal_->Folder().Problem();
+    if (problem.empty()) return false;
+    journal_->FolderProblem(problem);
+    return true;
+}
+
+TDocument::TJournalStep TDocument::AskAboutJournals(const TFileName& fileName, const std::string* base) {
     if (!journal_) return TJournalStep::GoOn;
     const std::string key = JournalKey(fileName);
     const std::vector<TJournalInfo> orphans = journal_->Folder().OrphansOf(key);
+    if (FolderNotRead()) return TJournalStep::GoOn;
     if (!orphans.empty()) {
-        const TJournalStep step = Recover(orphans.front(), fileName, true);
+        const TJournalStep step = Recover(orphans.front(), fileName, true, base);
         if (step != TJournalStep::GoOn) return step;
     }
     const std::vector<TJournalInfo> live = journal_->Folder().LiveOf(key);
@@ -371,7 +479,8 @@ TDocument::TJournalStep TDocument::AskAboutJournals(const TFileName& fileName) {
     return TJournalStep::GoOn;
 }
 
-TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const TFileName& fileName, bool ask) {
+TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const TFileName& fileName, bool ask,
+                                           const std::string* givenBase) {
     const TJournalContents contents = ReadJournal(TRecoveryFolder::ReadAll(journal.File));
     if (!contents.Header) return TJournalStep::GoOn;
     const TJournalHeader& header = *contents.Header;
@@ -386,7 +495,9 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const TF
     bool changedSince = false;
     if (!header.FileName.empty()) {
         now = StatIdentity(header.FileName);
-        if (now.Exists) {
+        if (givenBase) {
+            base = *givenBase;
+        } else if (now.Exists) {
             try {
                 if (auto text = ReadDocumentFile(TFileName(header.FileName))) base = std::move(text->bytes);
             } catch (const std::exception&) {
@@ -394,13 +505,12 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const TF
             }
         }
         baseDigest = ContentDigest(base);
-        changedSince = changedSince || now.Exists != header.Base.Exists || baseDigest != header.BaseDigest;
+        changedSince = changedSince || (!givenBase && now.Exists != header.Base.Exists) || baseDigest != header.BaseDigest;
     }
     const bool snapshot = HasSnapshot(contents);
     if (changedSince && !snapshot) {
-        const time_t seconds = std::time(nullptr);
-        journal_->Folder().SetAside(journal.File, seconds);
-        dialogs_.ShowMessage(CannotApplyText(shown, when, journal.File.string() + ".discarded-..."));
+        const std::filesystem::path keptIn = journal_->Folder().SetAside(journal.File, std::time(nullptr));
+        dialogs_.ShowMessage(CannotApplyText(shown, when, (keptIn.empty() ? journal.File : keptIn).string()));
         return TJournalStep::GoOn;
     }
     if (ask && !dialogs_.AskYesNo(RecoverText(shown, when, changedSince))) {
@@ -441,22 +551,43 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const TF
 
 void TDocument::OfferRecovery(bool atStartUp) {
     if (!journal_) return;
-    const std::vector<TJournalInfo> orphans = journal_->Folder().Orphans();
-    if (orphans.empty()) {
-        if (!atStartUp) dialogs_.ShowMessage(kNothingToRecover);
+    // Shown again after each Discard, until one is recovered, the list is
+    // cancelled or nothing is left.
+    for (bool first = true;; first = false) {
+        const std::vector<TJournalInfo> orphans = journal_->Folder().Orphans();
+        if (FolderNotRead()) return;
+        if (orphans.empty()) {
+            if (first && !atStartUp) dialogs_.ShowMessage(kNothingToRecover);
+            return;
+        }
+        std::vector<std::string> rows;
+        for (const TJournalInfo& j : orphans) {
+            const std::string name = j.Damaged                   ? "Damaged recovery file " + j.File.filename().string()
+                                     : j.Header.FileName.empty() ? std::string(kUntitled)
+                                                                 : TFileName(j.Header.FileName).Display();
+            rows.push_back(name + "    " + LocalTime(j.WrittenNs) + "    " + SizeText(j.Size));
+        }
+        const auto chosen = dialogs_.ChooseRow(kRecoverTitle, "Unsaved work of programs that ended without saving it:",
+                                               rows, "Recover", "Discard");
+        if (!chosen || chosen->row < 0 || chosen->row >= static_cast<int>(orphans.size())) return;
+        const TJournalInfo& journal = orphans[static_cast<std::size_t>(chosen->row)];
+        const TFileName shown = journal.Damaged                   ? TFileName(journal.File.filename())
+                                : journal.Header.FileName.empty() ? TFileName(kUntitled)
+                                                                  : TFileName(journal.Header.FileName);
+        if (chosen->discard) {
+            if (dialogs_.AskFile(DiscardText(shown, LocalTime(journal.WrittenNs)), TDefaultButton::No, TArrival::Asked))
+                journal_->Folder().SetAside(journal.File, std::time(nullptr));
+            continue;
+        }
+        if (journal.Damaged) {
+            const std::filesystem::path keptIn = journal_->Folder().SetAside(journal.File, std::time(nullptr));
+            dialogs_.ShowMessage(DamagedJournalText((keptIn.empty() ? journal.File : keptIn).string()));
+            continue;
+        }
+        if (!AskToSave()) return;
+        Recover(journal, TFileName(journal.Header.FileName), false);
         return;
     }
-    std::vector<std::string> rows;
-    for (const TJournalInfo& j : orphans) {
-        const std::string name = j.Header.FileName.empty() ? kUntitled : TFileName(j.Header.FileName).Display();
-        rows.push_back(name + "    " + LocalTime(j.WrittenNs) + "    " + SizeText(j.Size));
-    }
-    const auto chosen = dialogs_.ChooseRow(kRecoverTitle, "Unsaved work of programs that ended without saving it:",
-                                           rows);
-    if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(orphans.size())) return;
-    if (!AskToSave()) return;
-    const TJournalInfo& journal = orphans[static_cast<std::size_t>(*chosen)];
-    Recover(journal, TFileName(journal.Header.FileName), false);
 }
 
 // ---- Changes on disk --------------------------------------------------------------

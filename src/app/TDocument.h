@@ -11,6 +11,7 @@
 // were, except that a failed save inside AskToSave stops the pending command.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,6 +98,15 @@ public:
     void Closed();
 
     static std::string RecoverText(const TFileName& fileName, const std::string& when, bool changedSince);
+    // A recovery file whose header cannot be read (kept in keptIn).
+    static std::string DamagedJournalText(const std::string& keptIn);
+    // The confirmation of Discard in the recovery list.
+    static std::string DiscardText(const TFileName& fileName, const std::string& when);
+    // A file opened with the copy that an interrupted save kept beside it.
+    static std::string InterruptedSaveText(const TFileName& fileName, const TFileName& copy, const std::string& when);
+    static constexpr const char* kInterruptedTitle = "Interrupted Save";
+    // The file changed during the save: both texts kept.
+    static std::string ChangedDuringSaveText(const TFileName& fileName, const TFileName& kept);
     static std::string DamagedText(const TFileName& fileName);
     static std::string CannotApplyText(const TFileName& fileName, const std::string& when, const std::string& keptIn);
     static std::string OtherWindowText(const TFileName& fileName, std::int64_t processId);
@@ -154,10 +164,25 @@ private:
     static void CheckDialogName(const TFileName& fileName);
 
     enum class TJournalStep { GoOn, Recovered, Stop };
-    TJournalStep AskAboutJournals(const TFileName& fileName);
+    // base: the text the journal's edits are replayed on, when it is not the
+    // file's (the copy an interrupted save kept).
+    TJournalStep AskAboutJournals(const TFileName& fileName, const std::string* base = nullptr);
     // Recovers the journal (asking first when ask is set); GoOn when the user
     // declined or it could not be recovered (it is then set aside).
-    TJournalStep Recover(const TJournalInfo& journal, const TFileName& fileName, bool ask);
+    TJournalStep Recover(const TJournalInfo& journal, const TFileName& fileName, bool ask,
+                         const std::string* base = nullptr);
+    // The copy an interrupted save left beside fileName: put back, opened (the
+    // document's text then; Recovered), or nothing opened (Stop). GoOn when
+    // there is none or it was put back.
+    TJournalStep OfferKeptCopy(const TFileName& fileName);
+    // Tells once why the recovery folder was not read; true when it was not.
+    bool FolderNotRead();
+    // The kept copy this document's text came from: it goes once the
+    // document is saved as that file (its text is then there, with the
+    // user's changes), if nobody changed it meanwhile.
+    std::filesystem::path takenCopy_;
+    TFileStamp takenCopyStamp_;
+    void DropTakenCopy();
     // A new base for the journal: the text now in the editor is the file's.
     void StartJournal(std::uint64_t digest);
     // Whether the file's text on disk is still that of the base (a touched

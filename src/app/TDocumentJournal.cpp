@@ -41,6 +41,7 @@ void TDocumentJournal::Start(const TFileName& fileName, const TFileStamp& base, 
     AbandonSlices();
     snapshotWanted_ = false;
     restarts_ = 0;
+    firstEdit_ = true;
     if (fileName != fileName_ || fileName.Empty()) reported_ = false;
     fileName_ = fileName;
     TJournalHeader header;
@@ -82,7 +83,13 @@ bool TDocumentJournal::WriteSlices(std::chrono::steady_clock::duration budget) {
         if (piece.empty()) {
             const bool ok = writer_->EndSnapshot();
             EndSlices();
-            if (ok) restarts_ = 0;
+            if (ok) {
+                restarts_ = 0;
+                // An edit that changes nothing, where the caret is: the
+                // recovered text opens with the caret where the work was.
+                const TPoint caret = editor_.CaretXY();
+                writer_->Edit(caret, caret, {});
+            }
             return true;
         }
         if (!writer_->WriteSnapshot(piece)) {
@@ -152,6 +159,12 @@ void TDocumentJournal::Edited(const TTextEdit& edit) {
         ++restarts_;
         snapshotWanted_ = true;
     }
+    // The journal's first edit: the whole text goes into it (the edits until
+    // the flush with it), so that recovery needs no file that may change.
+    if (firstEdit_) {
+        firstEdit_ = false;
+        if (editor_.TextSize() <= KeepTextUpTo) snapshotWanted_ = true;
+    }
     // The coming snapshot holds this edit too.
     if (snapshotWanted_) return;
     // A text that is a large part of the document (a big paste, the Undo of
@@ -205,14 +218,22 @@ void TDocumentJournal::Tick() {
 }
 
 void TDocumentJournal::CannotWrite(const std::string& reason) {
-    if (reported_) return;
-    reported_ = true;
     // The reason already names the folder the writer tried.
     const std::string folder = folder_.Path().string();
     std::string why = reason;
     if (why.rfind(folder + ": ", 0) == 0) why.erase(0, folder.size() + 2);
+    if (reported_ || why == folderProblem_) return;
+    reported_ = true;
     // It comes while the user types: no typed key may close it unread.
     dialogs_.ShowNotice(CannotWriteText(folder, why));
+}
+
+void TDocumentJournal::FolderProblem(const std::string& reason) {
+    if (reason == folderProblem_) return;
+    folderProblem_ = reason;
+    if (reported_) return;
+    reported_ = true;
+    dialogs_.ShowNotice(CannotWriteText(folder_.Path().string(), reason));
 }
 
 }  // namespace orbelin

@@ -50,6 +50,16 @@ public:
     // Writes and syncs now, on this thread.
     void FlushNow();
     void Remove();
+    // The recovery folder was not read (see TRecoveryFolder::Problem): told
+    // once, as a journal that cannot be written is, and never again for the
+    // same reason.
+    void FolderProblem(const std::string& reason);
+
+    // A journal begun by the first edit after a new base keeps a copy of the
+    // whole text (a snapshot, written in slices) for documents up to this
+    // size, so that the work comes back even when the file has changed since;
+    // larger ones keep only their edits, which need the file as it was.
+    std::uint64_t KeepTextUpTo = 64u << 20;
 
     TRecoveryFolder& Folder() { return folder_; }
     TJournalWriter& Writer() { return *writer_; }
@@ -102,6 +112,10 @@ private:
     int restarts_ = 0;
     TFileName fileName_;
     bool reported_ = false;
+    std::string folderProblem_;  // told already
+    // No edit yet since the last new base: the first one asks for the copy
+    // of the text (KeepTextUpTo).
+    bool firstEdit_ = true;
 };
 
 }  // namespace orbelin

@@ -196,8 +196,10 @@ bool TQtDialogs::AskFile(const std::string& text, TDefaultButton defaultButton, 
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<int> TQtDialogs::ChooseRow(const std::string& title, const std::string& label,
-                                         const std::vector<std::string>& rows) {
+std::optional<TDialogs::TRowChoice> TQtDialogs::ChooseRow(const std::string& title, const std::string& label,
+                                                          const std::vector<std::string>& rows,
+                                                          const std::string& chooseText,
+                                                          const std::string& discardText) {
     QDialog dialog(parent_);
     dialog.setObjectName("ChooseRow");
     dialog.setWindowTitle(MessageToQString(title));
@@ -208,14 +210,25 @@ std::optional<int> TQtDialogs::ChooseRow(const std::string& title, const std::st
     for (const std::string& row : rows) list->addItem(MessageToQString(row));
     if (!rows.empty()) list->setCurrentRow(0);
     layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
+    QPushButton* choose = buttons->addButton(MessageToQString(chooseText), QDialogButtonBox::AcceptRole);
+    choose->setObjectName("Choose");
+    choose->setDefault(true);
+    QPushButton* discard = buttons->addButton(MessageToQString(discardText), QDialogButtonBox::DestructiveRole);
+    discard->setObjectName("Discard");
+    discard->setAutoDefault(false);
     layout->addWidget(buttons);
+    bool discarded = false;
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(discard, &QPushButton::clicked, &dialog, [&] {
+        discarded = true;
+        dialog.accept();
+    });
     QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
     dialog.resize(560, 260);
     if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
-    return list->currentRow();
+    return TRowChoice{list->currentRow(), discarded};
 }
 
 TAnswer TQtDialogs::AskYesNoCancel(const std::string& text, const std::string& caption) {

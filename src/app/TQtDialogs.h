@@ -29,8 +29,9 @@ public:
     using TDialogs::AskYesNo;
     bool AskFile(const std::string& text, TDefaultButton defaultButton, TArrival arrival) override;
     void ShowNotice(const std::string& text) override;
-    std::optional<int> ChooseRow(const std::string& title, const std::string& label,
-                                 const std::vector<std::string>& rows) override;
+    std::optional<TRowChoice> ChooseRow(const std::string& title, const std::string& label,
+                                        const std::vector<std::string>& rows, const std::string& chooseText,
+                                        const std::string& discardText) override;
 
 private:
     QWidget* parent_;

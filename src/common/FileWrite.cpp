@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -35,6 +36,11 @@ EFileWriteFailure::EFileWriteFailure(TStage stage, int error, const fs::path& fi
     : std::runtime_error(file.string() + ": " + reason), stage_(stage), error_(error), reason_(std::move(reason)) {}
 
 std::string EFileWriteFailure::Reason() const { return reason_.empty() ? std::strerror(error_) : reason_; }
+
+EFileChangedMeanwhile::EFileChangedMeanwhile(const fs::path& file, fs::path kept)
+    : std::runtime_error(file.string() + " was changed by another program during the save; the new text is in " +
+                         kept.string()),
+      kept_(std::move(kept)) {}
 
 namespace {
 
@@ -471,17 +477,31 @@ bool RenameImpossible(int err) { return err == EBUSY || err == EXDEV || err == E
     throw EFileWriteFailure(TStage::Start, EINVAL, file, regular_file_detail::KindOf(mode));
 }
 
+// Gives the file `from` the name `to` unless something already has it; 0 or
+// errno (EEXIST when something has).
+int RenameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without it: a second name, then the first one goes.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 // A copy of the old bytes on disk beside the target, under BackupNameFor's
-// name: written whole under a temporary name first and then renamed over any
-// older copy, so that a copy left by an earlier, interrupted save never stands
-// for the present bytes. Empty when none can be made.
+// name: written whole under a temporary name first and then given that name,
+// never over a copy that is there already (one an interrupted save left: it
+// may be the only whole copy of the file, and it is the user's to take back).
+// Empty when none can be made.
 fs::path KeepBackup(const fs::path& target, std::string_view oldBytes, TWriteRun& run) {
+    const fs::path backup = BackupNameFor(target);
+    struct stat there {};
+    if (::lstat(backup.c_str(), &there) == 0) return {};
     TTempFile temp;
     CreateBeside(target, 0600, temp);
     if (!temp.fd.Open()) return {};
-    const fs::path backup = BackupNameFor(target);
     if (WriteReported(temp.fd.Get(), oldBytes, run) != 0 || Sync(temp.fd.Get()) != 0 || temp.fd.Close() != 0 ||
-        ::rename(temp.path.c_str(), backup.c_str()) != 0) {
+        RenameNoReplace(temp.path, backup) != 0) {
         ::unlink(temp.path.c_str());
         return {};
     }
@@ -492,9 +512,53 @@ fs::path KeepBackup(const fs::path& target, std::string_view oldBytes, TWriteRun
     return backup;
 }
 
+// Whether the file at target is still the one `old` describes (or, where
+// there was none, that there still is none).
+bool Unchanged(const fs::path& target, bool existed, const struct stat& old) {
+    struct stat now {};
+    if (::stat(target.c_str(), &now) != 0) return !existed && errno == ENOENT;
+    return existed && now.st_dev == old.st_dev && now.st_ino == old.st_ino && now.st_size == old.st_size &&
+           now.st_mtim.tv_sec == old.st_mtim.tv_sec && now.st_mtim.tv_nsec == old.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == old.st_ctim.tv_sec && now.st_ctim.tv_nsec == old.st_ctim.tv_nsec;
+}
+
+// "<name>.orbelin-<local time>" beside the target, a number added where that
+// is taken.
+fs::path ChangedMeanwhileName(const fs::path& target, int attempt) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string suffix = std::string(".orbelin-") + stamp;
+    if (attempt > 0) suffix += "-" + std::to_string(attempt + 1);
+    const std::size_t max = NameMax(target.parent_path());
+    const std::string name = target.filename().string();
+    return target.parent_path() / (CutName(name, max > suffix.size() ? max - suffix.size() : 1) + suffix);
+}
+
+// Gives the finished temporary a name of its own beside the target and
+// throws EFileChangedMeanwhile naming it.
+[[noreturn]] void KeepBeside(const fs::path& temp, const fs::path& target) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path kept = ChangedMeanwhileName(target, attempt);
+        const int err = RenameNoReplace(temp, kept);
+        if (err == EEXIST) continue;
+        if (err != 0) {
+            ::unlink(temp.c_str());
+            Fail(TStage::Write, err, kept);
+        }
+        SyncFolder(target.parent_path());
+        throw EFileChangedMeanwhile(target, kept);
+    }
+    ::unlink(temp.c_str());
+    Fail(TStage::Write, EEXIST, target);
+}
+
 // Writes into the file itself, with the old bytes kept to put back. Once it
 // has begun it goes to its end: its progress cannot cancel.
-void WriteInPlace(const fs::path& target, const struct stat& old, TByteSource& bytes, TWriteRun& run) {
+void WriteInPlace(const fs::path& target, const struct stat& old, TByteSource& bytes, TWriteRun& run,
+                  const TFileWriteOptions& options) {
     TFd fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.Open()) Fail(TStage::Start, errno, target);
     struct stat opened {};
@@ -511,6 +575,24 @@ void WriteInPlace(const fs::path& target, const struct stat& old, TByteSource& b
 
     // A copy on disk as well where one can be made, for a crash in the middle.
     const fs::path backup = KeepBackup(target, oldBytes, run);
+
+    // The last look before the first old byte changes: a file another
+    // program changed meanwhile keeps its text, and the new one goes beside.
+    if (options.keepChangesMeanwhile && !Unchanged(target, true, old)) {
+        if (!backup.empty()) ::unlink(backup.c_str());
+        TTempFile temp;
+        CreateBeside(target, 0600, temp);
+        if (!temp.fd.Open()) Fail(TStage::Start, temp.error, target);
+        bool cancelled = false;
+        int err = WriteSource(temp.fd.Get(), bytes, run, cancelled);
+        if (!err) err = Sync(temp.fd.Get());
+        if (!err) err = temp.fd.Close();
+        if (err) {
+            ::unlink(temp.path.c_str());
+            Fail(TStage::Write, err, target);
+        }
+        KeepBeside(temp.path, target);
+    }
 
     // Room for the new bytes is claimed before any old byte changes, so that a
     // full disk usually stops the save with the file untouched.
@@ -563,6 +645,13 @@ void Recreate(int fd, const TFileIdentity& identity) {
 
 }  // namespace
 
+fs::path InterruptedSaveCopy(const fs::path& path) {
+    const fs::path copy = BackupNameFor(ResolveLinks(path));
+    struct stat st {};
+    if (::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return copy;
+}
+
 fs::path ResolveLinks(const fs::path& path) {
     std::error_code ec;
     fs::path result = fs::absolute(path, ec);
@@ -599,7 +688,7 @@ bool WriteFileSafely(const fs::path& path, TByteSource& bytes, const TFileWriteO
     if (exists && !S_ISREG(old.st_mode)) FailNotRegular(old.st_mode, target);
     RemoveStaleTemporaries(target);
     auto writeInPlace = [&] {
-        WriteInPlace(target, old, bytes, run);
+        WriteInPlace(target, old, bytes, run, options);
         return true;
     };
     // Another name for the same file would keep the old text after a rename.
@@ -646,6 +735,9 @@ bool WriteFileSafely(const fs::path& path, TByteSource& bytes, const TFileWriteO
     }
 
     if (options.beforeRename) options.beforeRename();
+
+    // The last look before the new file takes the old one's place.
+    if (options.keepChangesMeanwhile && !Unchanged(target, exists, old)) KeepBeside(temp.path, target);
 
     if (::rename(temp.path.c_str(), target.c_str()) != 0) {
         int err = errno;

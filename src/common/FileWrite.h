@@ -10,9 +10,12 @@
 // could not be the same file as the old one (hard links, an owner or
 // attributes that cannot be given to it, a folder where no file can be
 // created), the file is written in place instead: a fresh copy of its old
-// bytes is kept first (in "<name>~save" beside it, renamed over any older
-// copy, or only in memory when nothing can be created there), the new ones
-// written, synced and read back, and on any failure the old bytes go back.
+// bytes is kept first (in "<name>~save" beside it, or only in memory when
+// nothing can be created there), the new ones written, synced and read back,
+// and on any failure the old bytes go back. A "<name>~save" that is already
+// there was left by a save that a crash interrupted (it may be the only whole
+// copy of the file): no save replaces or removes it, and that save keeps its
+// own copy in memory only (InterruptedSaveCopy finds it).
 // Names of any legal length get the same care: the temporary's and the
 // copy's names are cut to fit the folder's limit (the copy's kept apart by a
 // digest of the whole name). Only regular files are written: a pipe, a device
@@ -25,6 +28,13 @@
 // (the new file beside it) the progress may cancel it, and the old file is
 // then left exactly as it was. Writing in place cannot stop half-way without
 // harm, so there the progress is told that it cannot cancel.
+//
+// With keepChangesMeanwhile, the file's identity (device, inode, size,
+// modification and change times) is checked again just before the new bytes
+// take its place (the rename, or the first write in place): a file that
+// another program changed, replaced or created meanwhile is left as it is,
+// and the new bytes go beside it as "<name>.orbelin-<time>" instead
+// (EFileChangedMeanwhile names it).
 //
 // Plain POSIX, no Qt, so that every layer writes its files the same way.
 
@@ -62,6 +72,17 @@ private:
     std::string reason_;
 };
 
+// The file changed while the new bytes were being written: they were kept
+// beside it, under Kept(), and the file was left as the other program made it.
+class EFileChangedMeanwhile : public std::runtime_error {
+public:
+    EFileChangedMeanwhile(const std::filesystem::path& file, std::filesystem::path kept);
+    const std::filesystem::path& Kept() const { return kept_; }
+
+private:
+    std::filesystem::path kept_;
+};
+
 // What a file was: given back to a file made anew in its place.
 struct TFileIdentity {
     mode_t mode = 0600;
@@ -85,6 +106,9 @@ struct TFileWriteOptions {
     // where mayCancel is set stops the save and leaves the old file as it was;
     // elsewhere it is not heard.
     std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)> progress;
+    // See above: a change made by another program during the write keeps
+    // both texts (EFileChangedMeanwhile).
+    bool keepChangesMeanwhile = false;
 };
 
 // The file that writing to `path` really changes: symbolic links followed, also
@@ -92,7 +116,12 @@ struct TFileWriteOptions {
 // folder.
 std::filesystem::path ResolveLinks(const std::filesystem::path& path);
 
-// Throws EFileWriteFailure; the file then holds its old bytes (or, when it did
+// The copy of its old bytes that an interrupted in-place save left beside the
+// file path names (links followed): "<name>~save" (or its shortened form),
+// when it is there as a regular file; empty otherwise.
+std::filesystem::path InterruptedSaveCopy(const std::filesystem::path& path);
+
+// Throws EFileWriteFailure (or EFileChangedMeanwhile, see above); the file then holds its old bytes (or, when it did
 // not exist, does not exist). A file the writer may not write is a Start
 // failure, also where the folder would let it be replaced. Returns false when
 // the progress cancelled the save (the file then is as it was), else true.

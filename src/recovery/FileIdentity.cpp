@@ -17,6 +17,8 @@ TFileStamp StatIdentity(const std::filesystem::path& path) {
     identity.Size = static_cast<std::uint64_t>(st.st_size);
     identity.ModifiedNs =
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    identity.ChangedNs =
+        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_ctim.tv_nsec);
     return identity;
 }
 

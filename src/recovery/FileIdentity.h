@@ -1,6 +1,8 @@
 #pragma once
 // Which version of a file a document was loaded from or saved as: the stat
-// identity (device, inode, size, modification time to the nanosecond) that
+// identity (device, inode, size, modification and change times to the
+// nanosecond; the change time is the inode's, which no program can set back as
+// `touch -r` sets back the modification time) that
 // tells cheaply whether another program has changed or replaced the file, and
 // a digest of the text that tells whether a file is still the same text when
 // its identity alone cannot (a copy restored elsewhere, a touched file).
@@ -21,6 +23,7 @@ struct TFileStamp {
     std::uint64_t Inode = 0;
     std::uint64_t Size = 0;
     std::int64_t ModifiedNs = 0;  // nanoseconds since the epoch
+    std::int64_t ChangedNs = 0;   // the inode's change time (ctime), likewise
 
     friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
 };

@@ -36,7 +36,7 @@ struct TJournalHeader {
     std::string FileName;  // absolute path; empty: an untitled document
     std::int64_t ProcessId = 0;
     std::int64_t CreatedNs = 0;
-    TFileStamp Base;  // the file when its text was loaded or saved
+    TFileStamp Base;  // the file when its text was loaded or saved (its ChangedNs is not kept)
     std::uint64_t BaseDigest = 0;
 
     friend bool operator==(const TJournalHeader&, const TJournalHeader&) = default;

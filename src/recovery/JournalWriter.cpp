@@ -1,5 +1,7 @@
 #include "recovery/JournalWriter.h"
 
+#include "recovery/RecoveryFolder.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -84,7 +86,7 @@ void TJournalWriter::Run() {
             flushWanted_ = false;
             cut = cut_;
         }
-        FlushUpTo(cut);
+        if (const std::string failure = FlushUpTo(cut); !failure.empty()) Fail(failure);
     }
 }
 
@@ -191,7 +193,11 @@ bool TJournalWriter::Snapshot(TByteSource& text) {
     return EndSnapshot();
 }
 
-bool TJournalWriter::FailSnapshot(int error) {
+std::string TJournalWriter::FailSnapshot(int error) {
+    return FailSnapshot(std::string(std::strerror(error)));
+}
+
+std::string TJournalWriter::FailSnapshot(std::string reason) {
     if (writing_) {
         ::close(writing_->File.Fd);
         ::unlink(writing_->File.Fresh.c_str());
@@ -201,7 +207,7 @@ bool TJournalWriter::FailSnapshot(int error) {
         std::lock_guard lock(dataMutex_);
         broken_ = true;
     }
-    return Fail(folder_.string(), error);
+    return reason;
 }
 
 void TJournalWriter::RemoveStaleSnapshots() const {
@@ -221,6 +227,12 @@ void TJournalWriter::RemoveStaleSnapshots() const {
 }
 
 bool TJournalWriter::BeginSnapshot(std::uint64_t size) {
+    // Reported once the locks are let go: the handler is the caller's code.
+    if (const std::string failure = BeginSnapshotLocked(size); !failure.empty()) return Fail(failure);
+    return true;
+}
+
+std::string TJournalWriter::BeginSnapshotLocked(std::uint64_t size) {
     unsent_.clear();
     AbandonSnapshot();
     std::lock_guard fileLock(fileMutex_);
@@ -236,10 +248,7 @@ bool TJournalWriter::BeginSnapshot(std::uint64_t size) {
     // A snapshot that cannot be written leaves the journal as it was, and the
     // document is asked for its text again at the next flush.
     if (size > kMaxRecordPayload) return FailSnapshot(EFBIG);
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec) return FailSnapshot(ec.value());
-    ::chmod(folder_.c_str(), 0700);
+    if (std::string failure = MakeFolder(); !failure.empty()) return FailSnapshot(std::move(failure));
     RemoveStaleSnapshots();
     TWriting writing;
     writing.File.Target = fd_ >= 0 ? file_ : NewJournalName();
@@ -260,26 +269,26 @@ bool TJournalWriter::BeginSnapshot(std::uint64_t size) {
     writing_->Crc = Crc32(std::string_view(head).substr(recordStart));
     if (!WriteAll(writing_->File.Fd, head)) return FailSnapshot(errno);
     writing_->File.Bytes = head.size();
-    return true;
+    return {};
 }
 
 bool TJournalWriter::WriteSnapshot(std::string_view piece) {
     if (!writing_) return false;
     // A source that gives more than it said would make a record that reads
     // as damaged: refused here instead.
-    if (piece.size() > writing_->Expected - writing_->Text) return FailSnapshot(EIO);
+    if (piece.size() > writing_->Expected - writing_->Text) return Fail(FailSnapshot(EIO));
     writing_->Crc = Crc32(piece, writing_->Crc);
-    if (!WriteAll(writing_->File.Fd, piece)) return FailSnapshot(errno);
+    if (!WriteAll(writing_->File.Fd, piece)) return Fail(FailSnapshot(errno));
     writing_->Text += piece.size();
     return true;
 }
 
 bool TJournalWriter::EndSnapshot() {
     if (!writing_) return false;
-    if (writing_->Text != writing_->Expected) return FailSnapshot(EIO);
+    if (writing_->Text != writing_->Expected) return Fail(FailSnapshot(EIO));
     char tail[4];
     for (std::size_t i = 0; i < 4; ++i) tail[i] = static_cast<char>((writing_->Crc >> (8 * i)) & 0xFF);
-    if (!WriteAll(writing_->File.Fd, std::string_view(tail, 4))) return FailSnapshot(errno);
+    if (!WriteAll(writing_->File.Fd, std::string_view(tail, 4))) return Fail(FailSnapshot(errno));
     TPrepared prepared = writing_->File;
     prepared.Bytes += writing_->Text + 4;
     writing_.reset();
@@ -353,14 +362,21 @@ int TJournalWriter::CreateLocked(const std::filesystem::path& path) {
     return fd;
 }
 
-bool TJournalWriter::Fail(const std::string& what, int error) {
+bool TJournalWriter::Fail(const std::string& reason) {
     TErrorHandler handler;
     {
         std::lock_guard lock(dataMutex_);
         handler = onError_;
     }
-    if (handler) handler(what + ": " + std::strerror(error));
+    if (handler) handler(folder_.string() + ": " + reason);
     return false;
+}
+
+std::string TJournalWriter::MakeFolder() const {
+    // The folder is made private, but only once it is known to be a folder of
+    // this user's own: a link (say, to a folder everyone may write in) is
+    // neither followed nor changed.
+    return SecureRecoveryFolder(folder_);
 }
 
 bool TJournalWriter::Flush() {
@@ -368,10 +384,12 @@ bool TJournalWriter::Flush() {
         std::lock_guard lock(dataMutex_);
         HandOver();
     }
-    return FlushUpTo(std::string::npos);
+    // Reported once the locks are let go: the handler is the caller's code.
+    if (const std::string failure = FlushUpTo(std::string::npos); !failure.empty()) return Fail(failure);
+    return true;
 }
 
-bool TJournalWriter::FlushUpTo(std::size_t limit) {
+std::string TJournalWriter::FlushUpTo(std::size_t limit) {
     std::lock_guard fileLock(fileMutex_);
     std::string edits;
     std::optional<TPrepared> prepared;
@@ -379,7 +397,7 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
     {
         std::lock_guard lock(dataMutex_);
         limit = std::min(limit, pending_.size());
-        if (!prepared_ && limit == 0) return true;
+        if (!prepared_ && limit == 0) return {};
         if (limit == pending_.size()) {
             edits.swap(pending_);
         } else {
@@ -413,7 +431,7 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
             broken_ = true;
             pending_.clear();
             cut_ = 0;
-            return Fail(folder_.string(), error);
+            return std::strerror(error);
         }
         SyncFolder(folder_);
         if (fd_ >= 0) ::close(fd_);
@@ -423,19 +441,16 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
         written = prepared->Bytes;
     } else if (fd_ < 0) {
         // The first flush of this base: a new file.
-        std::error_code ec;
-        std::filesystem::create_directories(folder_, ec);
-        if (ec) {
+        if (std::string failure = MakeFolder(); !failure.empty()) {
             keep();
-            return Fail(folder_.string(), ec.value());
+            return failure;
         }
-        ::chmod(folder_.c_str(), 0700);
         const std::filesystem::path target = NewJournalName();
         const int fd = CreateLocked(target);
         if (fd < 0) {
             const int error = errno;
             keep();
-            return Fail(folder_.string(), error);
+            return std::strerror(error);
         }
         std::string content = EncodeHeader(header);
         content.append(edits);
@@ -444,7 +459,7 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
             ::close(fd);
             ::unlink(target.c_str());
             keep();
-            return Fail(folder_.string(), error);
+            return std::strerror(error);
         }
         SyncFolder(folder_);
         fd_ = fd;
@@ -468,7 +483,7 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
             std::lock_guard lock(dataMutex_);
             bytesWritten_ += written;
             journalBytes_ = fileBytes_;
-            return Fail(folder_.string(), error);
+            return std::strerror(error);
         }
         fileBytes_ += edits.size();
         written += edits.size();
@@ -484,7 +499,7 @@ bool TJournalWriter::FlushUpTo(std::size_t limit) {
     bytesWritten_ += written;
     lastFlushBytes_ = written;
     journalBytes_ = fileBytes_;
-    return true;
+    return {};
 }
 
 }  // namespace orbelin

@@ -22,9 +22,20 @@
 // A flush that fails (the folder cannot be created or written, the disk is
 // full) cuts the journal back to what was written whole, keeps the edits for
 // the next try and tells the error handler the system's reason; the handler
-// runs on the flushing thread. Every call comes from the document's thread;
-// an edit costs that thread an append to memory and nothing else (the
-// checksums are made when the edits are written). POSIX, no Qt.
+// runs on the flushing thread, after the writer has let go of its locks (it
+// never calls out while holding one), so a handler may call the writer again.
+// The folder is only written when it is a real folder of this user's own (see
+// SecureRecoveryFolder); otherwise the handler is told why and nothing in it
+// changes.
+//
+// Every call comes from the document's thread; an edit costs that thread an
+// append to memory and nothing else (the checksums are made when the edits
+// are written). Edit, FlushSoon, HasPending, NeedsCompaction, WriteSnapshot,
+// EndSnapshot, AbandonSnapshot, BytesWritten and LastFlushBytes take only the
+// short lock of the pending edits and never wait for the disk. Start, Adopt,
+// Remove, BeginSnapshot (and so Snapshot), Flush, File and the destructor take
+// fileMutex_ as well: they wait while a flush on the worker writes and syncs
+// (fsync), which on a slow or failing disk may take long. POSIX, no Qt.
 
 #include <condition_variable>
 #include <cstdint>
@@ -107,13 +118,19 @@ public:
 
 private:
     void Run();
-    bool FlushUpTo(std::size_t limit);
+    // The failure's reason, empty when all went well; the caller reports it
+    // with no lock held.
+    std::string FlushUpTo(std::size_t limit);
+    std::string BeginSnapshotLocked(std::uint64_t size);
+    // Creates the folder and checks it is this user's own (the reason when not).
+    std::string MakeFolder() const;
     void CloseFile();
     // Opens a new, locked file beside the journal; -1 with errno on failure.
     int CreateLocked(const std::filesystem::path& path);
     // A new journal's name in the folder.
     std::filesystem::path NewJournalName() const;
-    bool Fail(const std::string& what, int error);
+    // Tells the handler (no lock may be held); false.
+    bool Fail(const std::string& reason);
 
     const std::filesystem::path folder_;
 
@@ -150,7 +167,9 @@ private:
         std::uint32_t Crc = 0;
     };
     std::optional<TWriting> writing_;
-    bool FailSnapshot(int error);
+    // Drops the snapshot being written; the reason, for Fail.
+    std::string FailSnapshot(int error);
+    std::string FailSnapshot(std::string reason);
     void RemoveStaleSnapshots() const;
     // Closes and removes a snapshot that will not be used (both locks held).
     void DropPrepared();

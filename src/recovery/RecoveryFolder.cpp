@@ -1,12 +1,15 @@
 #include "recovery/RecoveryFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -63,8 +66,64 @@ std::filesystem::path DefaultRecoveryFolder() {
     return std::filesystem::path(home != nullptr ? home : "/") / ".local" / "state" / "orbelin" / "recovery";
 }
 
+std::string CheckRecoveryFolder(const std::filesystem::path& folder, bool makePrivate) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return {};
+        struct stat st;
+        if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return "it is a symbolic link, not a folder of your own";
+        return std::strerror(error);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return std::strerror(error);
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return "it belongs to another user";
+    }
+    std::string problem;
+    const int listed = ::dup(fd);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (dir == nullptr) {
+        problem = std::strerror(errno);
+        if (listed >= 0) ::close(listed);
+    } else {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (!EndsWith(name, kSuffix)) continue;
+            struct stat journal;
+            if (::fstatat(fd, name.c_str(), &journal, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+            // A folder of that name is no journal and is never opened as one.
+            if (S_ISDIR(journal.st_mode) && journal.st_uid == ::geteuid()) continue;
+            if (!S_ISREG(journal.st_mode) || journal.st_uid != ::geteuid()) {
+                problem = name + " in it is not a file of yours";
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    if (problem.empty() && makePrivate && (st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+        problem = std::strerror(errno);
+    ::close(fd);
+    return problem;
+}
+
+std::string SecureRecoveryFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    // A link at the folder's place counts as there: it is refused below.
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return ec.message();
+    return CheckRecoveryFolder(folder, true);
+}
+
 std::vector<TJournalInfo> TRecoveryFolder::Journals() const {
     std::vector<TJournalInfo> journals;
+    problem_ = CheckRecoveryFolder(folder_);
+    if (!problem_.empty()) return journals;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path file = it->path();
@@ -73,10 +132,13 @@ std::vector<TJournalInfo> TRecoveryFolder::Journals() const {
         if (fd < 0) continue;
         struct stat st;
         TJournalInfo info;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadHeader(fd, info.Header)) {
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
             ::close(fd);
             continue;
         }
+        // A journal whose header cannot be read is listed all the same, so
+        // that it can be set aside like any other instead of lying there.
+        info.Damaged = !ReadHeader(fd, info.Header);
         info.File = file;
         info.Size = static_cast<std::uint64_t>(st.st_size);
         info.WrittenNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -101,25 +163,30 @@ std::vector<TJournalInfo> TRecoveryFolder::Orphans() const {
 
 std::vector<TJournalInfo> TRecoveryFolder::OrphansOf(const std::string& fileName) const {
     std::vector<TJournalInfo> journals = Orphans();
-    std::erase_if(journals, [&](const TJournalInfo& j) { return j.Header.FileName != fileName; });
+    std::erase_if(journals, [&](const TJournalInfo& j) { return j.Damaged || j.Header.FileName != fileName; });
     return journals;
 }
 
 std::vector<TJournalInfo> TRecoveryFolder::LiveOf(const std::string& fileName) const {
     std::vector<TJournalInfo> journals = Journals();
     std::erase_if(journals, [&](const TJournalInfo& j) {
-        return !j.Live || j.Header.FileName != fileName || j.Header.ProcessId == ::getpid();
+        return !j.Live || j.Damaged || j.Header.FileName != fileName || j.Header.ProcessId == ::getpid();
     });
     return journals;
 }
 
-void TRecoveryFolder::SetAside(const std::filesystem::path& journal, std::time_t now) const {
+std::filesystem::path TRecoveryFolder::SetAside(const std::filesystem::path& journal, std::time_t now) const {
+    problem_ = CheckRecoveryFolder(folder_);
+    if (!problem_.empty()) return {};
     const std::filesystem::path target = journal.string() + kSetAside + TimeStamp(now);
     std::error_code ec;
     std::filesystem::rename(journal, target, ec);
+    return ec ? std::filesystem::path() : target;
 }
 
 void TRecoveryFolder::RemoveOldSetAside(std::time_t now) const {
+    problem_ = CheckRecoveryFolder(folder_);
+    if (!problem_.empty()) return;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -134,6 +137,44 @@ TEST(TQtDialogs, ClosingTheQuestionWithoutAButtonIsCancel) {
     TQtDialogs dialogs;
     WhenModal([](QWidget* w) { w->close(); });
     EXPECT_EQ(dialogs.AskYesNoCancel("Save Modified File?", "File Not Saved Yet"), TAnswer::Cancel);
+}
+
+// The recovery list: Recover is the default (Enter), Discard answers for the
+// row chosen, Cancel gives nothing.
+TEST(TQtDialogs, TheRowListHasItsChoiceDiscardAndCancel) {
+    TQtDialogs dialogs;
+    const std::vector<std::string> rows = {"first", "second"};
+    struct TCase {
+        const char* what;
+        std::function<void(QWidget*)> press;
+        std::optional<TDialogs::TRowChoice> expected;
+    };
+    const TCase cases[] = {
+        {"Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, TDialogs::TRowChoice{0, false}},
+        {"Discard",
+         [](QWidget* w) {
+             w->findChild<QListWidget*>("Rows")->setCurrentRow(1);
+             w->findChild<QPushButton*>("Discard")->click();
+         },
+         TDialogs::TRowChoice{1, true}},
+        {"Recover", [](QWidget* w) { w->findChild<QPushButton*>("Choose")->click(); }, TDialogs::TRowChoice{0, false}},
+        {"Cancel", [](QWidget* w) { w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); },
+         std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhenModal([&](QWidget* w) {
+            EXPECT_EQ(w->findChild<QPushButton*>("Choose")->text(), "Recover");
+            EXPECT_EQ(w->findChild<QPushButton*>("Discard")->text(), "Discard");
+            c.press(w);
+        });
+        const auto chosen = dialogs.ChooseRow("Recover Unsaved Work", "label", rows, "Recover", "Discard");
+        ASSERT_EQ(chosen.has_value(), c.expected.has_value());
+        if (chosen) {
+            EXPECT_EQ(chosen->row, c.expected->row);
+            EXPECT_EQ(chosen->discard, c.expected->discard);
+        }
+    }
 }
 
 // A progress box has a Cancel that stops the task; a task that cannot stop

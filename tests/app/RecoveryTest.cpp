@@ -4,13 +4,16 @@
 // file with unsaved changes in another running program is asked about.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -18,6 +21,7 @@
 
 #include "DocumentRun.h"
 #include "ScriptedDialogs.h"
+#include "SmallTmpfs.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
 #include "app/FileNames.h"
@@ -60,8 +64,11 @@ protected:
         return names;
     }
     // A run that opened the file, typed and crashed; returns the text it had.
-    std::string CrashWhileEditing(const TFileName& file, const std::string& typed) {
+    // keepTextUpTo: see TDocumentJournal::KeepTextUpTo (0: edits only).
+    std::string CrashWhileEditing(const TFileName& file, const std::string& typed,
+                                  std::uint64_t keepTextUpTo = 64u << 20) {
         auto run = Start();
+        run->journal.KeepTextUpTo = keepTextUpTo;
         if (!file.Empty()) run->doc.OpenFile(file);
         run->editor.SetCaretXY({1, 2});
         run->Type(typed);
@@ -151,6 +158,7 @@ TEST_F(RecoveryTest, LinesBroughtBackByUndoComeBackAfterACrash) {
         std::filesystem::path journal;
         {
             auto run = Start();
+            run->journal.KeepTextUpTo = 0;  // the edits alone, as for a large document
             run->editor.SetMaxUndo(10);
             run->doc.OpenFile(Path("big.s"));
             run->editor.MoveCaret(c.from, false);
@@ -249,7 +257,7 @@ TEST_F(RecoveryTest, AFileChangedSinceTheCrashIsToldAbout) {
     run.reset();  // a crash again: the snapshot journal carries on
 
     Put(Path("b.s"), "two\r\n");
-    CrashWhileEditing(Path("b.s"), "Z");
+    CrashWhileEditing(Path("b.s"), "Z", 0);  // a document over the size whose text the journal keeps
     Put(Path("b.s"), "three\r\n");
     run = Start();
     run->dialogs.answers = {TAnswer::Yes};  // for a.s, below
@@ -257,16 +265,224 @@ TEST_F(RecoveryTest, AFileChangedSinceTheCrashIsToldAbout) {
     EXPECT_TRUE(run->dialogs.asks.empty());
     ASSERT_EQ(run->dialogs.messages.size(), 1u);
     EXPECT_NE(run->dialogs.messages[0].find("cannot be applied"), std::string::npos);
+    // The message names the file the journal was kept in, whole.
+    std::string keptIn;
+    for (const std::string& name : FilesInState())
+        if (name.find(".journal.discarded-") != std::string::npos) keptIn = (state.Path() / name).string();
+    ASSERT_FALSE(keptIn.empty());
+    EXPECT_NE(run->dialogs.messages[0].find("They were kept in " + keptIn + "."), std::string::npos)
+        << run->dialogs.messages[0];
     EXPECT_EQ(run->Text(), "three\r\n");
     EXPECT_FALSE(run->editor.Modified());
     run->doc.OpenFile(Path("a.s"));
     EXPECT_EQ(run->Text(), "XYone\r\n") << "the journal a recovery took over";
 }
 
+// The journal keeps the text it started from (documents up to a size), so
+// the work comes back even when the file changed after the crash; the
+// question says so, and the text opens modified, the caret where the work was.
+TEST_F(RecoveryTest, WorkComesBackWhenTheFileChangedAfterTheCrash) {
+    Put(Path("a.s"), "one\r\ntwo\r\n");
+    const std::string crashed = CrashWhileEditing(Path("a.s"), "new ");
+    QFile other(Path("a.s"));
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("appended by another program\r\n");
+    other.close();
+    auto run = Start();
+    run->dialogs.answers = {TAnswer::Yes};
+    run->doc.OpenFile(Path("a.s"));
+    ASSERT_EQ(run->dialogs.asks.size(), 1u);
+    EXPECT_NE(run->dialogs.asks[0].text.find("has changed on disk since"), std::string::npos) << run->dialogs.asks[0].text;
+    EXPECT_TRUE(run->dialogs.messages.empty());
+    EXPECT_EQ(run->Text(), crashed);
+    EXPECT_EQ(run->editor.CaretXY(), (TPoint{5, 2}));
+    EXPECT_TRUE(run->editor.Modified());
+}
+
+// The recovery list has Discard beside Recover: asked once, a discarded entry
+// is set aside (as No does at open) and the list shows what is left; a
+// journal whose header is damaged is listed as such and set aside when chosen.
+TEST_F(RecoveryTest, TheRecoveryListDiscardsAndSetsDamagedJournalsAside) {
+    CrashWhileEditing({}, "untitled work");
+    Put(Path("a.s"), "one\r\n");
+    CrashWhileEditing(Path("a.s"), "X");
+    testing::WriteBytes(state.Path() / "1-1.journal", "ORBJ\x01 not a header");
+    auto run = Start();
+    run->dialogs.rowChoices = {TDialogs::TRowChoice{0, true}, TDialogs::TRowChoice{0, true}, std::nullopt};
+    run->dialogs.answers = {TAnswer::No, TAnswer::Yes};
+    // The damaged one is the newest: first in the list.
+    run->doc.OfferRecovery(true);
+    ASSERT_EQ(run->dialogs.rowLists.size(), 3u);
+    ASSERT_EQ(run->dialogs.rowLists[0].size(), 3u);
+    EXPECT_EQ(run->dialogs.rowLists[0][0].rfind("Damaged recovery file 1-1.journal    ", 0), 0u)
+        << run->dialogs.rowLists[0][0];
+    ASSERT_EQ(run->dialogs.asks.size(), 2u);
+    EXPECT_EQ(run->dialogs.asks[0].text.rfind("Discard the unsaved changes to ", 0), 0u) << run->dialogs.asks[0].text;
+    EXPECT_EQ(run->dialogs.rowLists[1].size(), 3u) << "No discards nothing";
+    EXPECT_EQ(run->dialogs.rowLists[2].size(), 2u);
+    EXPECT_EQ(run->Text(), "\r\n") << "nothing recovered";
+    int setAside = 0;
+    for (const std::string& name : FilesInState()) setAside += name.rfind("1-1.journal.discarded-", 0) == 0;
+    EXPECT_EQ(setAside, 1);
+
+    // Recover on a damaged one sets it aside as well, and says where.
+    testing::WriteBytes(state.Path() / "2-2.journal", "damaged");
+    run->dialogs.rowLists.clear();
+    run->dialogs.rowChoices = {TDialogs::TRowChoice{0, false}, std::nullopt};
+    run->doc.OfferRecovery(false);
+    ASSERT_EQ(run->dialogs.messages.size(), 1u);
+    EXPECT_EQ(run->dialogs.messages[0].rfind("This recovery file is damaged", 0), 0u) << run->dialogs.messages[0];
+    EXPECT_NE(run->dialogs.messages[0].find((state.Path() / "2-2.journal.discarded-").string()), std::string::npos);
+    ASSERT_EQ(run->dialogs.rowLists.size(), 2u);
+    EXPECT_EQ(run->dialogs.rowLists[1].size(), 2u);
+}
+
+// A recovery folder that is a link (or another user's): one message, nothing
+// read or recovered, nothing written there; editing goes on.
+TEST_F(RecoveryTest, ARecoveryFolderThatIsALinkIsToldOnceAndNeverUsed) {
+    Put(Path("a.s"), "one\r\n");
+    CrashWhileEditing(Path("a.s"), "X");
+    const std::filesystem::path link = state.Path().string() + "-link";
+    std::filesystem::create_directory_symlink(state.Path(), link);
+    const auto before = FilesInState();
+    {
+        TRun run(link);
+        run.journal.FlushDelayMs = 1;
+        run.doc.OpenFile(Path("a.s"));
+        run.doc.OfferRecovery(false);
+        run.Type("abc");
+        QTest::qWait(100);
+        run.journal.FlushNow();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(run.dialogs.asks.empty());
+        ASSERT_EQ(run.dialogs.messages.size(), 1u);
+        EXPECT_EQ(run.dialogs.messages[0],
+                  TDocumentJournal::CannotWriteText(link.string(), "it is a symbolic link, not a folder of your own"));
+        EXPECT_EQ(run.Text(), "abcone\r\n");
+        run.doc.Closed();
+    }
+    EXPECT_EQ(FilesInState(), before);
+    std::filesystem::remove(link);
+}
+
+// A save interrupted part-way in place leaves the file torn and the old text
+// in "<name>~save": opening the file says so; Yes puts the copy back, No
+// opens it (the file untouched until saved); either way the unsaved work of
+// the journal comes back on it. No save removes a copy it did not make, but
+// the one a document was opened from goes once the document is saved.
+TEST_F(RecoveryTest, AFileWithTheCopyOfAnInterruptedSaveOffersTheCopy) {
+    const std::string old = "one\r\ntwo\r\n";
+    for (const TAnswer answer : {TAnswer::Yes, TAnswer::No, TAnswer::Cancel}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        Put(Path("a.s"), old);
+        const std::string crashed = CrashWhileEditing(Path("a.s"), "typed ", 0);  // edits made on the old text
+        Put(Path("a.s"), "ONE\r\nTW");  // torn
+        Put(Path("a.s~save"), old);
+        auto run = Start();
+        run->dialogs.answers = {answer, TAnswer::Yes};
+        run->doc.OpenFile(Path("a.s"));
+        ASSERT_GE(run->dialogs.asks.size(), 1u);
+        EXPECT_EQ(run->dialogs.asks[0].text.rfind("A save of " + Path("a.s").toStdString() + " was interrupted", 0), 0u)
+            << run->dialogs.asks[0].text;
+        EXPECT_NE(run->dialogs.asks[0].text.find(Path("a.s~save").toStdString()), std::string::npos);
+        if (answer == TAnswer::Cancel) {
+            EXPECT_TRUE(run->doc.FileName().isEmpty());
+            EXPECT_EQ(Slurp(Path("a.s~save")), old);
+            EXPECT_EQ(Slurp(Path("a.s")), "ONE\r\nTW");
+            run->dialogs.answers.clear();
+        } else {
+            ASSERT_EQ(run->dialogs.asks.size(), 2u) << "then the journal";
+            EXPECT_EQ(run->dialogs.asks[1].text.find("has changed on disk since"), std::string::npos);
+            EXPECT_EQ(run->Text(), crashed);
+            EXPECT_TRUE(run->editor.Modified());
+            EXPECT_EQ(run->doc.FileName(), Path("a.s"));
+            EXPECT_EQ(QFile::exists(Path("a.s~save")), answer == TAnswer::No);
+            EXPECT_EQ(Slurp(Path("a.s")), answer == TAnswer::Yes ? old : "ONE\r\nTW");
+            EXPECT_TRUE(run->doc.Save());
+            EXPECT_EQ(Slurp(Path("a.s")), crashed);
+            EXPECT_FALSE(QFile::exists(Path("a.s~save")));
+        }
+        run->doc.Closed();
+        QFile::remove(Path("a.s~save"));
+        std::filesystem::remove_all(state.Path());
+        std::filesystem::create_directories(state.Path());
+    }
+}
+
+// Another program replaces the file while a long save writes it: the file
+// keeps its text, this one goes beside it, and the question says so; Yes
+// then puts this text in the file after all.
+TEST_F(RecoveryTest, AChangeDuringASaveKeepsBothAndAsks) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Put(Path("a.s"), "one\r\n");
+        auto run = Start();
+        run->doc.SaveProgressFrom = 0;  // a box from the start: its steps come while the file is written
+        run->doc.OpenFile(Path("a.s"));
+        run->Type("mine ");
+        bool changed = false;
+        run->dialogs.progressScript = [&](std::uint64_t, std::uint64_t) {
+            if (!changed) {
+                changed = true;
+                Put(Path("other.tmp"), "theirs\r\n");
+                std::filesystem::rename(Path("other.tmp").toStdString(), Path("a.s").toStdString());
+            }
+            return true;
+        };
+        run->dialogs.answers = {yes ? TAnswer::Yes : TAnswer::No};
+        EXPECT_EQ(run->doc.Save(), yes);
+        ASSERT_TRUE(changed);
+        ASSERT_EQ(run->dialogs.asks.size(), 1u);
+        EXPECT_NE(run->dialogs.asks[0].text.find("was changed by another program while it was being saved"),
+                  std::string::npos)
+            << run->dialogs.asks[0].text;
+        std::vector<QString> beside;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            if (name.startsWith("a.s.orbelin-")) beside.push_back(name);
+        if (yes) {
+            EXPECT_EQ(Slurp(Path("a.s")), "mine one\r\n");
+            EXPECT_TRUE(beside.empty());
+            EXPECT_FALSE(run->editor.Modified());
+        } else {
+            EXPECT_EQ(Slurp(Path("a.s")), "theirs\r\n");
+            ASSERT_EQ(beside.size(), 1u);
+            EXPECT_NE(run->dialogs.asks[0].text.find(dir.filePath(beside[0]).toStdString()), std::string::npos);
+            EXPECT_EQ(Slurp(dir.filePath(beside[0])), "mine one\r\n");
+            EXPECT_TRUE(run->editor.Modified());
+            QFile::remove(dir.filePath(beside[0]));
+        }
+        run->doc.Closed();
+    }
+}
+
+// Bytes changed in place, the size kept and the modification time put back:
+// the change time tells, and Save asks before replacing them.
+TEST_F(RecoveryTest, AnInPlaceChangeWithTheOldTimePutBackIsAskedAbout) {
+    Put(Path("a.s"), "one\r\n");
+    auto run = Start();
+    run->doc.OpenFile(Path("a.s"));
+    run->Type("mine ");
+    const QString file = Path("a.s");
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    QTest::qWait(20);  // the change time's clock moves on
+    QFile other(file);
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    other.write("ONE");
+    other.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    run->dialogs.answers = {TAnswer::No};
+    EXPECT_FALSE(run->doc.Save());
+    ASSERT_EQ(run->dialogs.asks.size(), 1u);
+    EXPECT_EQ(run->dialogs.asks[0].text, TDocument::SaveChangedText(file));
+    EXPECT_EQ(Slurp(file), "ONE\r\n");
+}
+
 TEST_F(RecoveryTest, UntitledWorkComesBackFromRecoverUnsavedWork) {
     const std::string crashed = CrashWhileEditing({}, ":: DUP ;");
     auto run = Start();
-    run->dialogs.rowChoices = {0};
+    run->dialogs.rowChoices = {TDialogs::TRowChoice{0, false}};
     run->doc.OfferRecovery(true);
     ASSERT_EQ(run->dialogs.rowLists.size(), 1u);
     ASSERT_EQ(run->dialogs.rowLists[0].size(), 1u);
@@ -575,6 +791,45 @@ TEST_F(RecoveryTest, AStateFolderThatCannotBeWrittenIsToldOnce) {
                                                                      "Not a directory"));
     EXPECT_EQ(editor.SaveToBytes(), "aaa\r\n");
     doc.SetJournal(nullptr);
+}
+
+// The disk fills while the user types: the flushes after the first fail, the
+// message comes once, the window keeps answering; with room again the
+// journal holds the whole text.
+TEST_F(RecoveryTest, AJournalDiskThatFillsIsToldOnceAndTheJournalIsWholeAgainLater) {
+    testing::TSmallTmpfs disk("size=512k");
+    if (!disk.Usable()) GTEST_SKIP() << disk.Why();
+    Put(Path("a.s"), "one\r\n");
+    const std::filesystem::path folder = disk.Path() / "recovery";
+    TRun run(folder);
+    run.journal.FlushDelayMs = 1;
+    run.doc.OpenFile(Path("a.s"));
+    run.Type("a");
+    run.journal.FlushNow();
+    ASSERT_FALSE(run.journal.Writer().File().empty());
+    ASSERT_TRUE(disk.FillLeaving(0));
+    for (int round = 0; round < 4; ++round) {
+        run.editor.SetSelText(std::string(9000, static_cast<char>('b' + round)) + "\n");
+        QElapsedTimer waited;
+        waited.start();
+        while (!run.journal.Writer().HasPending() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Flushes come and fail meanwhile; the window answers.
+        QTest::qWait(50);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (run.dialogs.messages.empty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(100);
+    ASSERT_EQ(run.dialogs.messages.size(), 1u);
+    EXPECT_EQ(run.dialogs.messages[0],
+              TDocumentJournal::CannotWriteText(folder.string(), "No space left on device"));
+    std::filesystem::remove(disk.Path() / "filler");
+    run.Type("z");
+    EXPECT_TRUE(WaitForJournal(run, "a.s", run.Text()));
+    EXPECT_EQ(run.dialogs.messages.size(), 1u);
+    run.doc.Closed();
 }
 
 }  // namespace

@@ -70,13 +70,14 @@ public:
         notices.push_back(text);
         messages.push_back(text);
     }
-    // Lists: the row to choose, nullopt for Cancel; every list shown is kept.
-    std::deque<std::optional<int>> rowChoices;
+    // Lists: the row to choose and the button, nullopt for Cancel; every
+    // list shown is kept.
+    std::deque<std::optional<TRowChoice>> rowChoices;
     std::vector<std::vector<std::string>> rowLists;
-    std::optional<int> ChooseRow(const std::string&, const std::string&,
-                                 const std::vector<std::string>& rows) override {
+    std::optional<TRowChoice> ChooseRow(const std::string&, const std::string&, const std::vector<std::string>& rows,
+                                        const std::string&, const std::string&) override {
         rowLists.push_back(rows);
-        return Take(rowChoices, std::optional<int>(), "list");
+        return Take(rowChoices, std::optional<TRowChoice>(), "list");
     }
     std::optional<TFileName> OpenFileName(const QString& title, const TFileName& startName) override {
         openCalls.push_back({title, startName, false});

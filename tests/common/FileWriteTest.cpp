@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -348,7 +349,7 @@ void PrintTo(const TKillCase& c, std::ostream* os) { *os << c.label; }
 // the old bytes are kept whole beside it until the new ones are all there,
 // also where a copy from an earlier, interrupted save was already there and
 // for names so long that "<name>~save" would not be a legal name. What the
-// killed writers leave behind goes with the next save.
+// killed writers leave behind goes with the next save, but for that copy.
 class KilledWriter : public ::testing::TestWithParam<TKillCase> {};
 
 TEST_P(KilledWriter, LeavesTheOldFileOrTheNewOneWhole) {
@@ -363,8 +364,9 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheNewOneWhole) {
     if (hardLinked) {
         ASSERT_EQ(::link(file.c_str(), (folder.Path() / "other.s").c_str()), 0);
         expected.insert("other.s");
-        // A copy an interrupted save left long ago.
-        if (name.size() + 5 <= 255) WriteBytes(folder.Path() / (name + "~save"), "stale text");
+        // A copy an interrupted save left: it holds the old text, and no
+        // later save replaces or removes it.
+        if (name.size() + 5 <= 255) WriteBytes(folder.Path() / (name + "~save"), old);
     }
 
     // How long one save takes here, to spread the kills over it.
@@ -377,8 +379,14 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheNewOneWhole) {
     int sawOld = 0, sawNew = 0;
     for (int round = 0; round < 20; ++round) {
         WriteFileSafely(file, old);
-        // The save just made took away what the killed one before it left.
-        EXPECT_EQ(Leftovers(folder.Path(), expected), std::set<std::string>{}) << "round " << round;
+        // The save just made took away what the killed one before it left,
+        // but for the copy of the old text, which stays for the user.
+        std::set<std::string> rest = Leftovers(folder.Path(), expected);
+        if (const auto copy = KeptCopy(folder.Path())) {
+            EXPECT_EQ(ReadBytes(*copy), old) << "round " << round;
+            rest.erase(copy->filename().string());
+        }
+        EXPECT_EQ(rest, std::set<std::string>{}) << "round " << round;
         pid_t child = ::fork();
         if (child == 0) {
             try {
@@ -413,6 +421,96 @@ INSTANTIATE_TEST_SUITE_P(Ways, KilledWriter,
                                            TKillCase{"ByRenameLongestName", false, 255},
                                            TKillCase{"InPlaceLongestName", true, 255}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A copy that an interrupted save left beside the file may be the only whole
+// one: a later save, in place or by rename, neither replaces nor removes it,
+// and it is found by its file's name.
+TEST(FileWrite, ACopyAnInterruptedSaveLeftIsNeverReplacedOrRemoved) {
+    for (const bool hardLinked : {true, false}) {
+        SCOPED_TRACE(hardLinked ? "in place" : "by rename");
+        TTempFolder folder;
+        const fs::path file = folder.Path() / "a.s";
+        WriteBytes(file, std::string(3000, 't'));  // torn
+        if (hardLinked) ASSERT_EQ(::link(file.c_str(), (folder.Path() / "b.s").c_str()), 0);
+        const fs::path copy = folder.Path() / "a.s~save";
+        WriteBytes(copy, "the only whole text");
+        EXPECT_EQ(InterruptedSaveCopy(file), copy);
+        WriteFileSafely(file, "new text");
+        EXPECT_EQ(ReadBytes(file), "new text");
+        EXPECT_EQ(ReadBytes(copy), "the only whole text");
+        fs::remove(copy);
+        EXPECT_EQ(InterruptedSaveCopy(file), fs::path());
+    }
+}
+
+// Another program changes the file while it is being saved (between the
+// start and the moment the new text would take its place): with
+// keepChangesMeanwhile the other program's file stays as it made it, and the
+// new text goes beside it as "<name>.orbelin-<time>", whole.
+TEST(FileWrite, AChangeMadeDuringTheSaveKeepsBothTexts) {
+    struct TCase {
+        const char* what;
+        bool exists, hardLinked;
+        // What the other program does.
+        std::function<void(const fs::path& file)> change;
+    };
+    const TCase cases[] = {
+        {"replaced by rename", true, false,
+         [](const fs::path& file) {
+             WriteBytes(file.string() + ".tmp", "theirs");
+             fs::rename(file.string() + ".tmp", file);
+         }},
+        {"written in place, hard linked", true, true, [](const fs::path& file) { WriteBytes(file, "theirs"); }},
+        {"the same size, the old time put back", true, true,
+         [](const fs::path& file) {
+             const struct stat before = StatOf(file);
+             const int fd = ::open(file.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "THEIRS", 6, 0), 6);
+             ::close(fd);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+         }},
+        {"created meanwhile", false, false, [](const fs::path& file) { WriteBytes(file, "theirs"); }},
+    };
+    const std::string fresh(3 << 20, 'n');
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempFolder folder;
+        const fs::path file = folder.Path() / "a.s";
+        std::set<std::string> names = {"a.s"};
+        if (c.exists) WriteBytes(file, "oldold and more");
+        if (c.hardLinked) {
+            ASSERT_EQ(::link(file.c_str(), (folder.Path() / "b.s").c_str()), 0);
+            names.insert("b.s");
+        }
+        TFileWriteOptions options;
+        options.keepChangesMeanwhile = true;
+        bool changed = false;
+        options.progress = [&](std::uint64_t, std::uint64_t, bool) {
+            if (!changed) {
+                changed = true;
+                ::usleep(20000);  // the change time moves on from the file's own
+                c.change(file);
+            }
+            return true;
+        };
+        std::string theirs;
+        try {
+            WriteFileSafely(file, fresh, options);
+            ADD_FAILURE() << "no change seen";
+        } catch (const EFileChangedMeanwhile& e) {
+            theirs = ReadBytes(file);
+            EXPECT_EQ(e.Kept().parent_path(), folder.Path());
+            EXPECT_EQ(e.Kept().filename().string().rfind("a.s.orbelin-", 0), 0u) << e.Kept();
+            EXPECT_TRUE(ReadBytes(e.Kept()) == fresh);
+            names.insert(e.Kept().filename().string());
+        }
+        EXPECT_TRUE(changed);
+        EXPECT_TRUE(theirs.rfind("theirs", 0) == 0 || theirs.rfind("THEIRS", 0) == 0) << theirs.substr(0, 20);
+        EXPECT_EQ(Names(folder.Path()), names) << "no copy or temporary left";
+    }
+}
 
 // Names up to the folder's limit get the safe path as short ones do: the new
 // text comes by rename (a new inode), nothing is left beside it, and a new

@@ -3,12 +3,45 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "TempFolder.h"
 #include "recovery/FileIdentity.h"
 
 namespace orbelin {
 namespace {
+
+// Bytes rewritten in place, the size kept and the modification time put back
+// (as `touch -r` does): the inode's change time still tells.
+TEST(FileStamp, AnInPlaceChangeWithTheOldTimePutBackIsSeen) {
+    testing::TTempFolder folder("orbelin-stamp");
+    const std::filesystem::path file = folder.Path() / "a.s";
+    testing::WriteBytes(file, "one\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const TFileStamp old = StatIdentity(file);
+    // The change time has a clock tick of its own: wait for it to move on.
+    for (;;) {
+        struct stat now {};
+        const int fd = ::open(file.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "ONE", 3, 0), 3);
+        ::close(fd);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+        if (now.st_ctim.tv_sec != before.st_ctim.tv_sec || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec) break;
+        ::usleep(1000);
+    }
+    const TFileStamp changed = StatIdentity(file);
+    EXPECT_EQ(changed.Size, old.Size);
+    EXPECT_EQ(changed.ModifiedNs, old.ModifiedNs);
+    EXPECT_FALSE(changed == old);
+}
 
 TEST(ContentDigest, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
     std::string text;

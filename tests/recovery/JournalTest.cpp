@@ -9,11 +9,20 @@
 
 #include <fcntl.h>
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "EditBurst.h"
+#include "FileSizeLimit.h"
+#include "SmallTmpfs.h"
 #include "TempFolder.h"
+#include "common/ByteSource.h"
 #include "recovery/JournalReplay.h"
 #include "recovery/JournalWriter.h"
 #include "recovery/RecoveryFolder.h"
@@ -304,6 +313,123 @@ TEST(JournalTest, AFailedFlushKeepsTheEditsForTheNextOne) {
     }
 }
 
+// Ends the test program when a step does not come back in a generous time:
+// a writer that hangs would otherwise hang the whole suite.
+class TWatchdog {
+public:
+    explicit TWatchdog(const char* what)
+        : thread_([this, what] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(60), [this] { return over_; })) {
+                  std::fprintf(stderr, "hung: %s\n", what);
+                  std::abort();
+              }
+          }) {}
+    ~TWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
+// Flushes that fail after the first (a full disk, a file-size limit, a
+// snapshot that cannot take the journal's place), on the writer's own thread
+// as the document has them: the handler hears each failure, the document's
+// calls keep answering, and once there is room again the journal is whole.
+TEST(JournalTest, FlushesThatFailAfterTheFirstNeverStopTheWriter) {
+    struct TCase {
+        const char* what;
+        bool onSmallDisk;
+        std::function<void(testing::TSmallTmpfs&, const std::filesystem::path& journal)> block;
+        std::function<void(testing::TSmallTmpfs&, const std::filesystem::path& journal)> unblock;
+        bool snapshot;  // the failing flushes put a snapshot in place
+    };
+    std::optional<TFileSizeLimit> limit;
+    const TCase cases[] = {
+        {"a full disk", true, [](testing::TSmallTmpfs& disk, auto&) { ASSERT_TRUE(disk.FillLeaving(0)); },
+         [](testing::TSmallTmpfs& disk, auto&) { std::filesystem::remove(disk.Path() / "filler"); }, false},
+        {"a file-size limit", false,
+         [&](testing::TSmallTmpfs&, const std::filesystem::path& journal) {
+             limit.emplace(std::filesystem::file_size(journal) + 100);
+         },
+         [&](testing::TSmallTmpfs&, auto&) { limit.reset(); }, false},
+        {"a snapshot that cannot be renamed", false,
+         [](testing::TSmallTmpfs&, const std::filesystem::path& journal) {
+             // A folder in the journal's place, which no rename replaces.
+             std::filesystem::remove(journal);
+             testing::WriteBytes(journal / "in the way", "x");
+         },
+         [](testing::TSmallTmpfs&, const std::filesystem::path& journal) { std::filesystem::remove_all(journal); },
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TSmallTmpfs disk("size=256k");
+        if (c.onSmallDisk && !disk.Usable()) {
+            std::printf("not run (%s): %s\n", c.what, disk.Why().c_str());
+            continue;
+        }
+        TTempFolder temp("orbelin-journal");
+        const std::filesystem::path folder = (c.onSmallDisk ? disk.Path() : temp.Path()) / "recovery";
+        TWatchdog watchdog(c.what);
+        TJournalWriter writer(folder, true);
+        std::mutex errorsMutex;
+        std::vector<std::string> errors;
+        writer.SetOnError([&](const std::string& reason) {
+            std::lock_guard lock(errorsMutex);
+            errors.push_back(reason);
+        });
+        auto errorCount = [&] {
+            std::lock_guard lock(errorsMutex);
+            return errors.size();
+        };
+        writer.Start(HeaderFor("", ""));
+        TJournaledEditor doc(writer, "");
+        doc.editor.CommandProcessor(ecChar, 'a');
+        ASSERT_TRUE(writer.Flush()) << "the first flush";
+        const std::filesystem::path journal = writer.File();
+        c.block(disk, journal);
+        for (std::size_t failed = 1; failed <= 3; ++failed) {
+            doc.editor.SetSelText(std::string(6000, static_cast<char>('b' + failed)) + "\n");
+            if (c.snapshot) {
+                const std::string bytes = doc.editor.SaveToBytes();
+                TStringSource text(bytes);
+                ASSERT_TRUE(writer.Snapshot(text));
+            }
+            writer.FlushSoon();
+            // The document's thread goes on meanwhile: typing, asking.
+            while (errorCount() < failed) {
+                doc.editor.CommandProcessor(ecChar, 'z');
+                writer.FlushSoon();
+                (void)writer.HasPending();
+                (void)writer.NeedsCompaction();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        c.unblock(disk, journal);
+        if (writer.NeedsCompaction()) {
+            const std::string bytes = doc.editor.SaveToBytes();
+            TStringSource text(bytes);
+            ASSERT_TRUE(writer.Snapshot(text));
+        }
+        ASSERT_TRUE(writer.Flush());
+        EXPECT_TRUE(Recovered(writer.File(), "") == doc.editor.SaveToBytes()) << "the journal whole";
+
+
+        std::lock_guard lock(errorsMutex);
+        EXPECT_NE(errors[0].find(folder.string() + ": "), std::string::npos) << errors[0];
+    }
+}
+
 // Taking over an orphan: cut back to its valid prefix, written on from there,
 // and it says whose it is now.
 TEST(JournalTest, AnAdoptedOrphanGoesOnFromItsValidPrefix) {
@@ -337,6 +463,100 @@ TEST(JournalTest, AnAdoptedOrphanGoesOnFromItsValidPrefix) {
     EXPECT_EQ(contents.Header->ProcessId, ::getpid());
     EXPECT_EQ(Recovered(file, base), "one!?\r\n");
     EXPECT_TRUE(TRecoveryFolder(folder.Path()).Orphans().empty());
+}
+
+// A journal whose header cannot be read is listed as damaged (never as any
+// file's), so that it can be set aside like the others.
+TEST(JournalTest, AJournalWithADamagedHeaderIsListedAndSetAside) {
+    TTempFolder folder("orbelin-journal");
+    const TRecoveryFolder journals(folder.Path());
+    std::string damaged = EncodeHeader(HeaderFor("/x/a.s", ""));
+    damaged[8] ^= 0x55;
+    testing::WriteBytes(folder.Path() / "1-1.journal", damaged);
+    const auto orphans = journals.Orphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_TRUE(orphans[0].Damaged);
+    EXPECT_TRUE(journals.OrphansOf("/x/a.s").empty());
+    EXPECT_TRUE(journals.OrphansOf("").empty());
+    const std::filesystem::path setAside = journals.SetAside(orphans[0].File, 1'800'000'000);
+    EXPECT_EQ(setAside.filename().string().rfind("1-1.journal.discarded-", 0), 0u) << setAside;
+    EXPECT_TRUE(std::filesystem::exists(setAside));
+    EXPECT_TRUE(journals.Journals().empty());
+}
+
+// A recovery folder that another user owns or that is a symbolic link, or a
+// journal in it that is not the user's: nothing is read, nothing written,
+// nothing changed (no mode made private through a link), and why is told.
+TEST(JournalTest, AFolderOrJournalThatIsNotTheUsersIsNeitherReadNorChanged) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of another user can only be made by root";
+    constexpr uid_t kOther = 4242;
+    struct TCase {
+        const char* what;
+        // Makes the folder to use from a real folder holding an orphan journal.
+        std::function<std::filesystem::path(const std::filesystem::path& real, const std::filesystem::path& journal)> make;
+        const char* reason;
+    };
+    const TCase cases[] = {
+        {"a folder of another user",
+         [](const std::filesystem::path& real, const std::filesystem::path& journal) {
+             EXPECT_EQ(::chown(journal.c_str(), kOther, kOther), 0);
+             EXPECT_EQ(::chown(real.c_str(), kOther, kOther), 0);
+             return real;
+         },
+         "it belongs to another user"},
+        {"a link to a folder anyone may write in",
+         [](const std::filesystem::path& real, const std::filesystem::path&) {
+             const std::filesystem::path link = real.parent_path() / "link";
+             std::filesystem::create_directory_symlink(real, link);
+             return link;
+         },
+         "it is a symbolic link"},
+        {"a journal of another user",
+         [](const std::filesystem::path& real, const std::filesystem::path& journal) {
+             EXPECT_EQ(::chown(journal.c_str(), kOther, kOther), 0);
+             return real;
+         },
+         "not a file of yours"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempFolder temp("orbelin-journal");
+        const std::filesystem::path real = temp.Path() / "recovery";
+        std::filesystem::create_directory(real);
+        ASSERT_EQ(::chmod(real.c_str(), 01777), 0);
+        const std::filesystem::path journal = real / "1-1.journal";
+        std::string planted = EncodeHeader(HeaderFor("/x/a.s", ""));
+        AppendEditRecord(planted, {1, 1}, {1, 1}, "planted");
+        testing::WriteBytes(journal, planted);
+        const std::filesystem::path folder = c.make(real, journal);
+        auto names = [&] {
+            std::vector<std::string> list;
+            for (const auto& e : std::filesystem::directory_iterator(real)) list.push_back(e.path().filename().string());
+            return list;
+        };
+        const auto before = names();
+
+        const TRecoveryFolder journals(folder);
+        EXPECT_TRUE(journals.Orphans().empty());
+        EXPECT_NE(journals.Problem().find(c.reason), std::string::npos) << journals.Problem();
+        EXPECT_TRUE(journals.SetAside(folder / "1-1.journal", 1'800'000'000).empty());
+        journals.RemoveOldSetAside(1'900'000'000);
+
+        TJournalWriter writer(folder, false);
+        std::vector<std::string> errors;
+        writer.SetOnError([&](const std::string& reason) { errors.push_back(reason); });
+        writer.Start(HeaderFor("", ""));
+        writer.Edit({1, 1}, {1, 1}, "x");
+        EXPECT_FALSE(writer.Flush());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+
+        struct stat st {};
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 01777u) << "the folder's mode is left alone";
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(ReadBytes(journal), planted);
+    }
 }
 
 TEST(JournalTest, SetAsideJournalsGoAfterAWeek) {
