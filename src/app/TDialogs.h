@@ -83,6 +83,13 @@ public:
     // disk by another program): Yes and No, the application's title as
     // caption, a question icon. Closing the box is No.
     virtual bool AskYesNo(const std::string& text) { return AskYesNoCancel(text, "Orbelin") == TAnswer::Yes; }
+    // The folder dialog (Find in Files' folder): the folder chosen, nothing
+    // when cancelled.
+    virtual std::optional<QString> ChooseFolder(const QString& title, const QString& start) {
+        (void)title;
+        (void)start;
+        return std::nullopt;
+    }
     // A list to choose one row from, with OK and Cancel (File > Recover Unsaved
     // Work...): the row chosen, nothing when cancelled.
     virtual std::optional<int> ChooseRow(const std::string& title, const std::string& label,

@@ -29,6 +29,7 @@
 
 #include "app/TFontSpec.h"
 #include "highlighter/TktRPLsyn.h"
+#include "library/JumpHistory.h"
 
 class QAction;
 class QMenu;
@@ -40,6 +41,7 @@ class TAboutBox;
 class TBuildCommands;
 class TDelimiterMarks;
 class TFoldCommands;
+class TLibraryCommands;
 class TStructureCommands;
 class TDialogs;
 class TDocument;
@@ -148,11 +150,20 @@ public:
     void BuildSettings1Click();
     void BuildOutput1Click();
     TBuildCommands& BuildCommands() { return *build_; }
+    // The library: Go to Definition and Find Uses across its files, Find in
+    // Files, the Results panel, Back and Forward (app/TLibraryCommands.h).
+    void FindUses1Click();
+    void FindInFiles1Click();
+    void Back1Click();
+    void Forward1Click();
+    TLibraryCommands& LibraryCommands() { return *library_; }
     void AboutOrbelin1Click();
 
     // ---- Desktop habits: the command line's file, recent files, go to line, drops
     // The file named on the command line (TDocument::StartWith).
     void StartWith(const QString& fileName);
+    // The command line's place in it (+LINE:COLUMN).
+    void GoToPlace(int line, int column);
     void GoToLine1Click();
     // A file of File > Recent Files, or dropped on the window: as Open.
     void OpenFile(const QString& fileName);
@@ -184,6 +195,9 @@ private:
     void CreateViewMenu();
     void SetupStructure();
     void SetupBuild();
+    void SetupLibrary();
+    // Shows a place of another file in a window of its own.
+    void OpenElsewhere(const TPlace& place);
 
     TDialogs& dialogs_;
     const std::filesystem::path settingsFolder_;
@@ -205,6 +219,10 @@ private:
     std::unique_ptr<TFoldCommands> folding_;
     // Build, its output panel and the error marks (over the delimiter marks).
     std::unique_ptr<TBuildCommands> build_;
+    // The library's commands, and which list F8 walks: the build's errors or
+    // the results, whichever was filled last.
+    std::unique_ptr<TLibraryCommands> library_;
+    bool resultsFilledLast_ = false;
 };
 
 }  // namespace orbelin

@@ -144,6 +144,12 @@ bool TQtDialogs::AskYesNo(const std::string& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+std::optional<QString> TQtDialogs::ChooseFolder(const QString& title, const QString& start) {
+    const QString folder = QFileDialog::getExistingDirectory(parent_, title, start);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder;
+}
+
 std::optional<int> TQtDialogs::ChooseRow(const std::string& title, const std::string& label,
                                          const std::vector<std::string>& rows) {
     QDialog dialog(parent_);

@@ -27,6 +27,7 @@ public:
     std::optional<int> AskLineNumber(int lineCount) override;
     std::unique_ptr<TProgress> ShowProgress(const std::string& text, bool cancellable = true) override;
     bool AskYesNo(const std::string& text) override;
+    std::optional<QString> ChooseFolder(const QString& title, const QString& start) override;
     std::optional<int> ChooseRow(const std::string& title, const std::string& label,
                                  const std::vector<std::string>& rows) override;
 

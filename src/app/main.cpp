@@ -1,4 +1,4 @@
-// Orbelin: `orbelin [--help] [--version] [FILE]`. Starts with FILE, or with one
+// Orbelin: `orbelin [--help] [--version] [+LINE[:COLUMN]] [FILE]`. Starts with FILE, or with one
 // empty, unnamed document; finds its keyword files as KeywordFileSearch.h says.
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
         if (!commandLine.FileName.empty()) {
             const QString fileName = orbelin::FileNameFromBytes(commandLine.FileName);
             orbelin::Guarded([&] { Form1.StartWith(fileName); });
+            if (commandLine.Line > 0)
+                orbelin::Guarded([&] { Form1.GoToPlace(commandLine.Line, commandLine.Column); });
         }
         orbelin::Guarded([&] { Form1.OfferRecoveryAtStart(); });
         result = app.exec();
