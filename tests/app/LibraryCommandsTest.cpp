@@ -22,6 +22,7 @@
 #include "app/TDocument.h"
 #include "app/TFindInFilesDialog.h"
 #include "app/TLibraryCommands.h"
+#include "app/TLibraryIndexer.h"
 #include "app/TResultsPanel.h"
 #include "library/LibraryFiles.h"
 #include "search/TMRUComboBox.h"
@@ -234,6 +235,22 @@ TEST_F(LibraryCommandsTest, AFileChangedOnDiskIsSeenByTheNextCommand) {
     Key(Qt::Key_F12);
     ASSERT_EQ(elsewhere.size(), 2u);
     EXPECT_EQ(elsewhere[1], (TPlace{P("other.s"), 4, 10}));
+}
+
+// Without any command: the watcher sees a file appear and the worker reads it,
+// while the window goes on answering.
+TEST_F(LibraryCommandsTest, TheIndexFollowsTheDiskByItself) {
+    Open("main.s");
+    const TLibraryIndex& index = form->LibraryCommands().Indexer().Index();
+    QTRY_VERIFY_WITH_TIMEOUT(index.Files().size() == 3u, 10000);
+    ASSERT_TRUE(Put(dir.filePath("new.s"), "NULLNAME Appeared\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(index.DefinitionsOf("Appeared").size() == 1u, 10000);
+    ASSERT_TRUE(Put(dir.filePath("new.s"), "\r\nNULLNAME Appeared\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(index.DefinitionsOf("Appeared")[0].Definition.Line == 2, 10000);
+    // Typing reaches the index once typing stops.
+    Core().SetCaretXY({1, 1});
+    Type("NULLNAME Typed\r");
+    QTRY_VERIFY_WITH_TIMEOUT(index.DefinitionsOf("Typed").size() == 1u, 10000);
 }
 
 }  // namespace
