@@ -26,6 +26,8 @@
 #include "app/TDocumentJournal.h"
 #include "app/TFormWindowAdapter.h"
 #include "app/TLibraryCommands.h"
+#include "app/TPlaceServer.h"
+#include "library/LibraryFiles.h"
 #include "app/TPrintCommands.h"
 #include "app/FileNames.h"
 #include "app/TRecentFiles.h"
@@ -549,6 +551,23 @@ void TForm1::SetupLibrary() {
     library_ = std::make_unique<TLibraryCommands>(*this, *Editor, *document_, dialogs_, *settings_, settingsFolder_);
     library_->SetOnResultsFilled([this] { resultsFilledLast_ = true; });
     library_->SetOpenElsewhere([this](const TPlace& place) { OpenElsewhere(place); });
+    StartWindow = [](const TPlace& place) {
+        const QString where = place.Column > 1 ? QString("+%1:%2").arg(place.Line).arg(place.Column)
+                                               : QString("+%1").arg(place.Line);
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {where, FileNameFromBytes(place.File)});
+    };
+    // Other windows' jumps into the file shown here.
+    placeServer_ = std::make_unique<TPlaceServer>([this](const std::string& file, int line, int column) {
+        const std::string mine = LibraryPath(FileNameBytes(document_->FileName()));
+        if (mine.empty()) return false;
+        const TFileStamp a = RegularFileStamp(mine), b = RegularFileStamp(file);
+        if (mine != file && !(a.Exists && b.Exists && a.Device == b.Device && a.Inode == b.Inode)) return false;
+        library_->GoTo({mine, line, column});
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+        return true;
+    });
     // Their menu items, in a block of their own.
     QMenu* Tools1 = Menu->findChild<QMenu*>("Tools1");
     AddSeparator(Tools1, "N6");
@@ -565,10 +584,14 @@ void TForm1::Back1Click() { library_->Back(); }
 void TForm1::Forward1Click() { library_->Forward(); }
 
 void TForm1::OpenElsewhere(const TPlace& place) {
-    // A window of its own: this one keeps its document.
-    const QString where = place.Column > 1 ? QString("+%1:%2").arg(place.Line).arg(place.Column)
-                                           : QString("+%1").arg(place.Line);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {where, FileNameFromBytes(place.File)});
+    // The window of this user that shows the file comes forward there; else a
+    // window of its own starts. This one keeps its document either way.
+    TPlaceServer::Ask(
+        place.File, place.Line, place.Column,
+        [start = StartWindow, place](bool shown) {
+            if (!shown && start) start(place);
+        },
+        TPlaceServer::DefaultFolder(), placeServer_->SocketPath());
 }
 
 // ---- Help -----------------------------------------------------------------------

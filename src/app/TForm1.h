@@ -21,6 +21,7 @@
 // through the TDialogs given to the constructor, so tests script the answers.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ class TDocument;
 class TDocumentJournal;
 class TFormStorage;
 class TFormWindowAdapter;
+class TPlaceServer;
 class TPrintCommands;
 class TRecentFiles;
 class TRegistryStore;
@@ -157,6 +159,10 @@ public:
     void Back1Click();
     void Forward1Click();
     TLibraryCommands& LibraryCommands() { return *library_; }
+    // Where this window hears other windows' jumps into its file.
+    TPlaceServer& PlaceServer() { return *placeServer_; }
+    // Starts a window of its own on a place no window shows (a new Orbelin).
+    std::function<void(const TPlace&)> StartWindow;
     void AboutOrbelin1Click();
 
     // ---- Desktop habits: the command line's file, recent files, go to line, drops
@@ -223,6 +229,7 @@ private:
     // the results, whichever was filled last.
     std::unique_ptr<TLibraryCommands> library_;
     bool resultsFilledLast_ = false;
+    std::unique_ptr<TPlaceServer> placeServer_;
 };
 
 }  // namespace orbelin

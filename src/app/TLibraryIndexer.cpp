@@ -160,7 +160,10 @@ void TLibraryIndexer::WatchLibrary() {
     for (const QString& path : watcher_.files() + watcher_.directories())
         if (!wanted.erase(path)) gone.push_back(path);
     if (!gone.isEmpty()) watcher_.removePaths(gone);
-    if (!wanted.empty()) watcher_.addPaths(QStringList(wanted.begin(), wanted.end()));
+    if (wanted.empty()) return;
+    watcher_.addPaths(QStringList(wanted.begin(), wanted.end()));
+    // What changed between the worker's look and the watch is looked for once more.
+    Request();
 }
 
 void TLibraryIndexer::MakeCurrent(TWorkProgress* progress) {

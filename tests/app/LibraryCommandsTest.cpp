@@ -242,15 +242,15 @@ TEST_F(LibraryCommandsTest, AFileChangedOnDiskIsSeenByTheNextCommand) {
 TEST_F(LibraryCommandsTest, TheIndexFollowsTheDiskByItself) {
     Open("main.s");
     const TLibraryIndex& index = form->LibraryCommands().Indexer().Index();
-    QTRY_VERIFY_WITH_TIMEOUT(index.Files().size() == 3u, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return index.Files().size() == 3u; }, 10000));
     ASSERT_TRUE(Put(dir.filePath("new.s"), "NULLNAME Appeared\r\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(index.DefinitionsOf("Appeared").size() == 1u, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return index.DefinitionsOf("Appeared").size() == 1u; }, 10000));
     ASSERT_TRUE(Put(dir.filePath("new.s"), "\r\nNULLNAME Appeared\r\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(index.DefinitionsOf("Appeared")[0].Definition.Line == 2, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return index.DefinitionsOf("Appeared")[0].Definition.Line == 2; }, 10000));
     // Typing reaches the index once typing stops.
     Core().SetCaretXY({1, 1});
-    Type("NULLNAME Typed\r");
-    QTRY_VERIFY_WITH_TIMEOUT(index.DefinitionsOf("Typed").size() == 1u, 10000);
+    Type("NULLNAME Typed ");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return index.DefinitionsOf("Typed").size() == 1u; }, 10000));
 }
 
 }  // namespace
