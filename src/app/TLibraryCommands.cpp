@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QMainWindow>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include "app/FileNames.h"
@@ -57,6 +58,7 @@ TLibraryCommands::TLibraryCommands(QMainWindow& window, TmwEditView& editor, TDo
     panel_ = new TResultsPanel(window_, results_);
     panel_->SetOnChosen([this](std::size_t entry) { Guarded([&] { GoToResult(entry); }); });
     panel_->SetOnStop([this] { StopFind(); });
+    panel_->SetOnEscape([this] { editor_.setFocus(); });
 }
 
 TLibraryCommands::~TLibraryCommands() {
@@ -250,6 +252,7 @@ void TLibraryCommands::StartFind(const TFindInFiles& find) {
     panel_->Refresh();
     panel_->SetStatus(Text("Searching for '" + MessageWord(find.Text) + "'..."));
     panel_->SetRunning(true);
+    panel_->List()->setFocus();
     FilledResults();
     findEnded_ = false;
     findThread_ = std::thread([this, find, run] {
@@ -264,10 +267,13 @@ void TLibraryCommands::StartFind(const TFindInFiles& find) {
                         this,
                         [this, run, matches] {
                             if (run != findRun_) return;
+                            const bool first = results_.Results().empty();
                             for (TFileMatch& m : matches->Matches)
                                 results_.Add({LibraryPath(matches->File), m.Line, m.Column, m.Length,
                                               std::move(m.LineText), false});
                             panel_->Refresh();
+                            // Down and Enter choose from the results as they come.
+                            if (first) panel_->List()->setCurrentItem(panel_->List()->topLevelItem(0));
                         },
                         Qt::QueuedConnection);
                 },

@@ -155,6 +155,10 @@ bool TResultsPanel::eventFilter(QObject* watched, QEvent* event) {
             Choose();
             return true;
         }
+        if (key == Qt::Key_Escape && onEscape_) {
+            onEscape_();
+            return true;
+        }
     }
     return QDockWidget::eventFilter(watched, event);
 }

@@ -2,7 +2,8 @@
 // TResultsPanel: the Results panel below the editor, where Find Uses and Find
 // in Files list what they found (TResultList): each entry's place
 // (file:line:column) and its line's text with the word or match marked. A
-// click or Enter on an entry chooses it; Stop stops a search still running.
+// click or Enter on an entry chooses it, Escape goes back to the editor;
+// Stop stops a search still running.
 
 #include <functional>
 
@@ -37,6 +38,8 @@ public:
 
     void SetOnChosen(std::function<void(std::size_t entry)> onChosen) { onChosen_ = std::move(onChosen); }
     void SetOnStop(std::function<void()> onStop) { onStop_ = std::move(onStop); }
+    // Escape in the list: back to the editor.
+    void SetOnEscape(std::function<void()> onEscape) { onEscape_ = std::move(onEscape); }
 
     QTreeWidget* List() const { return list_; }
     QLabel* Status() const { return status_; }
@@ -56,6 +59,7 @@ private:
     QTreeWidget* list_;
     std::function<void(std::size_t)> onChosen_;
     std::function<void()> onStop_;
+    std::function<void()> onEscape_;
 };
 
 }  // namespace orbelin
