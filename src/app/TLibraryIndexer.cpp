@@ -56,9 +56,22 @@ TLibraryIndexer::TLibraryIndexer(TmwCustomEdit& editor, std::function<std::strin
     // once the changes have settled.
     changedOnDisk_.setSingleShot(true);
     changedOnDisk_.setInterval(50);
-    connect(&changedOnDisk_, &QTimer::timeout, this, [this] { Request(); });
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { changedOnDisk_.start(); });
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { changedOnDisk_.start(); });
+    connect(&changedOnDisk_, &QTimer::timeout, this, [this] {
+        if (changedDirectory_)
+            Request();
+        else
+            RequestFiles(std::vector<std::string>(changedFiles_.begin(), changedFiles_.end()));
+        changedDirectory_ = false;
+        changedFiles_.clear();
+    });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        changedFiles_.insert(LibraryPath(QFile::encodeName(path).toStdString()));
+        changedOnDisk_.start();
+    });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        changedDirectory_ = true;
+        changedOnDisk_.start();
+    });
     editHandler_ = editor_.AddChangeHandler([this](const TEditorChange& change) {
         if (!(change.What & (TEditorChange::chText | TEditorChange::chLineCount))) return;
         documentDirty_ = true;
@@ -111,6 +124,17 @@ void TLibraryIndexer::Request() {
     {
         const std::lock_guard lock(mutex_);
         requested_ = true;
+        whole_ = true;
+    }
+    wake_.notify_all();
+}
+
+void TLibraryIndexer::RequestFiles(const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        requested_ = true;
+        changed_.insert(changed_.end(), files.begin(), files.end());
     }
     wake_.notify_all();
 }
@@ -123,10 +147,17 @@ void TLibraryIndexer::Run() {
         if (quitting_) return;
         requested_ = false;
         busy_ = true;
+        const bool whole = whole_;
+        std::vector<std::string> changed = std::move(changed_);
+        whole_ = false;
+        changed_.clear();
         lock.unlock();
         const std::uint64_t before = index_.Generation();
         try {
-            index_.Update(&progress);
+            if (whole)
+                index_.Update(&progress);
+            else
+                index_.UpdateFiles(changed, &progress);
         } catch (...) {
             // Stopped because the program ends, or out of memory: what was read stays.
         }

@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -58,7 +60,10 @@ public:
     static constexpr int kTypingPauseMs = 250;
 
 private:
+    // Asks the worker for a whole Update (folders listed, every file looked
+    // at), or to read again files the watcher says changed.
     void Request();
+    void RequestFiles(const std::vector<std::string>& files);
     void Run();
     void Indexed();
     void WatchLibrary();
@@ -71,6 +76,8 @@ private:
     QTimer typingPause_;
     QTimer changedOnDisk_;
     QFileSystemWatcher watcher_;
+    std::set<std::string> changedFiles_;  // heard of since the changes settled
+    bool changedDirectory_ = false;
     std::function<void()> onIndexed_;
     std::uint64_t editHandler_ = 0;
 
@@ -79,6 +86,8 @@ private:
     std::condition_variable wake_;   // the worker waits for a request
     std::condition_variable idle_;   // commands wait for the worker
     bool requested_ = false;
+    bool whole_ = false;                 // a whole Update is asked for
+    std::vector<std::string> changed_;   // else these files
     bool busy_ = false;
     bool quitting_ = false;
     std::atomic<std::uint64_t> done_{0};

@@ -47,10 +47,14 @@ std::vector<std::string> TLibraryIndex::Stale() {
     for (std::string& file : LibraryFilesIn(documentFolder)) queue.push_back(std::move(file));
     std::set<std::string> visited;
     std::set<std::pair<std::uint64_t, std::uint64_t>> identities;  // a file reached by two names counts once
+    // Files of one folder include the same headers: each name is looked for
+    // once from each folder.
+    std::map<std::pair<std::string, std::string>, std::string> resolved;
     auto follow = [&](const std::string& file, const TFileShard& shard) {
         for (const TIncludeName& include : shard.Includes()) {
-            std::string path = ResolveInclude(include.Name, file, documentFolder);
-            if (!path.empty()) queue.push_back(std::move(path));
+            auto [it, fresh] = resolved.try_emplace({FolderOf(file), include.Name});
+            if (fresh) it->second = ResolveInclude(include.Name, file, documentFolder);
+            if (!it->second.empty()) queue.push_back(it->second);
         }
     };
     while (!queue.empty()) {
@@ -117,6 +121,54 @@ int TLibraryIndex::Update(TWorkProgress* progress) {
             done += stamps[i].Size;
             ++read;
         }
+    }
+    return read;
+}
+
+int TLibraryIndex::UpdateFiles(const std::vector<std::string>& changed, TWorkProgress* progress) {
+    struct TChange {
+        std::string path;
+        TFileStamp stamp;
+        std::shared_ptr<const TFileShard> old;
+    };
+    std::vector<TChange> changes;
+    bool whole = false;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const std::string& path : changed) {
+            const auto it = files_.find(path);
+            const bool member =
+                path == document_ ? !documentShard_ : std::binary_search(members_.begin(), members_.end(), path);
+            if (it == files_.end() || !member) whole = true;
+            if (!whole) changes.push_back({path, {}, it->second.Shard});
+        }
+    }
+    if (whole) return Update(progress);
+    TWork work(progress, "Indexing the library...");
+    int read = 0;
+    for (TChange& change : changes) {
+        change.stamp = RegularFileStamp(change.path);
+        if (!change.stamp.Exists) return read + Update(progress);
+        {
+            const std::lock_guard lock(mutex_);
+            if (files_[change.path].Stamp == change.stamp) continue;
+        }
+        std::shared_ptr<const TFileShard> shard;
+        try {
+            shard = ReadFileShard(change.path, [&](std::uint64_t bytes) { work.Step(bytes, change.stamp.Size); });
+        } catch (const EFOpenError&) {
+        }
+        const auto includes = [](const std::shared_ptr<const TFileShard>& s) {
+            std::vector<std::string> names;
+            if (s)
+                for (const TIncludeName& i : s->Includes()) names.push_back(i.Name);
+            return names;
+        };
+        const bool sameIncludes = includes(shard) == includes(change.old);
+        Put(change.path, change.stamp, std::move(shard));
+        ++read;
+        // Other INCLUDE lines may bring files in or take them out.
+        if (!sameIncludes) return read + Update(progress);
     }
     return read;
 }
@@ -216,6 +268,17 @@ std::size_t TLibraryIndex::MemoryBytes() const {
         if (entry.Shard) bytes += entry.Shard->MemoryBytes();
     }
     return bytes;
+}
+
+}  // namespace orbelin
+
+namespace orbelin {
+
+std::size_t TLibraryIndex::UseCount() const {
+    const std::lock_guard lock(mutex_);
+    std::size_t uses = 0;
+    ForEachShard([&](const std::string&, const TFileShard& shard) { uses += shard.UseCount(); });
+    return uses;
 }
 
 }  // namespace orbelin

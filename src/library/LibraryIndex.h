@@ -76,6 +76,11 @@ public:
     // ("Indexing the library...", by bytes) and stops with EWorkCancelled when
     // it says so, keeping the shards read until then. Returns how many files it read.
     int Update(TWorkProgress* progress = nullptr);
+    // Update after the given files of the library changed (what a file
+    // watcher tells): only they are looked at and read again, as long as
+    // they are members and keep their INCLUDE lines; anything else (a file
+    // that is new, gone or includes other files) is a whole Update.
+    int UpdateFiles(const std::vector<std::string>& changed, TWorkProgress* progress = nullptr);
 
     // The library's files whose shards are held: the document first, then the
     // others in byte order.
@@ -97,8 +102,9 @@ public:
 
     // Counts up whenever what the queries answer may have changed.
     std::uint64_t Generation() const;
-    // The bytes its shards take in memory.
+    // The bytes its shards take in memory, and how many places of use they hold.
     std::size_t MemoryBytes() const;
+    std::size_t UseCount() const;
 
 private:
     struct TEntry {

@@ -183,6 +183,28 @@ TEST_F(LibraryIndexTest, FilesThatChangeAppearAndGoAreReadAgainAlone) {
     EXPECT_EQ(Where(index.UsesOf("Helper")), (std::vector<std::string>{"b.s:2:10 def", "main.s:1:4"}));
 }
 
+// What a file watcher tells: only the files named are looked at, unless one
+// of them brings other files in (or is no member), which is a whole update.
+TEST_F(LibraryIndexTest, ChangedFilesAloneAreReadAgain) {
+    Write("main.s", "INCLUDE a.h\r\n");
+    Write("a.h", "NULLNAME One\r\n");
+    Write("b.s", "NULLNAME Two\r\n");
+    Open("main.s");
+    Write("b.s", "\r\nNULLNAME Two\r\n");
+    Write("c.s", "NULLNAME Three\r\n");  // new, but not named: not seen yet
+    EXPECT_EQ(index.UpdateFiles({P("b.s")}), 1);
+    EXPECT_EQ(Where(index.DefinitionsOf("Two")), std::vector<std::string>{"b.s:2"});
+    EXPECT_TRUE(index.DefinitionsOf("Three").empty());
+    EXPECT_EQ(index.UpdateFiles({P("b.s")}), 0) << "unchanged since";
+
+    Write("sub/d.h", "NULLNAME Four\r\n");
+    Write("a.h", "INCLUDE sub/d.h\r\nNULLNAME One\r\n");
+    EXPECT_EQ(index.UpdateFiles({P("a.h")}), 3) << "a new INCLUDE line: the whole library";
+    EXPECT_EQ(Where(index.DefinitionsOf("Four")), std::vector<std::string>{"d.h:1"});
+    EXPECT_EQ(Where(index.DefinitionsOf("Three")), std::vector<std::string>{"c.s:1"});
+    EXPECT_EQ(index.UpdateFiles({P("nowhere.s")}), 0) << "no member: a whole update, nothing to read";
+}
+
 TEST_F(LibraryIndexTest, TheDocumentsUnsavedTextWinsOverItsFile) {
     Write("main.s", "NULLNAME OnDisk\r\n");
     Write("other.s", ":: OnDisk InEditor ;\r\n");
