@@ -9,7 +9,8 @@
 // / check <= 1.3. The index's memory is set against what it holds: for each
 // definition its name, stack diagram, line and column, and 8 bytes for each
 // place of use (goal <= 2). BM_UpdateAfterSave is the index brought up to date
-// after one file was written again; BM_ScanOneFile reads that file's shard
+// after one file was written again, as the file watcher's news of it has it
+// done (TLibraryIndex::UpdateFiles); BM_ScanOneFile reads that file's shard
 // alone (goal: update / scan <= 2). BM_FindInFiles looks for a word through
 // the library; BM_GrepFiles is grep -rnF over the same folder, its output
 // written to a file (warm cache; goal: find / grep <= 1.5).
@@ -154,7 +155,8 @@ void BM_UpdateAfterSave(benchmark::State& state) {
         state.PauseTiming();
         fs::last_write_time(saved, base + std::chrono::seconds(++round));  // as a save leaves it: a new identity
         state.ResumeTiming();
-        if (index.Update() != 1) state.SkipWithError("not exactly the saved file was read");
+        // What the program does when the watcher tells of the file.
+        if (index.UpdateFiles({LibraryPath(saved)}) != 1) state.SkipWithError("not exactly the saved file was read");
     }
 }
 BENCHMARK(BM_UpdateAfterSave)->Unit(benchmark::kMillisecond)->UseRealTime();
