@@ -7,6 +7,35 @@
 
 namespace orbelin {
 
+namespace {
+
+// "+LINE" or "+LINE:COLUMN", both from 1, as vi and gedit take them.
+bool ParsePlace(const std::string& arg, int& line, int& column) {
+    if (arg.size() < 2 || arg[0] != '+') return false;
+    long values[2] = {0, 1};
+    int count = 0;
+    std::size_t i = 1;
+    while (count < 2) {
+        const std::size_t start = i;
+        long value = 0;
+        while (i < arg.size() && arg[i] >= '0' && arg[i] <= '9') {
+            value = value * 10 + (arg[i] - '0');
+            if (value > 1000000000L) return false;
+            ++i;
+        }
+        if (i == start || value < 1) return false;
+        values[count++] = value;
+        if (i == arg.size()) break;
+        if (arg[i] != ':' || count == 2) return false;
+        ++i;
+    }
+    line = static_cast<int>(values[0]);
+    column = static_cast<int>(values[1]);
+    return true;
+}
+
+}  // namespace
+
 TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
     TCommandLine result;
     bool optionsEnded = false;
@@ -19,14 +48,19 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
         } else if (!optionsEnded && arg == "--version") {
             if (result.Action == TAction::Run) result.Action = TAction::Version;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return {TAction::Error, {}, "unknown option '" + arg + "'"};
+            return {TAction::Error, {}, 0, 0, "unknown option '" + arg + "'"};
+        } else if (!optionsEnded && !haveFile && arg.size() > 1 && arg[0] == '+') {
+            if (!ParsePlace(arg, result.Line, result.Column))
+                return {TAction::Error, {}, 0, 0, "'" + arg + "' is no place: +LINE or +LINE:COLUMN, from 1"};
         } else if (haveFile) {
-            return {TAction::Error, {}, "only one file, please"};
+            return {TAction::Error, {}, 0, 0, "only one file, please"};
         } else {
             result.FileName = TFileName(arg);
             haveFile = true;
         }
     }
+    if (result.Line > 0 && !haveFile && result.Action == TAction::Run)
+        return {TAction::Error, {}, 0, 0, "a place needs a file: +LINE FILE"};
     return result;
 }
 
@@ -35,7 +69,8 @@ std::string TCommandLine::HelpText() {
            "\n\n"
            "Orbelin edits HP48 System RPL source with embedded Saturn assembler.\n"
            "FILE is opened as File > Open would; a FILE that does not exist yet\n"
-           "starts an empty document of that name, which Save creates.\n\n"
+           "starts an empty document of that name, which Save creates.\n"
+           "+LINE or +LINE:COLUMN before FILE puts the caret there.\n\n"
            "  --help     show this text and exit\n"
            "  --version  show the version and exit\n\n"
            "The build command of a folder is set in Tools > Build Settings\n"
@@ -68,11 +103,16 @@ std::string TCommandLine::HelpText() {
            "  Ctrl+Shift+]    View > Unfold\n"
            "  F7              Tools > Check Structure\n"
            "  Ctrl+Shift+O    Tools > Definitions\n"
-           "  F12             Tools > Go to Definition\n"
+           "  F12             Tools > Go to Definition (in the whole library)\n"
+           "  Shift+F12       Tools > Find Uses (in the whole library)\n"
+           "  Ctrl+Shift+F    Search > Find in Files\n"
+           "  Alt+Left        Tools > Back\n"
+           "  Alt+Right       Tools > Forward\n"
            "  F9              Tools > Build\n"
            "  Shift+F9        Tools > Stop Build\n"
-           "  F8              Tools > Next Error\n"
-           "  Shift+F8        Tools > Previous Error\n"
+           "  F8              Tools > Next Error (or the next result, when the\n"
+           "                  Results panel was filled last)\n"
+           "  Shift+F8        Tools > Previous Error (or result)\n"
            "  Ctrl+E          keyword completion at the caret\n"
            "  Ctrl+N          a line break after the caret (File > New has no key)\n\n"
            "Unsaved edits are kept in $XDG_STATE_HOME/orbelin/recovery (default\n"

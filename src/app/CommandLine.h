@@ -1,5 +1,6 @@
 #pragma once
-// The command line of the editor: `orbelin [--help] [--version] [FILE]`.
+// The command line of the editor:
+// `orbelin [--help] [--version] [+LINE[:COLUMN]] [FILE]`.
 // It is read before any window exists, so --help, --version and a wrong
 // command line work without a display. Qt-free.
 
@@ -17,6 +18,9 @@ struct TCommandLine {
     TAction Action = TAction::Run;
     // The file to open (Run); empty for none.
     TFileName FileName;
+    // Where the caret goes in it (+LINE or +LINE:COLUMN, from 1); 0 for none.
+    int Line = 0;
+    int Column = 0;
     // What is wrong (Error): one line, without the program's name.
     std::string Problem;
 
@@ -24,7 +28,7 @@ struct TCommandLine {
     static TCommandLine Parse(const std::vector<std::string>& args);
 
     static constexpr int kUsageExitCode = 2;
-    static constexpr const char* kUsage = "usage: orbelin [--help] [--version] [FILE]";
+    static constexpr const char* kUsage = "usage: orbelin [--help] [--version] [+LINE[:COLUMN]] [FILE]";
     // The whole --help text, ending in a line break.
     static std::string HelpText();
     // "Orbelin <version>".

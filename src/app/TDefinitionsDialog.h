@@ -10,25 +10,40 @@
 // of thousands of definitions opens the dialog and filters at each key without
 // making an item per row: filtering picks the rows' indexes, and the view asks
 // only for the rows it shows.
+//
+// Given the library (SetLibrary), a choice above the list shows either "This
+// file" or "Library": the library's definitions with a File column, asked for
+// when first chosen.
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include "library/LibraryIndex.h"
 #include "structure/Definitions.h"
 
 class QLineEdit;
+class QRadioButton;
 class QTreeView;
 
 namespace orbelin {
 
-// The definitions as a table: name, line, comment.
+// The definitions as a table: name, line, comment; with their files (those
+// of a library, one per definition) name, file, line, comment.
 class TDefinitionsModel : public QAbstractTableModel {
 public:
     explicit TDefinitionsModel(const std::vector<TDefinition>& definitions, QObject* parent = nullptr)
         : QAbstractTableModel(parent), definitions_(definitions) {}
+    // The files of the definitions (none: no File column), each shown
+    // relative to folder; called around a change of the definitions too.
+    void SetFiles(const std::vector<std::string>* files, std::string folder);
+    bool HasFiles() const { return files_ != nullptr && !files_->empty(); }
+    // The file of row as shown.
+    QString FileShown(int row) const;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -37,6 +52,8 @@ public:
 
 private:
     const std::vector<TDefinition>& definitions_;
+    const std::vector<std::string>* files_ = nullptr;
+    std::string prefix_;
 };
 
 // The rows of a TDefinitionsModel whose name contains the filter, ignoring
@@ -47,9 +64,11 @@ public:
     void SetFilter(std::string_view filter);
     // The definition shown on row.
     int SourceRow(int row) const { return rows_[static_cast<std::size_t>(row)]; }
-    // Of the rows shown: the longest name and the largest line number.
+    // Of the rows shown: the longest name, the largest line number and the
+    // longest file shown.
     const TDefinition* LongestName() const;
     int LargestLine() const;
+    QString LongestFile() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -67,10 +86,20 @@ public:
 
     // The definition chosen, once the dialog is accepted.
     const std::optional<TDefinition>& Chosen() const { return chosen_; }
+    // Its file: "" for this file's own definitions.
+    const std::string& ChosenFile() const { return chosenFile_; }
     QLineEdit* Filter() const { return filter_; }
     QTreeView* List() const { return list_; }
     // The rows shown (the filter model the list shows).
     TDefinitionsFilter& Rows() { return filtered_; }
+
+    // Offers the library's definitions (file names shown relative to folder),
+    // shown first when showLibrary.
+    void SetLibrary(std::function<std::vector<TLibraryDefinition>()> library, bool showLibrary, std::string folder);
+    // Whether the library is what shows.
+    bool LibraryShown() const;
+    QRadioButton* ThisFileChoice() const { return thisFile_; }
+    QRadioButton* LibraryChoice() const { return libraryChoice_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,11 +109,21 @@ private:
     void FitColumns();
     void Choose();
 
-    std::vector<TDefinition> definitions_;
+    void ShowScope();
+
+    std::vector<TDefinition> fileDefinitions_;
+    std::vector<TDefinition> definitions_;  // those shown
+    std::vector<std::string> files_;        // of those shown, in the library
+    std::function<std::vector<TLibraryDefinition>()> library_;
+    std::optional<std::vector<TLibraryDefinition>> libraryDefinitions_;
+    std::string folder_;
     TDefinitionsModel model_;
     TDefinitionsFilter filtered_;
     std::optional<TDefinition> chosen_;
+    std::string chosenFile_;
     QLineEdit* filter_;
+    QRadioButton* thisFile_;
+    QRadioButton* libraryChoice_;
     QTreeView* list_;
 };
 

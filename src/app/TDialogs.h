@@ -109,9 +109,17 @@ public:
     // journal that cannot be written): as ShowMessage, but unasked (see
     // TArrival), so that no key typed before it showed closes it.
     virtual void ShowNotice(const std::string& text) { ShowMessage(text); }
-    // A list to choose one row from (File > Recover Unsaved Work...), with
-    // three buttons: chooseText (the default: Enter or a double click on a
-    // row), discardText and Cancel. The row and whether it was discardText;
+    // The folder dialog (Find in Files' folder): the folder chosen, nothing
+    // when cancelled.
+    virtual std::optional<TFileName> ChooseFolder(const QString& title, const TFileName& start) {
+        (void)title;
+        (void)start;
+        return std::nullopt;
+    }
+    // A list to choose one row from (File > Recover Unsaved Work..., Go to
+    // Definition among several), with three buttons: chooseText (the default:
+    // Enter or a double click on a row), discardText (none when empty) and
+    // Cancel. The row and whether it was discardText;
     // nothing when cancelled.
     struct TRowChoice {
         int row = 0;

@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QProcess>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QUrl>
 
@@ -25,6 +27,9 @@
 #include "app/TDocument.h"
 #include "app/TDocumentJournal.h"
 #include "app/TFormWindowAdapter.h"
+#include "app/TLibraryCommands.h"
+#include "app/TPlaceServer.h"
+#include "library/LibraryFiles.h"
 #include "app/TPrintCommands.h"
 #include "app/FileNames.h"
 #include "app/TRecentFiles.h"
@@ -154,6 +159,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     storedWindow_ = std::make_unique<TFormWindowAdapter>(*this);
     SetupBuild();
     CreateStatusBar();
+    SetupLibrary();
     FormStorage1 = CreateFormStorage1(*settings_, *storedWindow_, rplsyn);
     FormCreate();
 
@@ -163,6 +169,8 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
 
 TForm1::~TForm1() {
     EditorCore().RemoveChangeHandler(statusHandler_);
+    // Its threads end before the editor they read goes.
+    library_.reset();
     EditorCore().SetWorkProgress(nullptr);
     // A normal end: the unsaved edits were saved or given up by now.
     document_->Closed();
@@ -414,6 +422,12 @@ void TForm1::EditorKeyDown(int& key, Qt::KeyboardModifiers shift) {
     constexpr Qt::KeyboardModifiers kShiftState =
         Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::GroupSwitchModifier;
     if ((shift & kShiftState) == Qt::ControlModifier && key == Qt::Key_E) liste->ShowAtCaret();
+    // A bookmark's key is the editor's own: the jump is known once it has gone.
+    if ((shift & kShiftState) == Qt::ControlModifier && key >= Qt::Key_0 && key <= Qt::Key_9) {
+        QTimer::singleShot(0, this, [this, from = library_->Here()] {
+            library_->History().Jumped(from, library_->Here());
+        });
+    }
 }
 
 void TForm1::rplsynToken(TmwCustomHighLighter&, TtkTokenKind, const std::string&, int) {}
@@ -474,9 +488,13 @@ void TForm1::Options2Click() { frm_options->exec(); }
 
 // ---- Search ---------------------------------------------------------------------
 
-void TForm1::Find1Click() { FindReplace->ShowDialog(moFind); }
+void TForm1::Find1Click() {
+    library_->Jumping([this] { FindReplace->ShowDialog(moFind); });
+}
 void TForm1::Replace1Click() { FindReplace->ShowDialog(moReplace); }
-void TForm1::SearchAgain1Click() { FindReplace->FindNext(); }
+void TForm1::SearchAgain1Click() {
+    library_->Jumping([this] { FindReplace->FindNext(); });
+}
 
 // ---- Tools ----------------------------------------------------------------------
 
@@ -590,21 +608,74 @@ void TForm1::SetupBuild() {
     build_->SetOutputAction(MenuItem("BuildOutput1"));
 }
 
-void TForm1::Build1Click() { build_->Build(); }
+void TForm1::Build1Click() {
+    resultsFilledLast_ = false;
+    build_->Build();
+}
 void TForm1::StopBuild1Click() { build_->StopBuild(); }
-void TForm1::NextError1Click() { build_->NextError(); }
-void TForm1::PreviousError1Click() { build_->PreviousError(); }
+void TForm1::NextError1Click() {
+    library_->Jumping([this] { resultsFilledLast_ ? library_->NextResult() : build_->NextError(); });
+}
+void TForm1::PreviousError1Click() {
+    library_->Jumping([this] { resultsFilledLast_ ? library_->PreviousResult() : build_->PreviousError(); });
+}
 void TForm1::BuildSettings1Click() { build_->BuildSettings(); }
 void TForm1::BuildOutput1Click() { build_->ToggleOutput(); }
 
 void TForm1::CheckStructure1Click() { structure_->CheckStructure(); }
 
-void TForm1::Definitions1Click() {
-    TDefinitionsDialog dialog(structure_->Definitions(), this);
-    if (dialog.exec() == QDialog::Accepted && dialog.Chosen()) structure_->ShowDefinition(*dialog.Chosen());
+void TForm1::Definitions1Click() { library_->Definitions(); }
+
+void TForm1::GoToDefinition1Click() { library_->GoToDefinition(); }
+
+// ---- Library ----------------------------------------------------------------------
+
+void TForm1::SetupLibrary() {
+    library_ = std::make_unique<TLibraryCommands>(*this, *Editor, *document_, dialogs_, *settings_, settingsFolder_);
+    library_->SetOnResultsFilled([this] { resultsFilledLast_ = true; });
+    library_->SetOpenElsewhere([this](const TPlace& place) { OpenElsewhere(place); });
+    StartWindow = [](const TPlace& place) {
+        const QString where = place.Column > 1 ? QString("+%1:%2").arg(place.Line).arg(place.Column)
+                                               : QString("+%1").arg(place.Line);
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {where, FileNameToQt(TFileName(place.File))});
+    };
+    // Other windows' jumps into the file shown here.
+    placeServer_ = std::make_unique<TPlaceServer>([this](const std::string& file, int line, int column) {
+        const std::string mine = LibraryPath(document_->FileName().Bytes());
+        if (mine.empty()) return false;
+        const TFileStamp a = RegularFileStamp(mine), b = RegularFileStamp(file);
+        if (mine != file && !(a.Exists && b.Exists && a.Device == b.Device && a.Inode == b.Inode)) return false;
+        library_->GoTo({mine, line, column});
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+        return true;
+    });
+    // Their menu items, in a block of their own.
+    QMenu* Tools1 = Menu->findChild<QMenu*>("Tools1");
+    AddSeparator(Tools1, "N6");
+    AddItem(Tools1, "FindUses1", "Find &Uses", &TForm1::FindUses1Click, "Shift+F12");
+    AddItem(Tools1, "Back1", "Bac&k", &TForm1::Back1Click, "Alt+Left");
+    AddItem(Tools1, "Forward1", "For&ward", &TForm1::Forward1Click, "Alt+Right");
+    QMenu* Seach1 = Menu->findChild<QMenu*>("Seach1");
+    AddItem(Seach1, "FindInFiles1", "Find in F&iles...", &TForm1::FindInFiles1Click, "Ctrl+Shift+F");
 }
 
-void TForm1::GoToDefinition1Click() { structure_->GoToDefinition(); }
+void TForm1::FindUses1Click() { library_->FindUses(); }
+void TForm1::FindInFiles1Click() { library_->FindInFiles(); }
+void TForm1::Back1Click() { library_->Back(); }
+void TForm1::Forward1Click() { library_->Forward(); }
+
+void TForm1::OpenElsewhere(const TPlace& place) {
+    // The window of this user that shows the file comes forward there; else a
+    // window of its own starts. This one keeps its document either way.
+    TPlaceServer::Ask(
+        place.File, place.Line, place.Column,
+        [start = StartWindow, place](bool shown) {
+            if (!shown && start) start(place);
+        },
+        TPlaceServer::DefaultFolder(), placeServer_->SocketPath());
+}
 
 // ---- Help -----------------------------------------------------------------------
 
@@ -614,13 +685,17 @@ void TForm1::AboutOrbelin1Click() { AboutBox->exec(); }
 
 void TForm1::StartWith(const TFileName& fileName) { document_->StartWith(fileName); }
 
+void TForm1::GoToPlace(int line, int column) { library_->ShowHere(line, std::max(column, 1)); }
+
 void TForm1::GoToLine1Click() {
     TmwCustomEdit& core = EditorCore();
     const auto line = dialogs_.AskLineNumber(core.LineCount());
     if (!line) return;
-    TmwCustomEdit::TEditGroup group(core);
-    core.MoveCaret({1, *line}, false);
-    ShowJumpTarget(core);
+    library_->Jumping([&] {
+        TmwCustomEdit::TEditGroup group(core);
+        core.MoveCaret({1, *line}, false);
+        ShowJumpTarget(core);
+    });
 }
 
 void TForm1::OpenFile(const TFileName& fileName) { document_->OpenFile(fileName); }

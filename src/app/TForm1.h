@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "app/TFontSpec.h"
 #include "common/FileName.h"
 #include "highlighter/TktRPLsyn.h"
+#include "library/JumpHistory.h"
 
 class QAction;
 class QLabel;
@@ -43,12 +45,14 @@ class TAboutBox;
 class TBuildCommands;
 class TDelimiterMarks;
 class TFoldCommands;
+class TLibraryCommands;
 class TStructureCommands;
 class TDialogs;
 class TDocument;
 class TDocumentJournal;
 class TFormStorage;
 class TFormWindowAdapter;
+class TPlaceServer;
 class TPrintCommands;
 class TRecentFiles;
 class TRegistryStore;
@@ -156,11 +160,24 @@ public:
     void BuildSettings1Click();
     void BuildOutput1Click();
     TBuildCommands& BuildCommands() { return *build_; }
+    // The library: Go to Definition and Find Uses across its files, Find in
+    // Files, the Results panel, Back and Forward (app/TLibraryCommands.h).
+    void FindUses1Click();
+    void FindInFiles1Click();
+    void Back1Click();
+    void Forward1Click();
+    TLibraryCommands& LibraryCommands() { return *library_; }
+    // Where this window hears other windows' jumps into its file.
+    TPlaceServer& PlaceServer() { return *placeServer_; }
+    // Starts a window of its own on a place no window shows (a new Orbelin).
+    std::function<void(const TPlace&)> StartWindow;
     void AboutOrbelin1Click();
 
     // ---- Desktop habits: the command line's file, recent files, go to line, drops
     // The file named on the command line (TDocument::StartWith).
     void StartWith(const TFileName& fileName);
+    // The command line's place in it (+LINE:COLUMN).
+    void GoToPlace(int line, int column);
     void GoToLine1Click();
     // A file of File > Recent Files, or dropped on the window: as Open.
     void OpenFile(const TFileName& fileName);
@@ -210,6 +227,9 @@ private:
     // shows, written as it closes (only by a run that read it).
     void RestoreView();
     void SaveView();
+    void SetupLibrary();
+    // Shows a place of another file in a window of its own.
+    void OpenElsewhere(const TPlace& place);
 
     TDialogs& dialogs_;
     const std::filesystem::path settingsFolder_;
@@ -239,6 +259,11 @@ private:
     QLabel* lineEnds_ = nullptr;
     std::uint64_t statusHandler_ = 0;
     bool viewRestored_ = false;
+    // The library's commands, and which list F8 walks: the build's errors or
+    // the results, whichever was filled last.
+    std::unique_ptr<TLibraryCommands> library_;
+    bool resultsFilledLast_ = false;
+    std::unique_ptr<TPlaceServer> placeServer_;
 };
 
 }  // namespace orbelin

@@ -196,6 +196,12 @@ bool TQtDialogs::AskFile(const std::string& text, TDefaultButton defaultButton, 
     return box.exec() == QMessageBox::Yes;
 }
 
+std::optional<TFileName> TQtDialogs::ChooseFolder(const QString& title, const TFileName& start) {
+    const QString folder = QFileDialog::getExistingDirectory(parent_, title, FileNameToQt(start));
+    if (folder.isEmpty()) return std::nullopt;
+    return FileNameFromQt(folder);
+}
+
 std::optional<TDialogs::TRowChoice> TQtDialogs::ChooseRow(const std::string& title, const std::string& label,
                                                           const std::vector<std::string>& rows,
                                                           const std::string& chooseText,
@@ -214,17 +220,19 @@ std::optional<TDialogs::TRowChoice> TQtDialogs::ChooseRow(const std::string& tit
     QPushButton* choose = buttons->addButton(MessageToQString(chooseText), QDialogButtonBox::AcceptRole);
     choose->setObjectName("Choose");
     choose->setDefault(true);
-    QPushButton* discard = buttons->addButton(MessageToQString(discardText), QDialogButtonBox::DestructiveRole);
-    discard->setObjectName("Discard");
-    discard->setAutoDefault(false);
     layout->addWidget(buttons);
     bool discarded = false;
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(discard, &QPushButton::clicked, &dialog, [&] {
-        discarded = true;
-        dialog.accept();
-    });
+    if (!discardText.empty()) {
+        QPushButton* discard = buttons->addButton(MessageToQString(discardText), QDialogButtonBox::DestructiveRole);
+        discard->setObjectName("Discard");
+        discard->setAutoDefault(false);
+        QObject::connect(discard, &QPushButton::clicked, &dialog, [&] {
+            discarded = true;
+            dialog.accept();
+        });
+    }
     QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
     dialog.resize(560, 260);
     if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;

@@ -29,6 +29,7 @@ public:
     using TDialogs::AskYesNo;
     bool AskFile(const std::string& text, TDefaultButton defaultButton, TArrival arrival) override;
     void ShowNotice(const std::string& text) override;
+    std::optional<TFileName> ChooseFolder(const QString& title, const TFileName& start) override;
     std::optional<TRowChoice> ChooseRow(const std::string& title, const std::string& label,
                                         const std::vector<std::string>& rows, const std::string& chooseText,
                                         const std::string& discardText) override;

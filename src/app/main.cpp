@@ -1,4 +1,4 @@
-// Orbelin: `orbelin [--help] [--version] [FILE]`. Starts with FILE, or with one
+// Orbelin: `orbelin [--help] [--version] [+LINE[:COLUMN]] [FILE]`. Starts with FILE, or with one
 // empty, unnamed document; finds its keyword files as KeywordFileSearch.h says.
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
         orbelin::TForm1 Form1(dialogs);
         dialogs.SetParent(&Form1);
         Form1.show();
-        if (!commandLine.FileName.Empty()) orbelin::Guarded([&] { Form1.StartWith(commandLine.FileName); });
+        if (!commandLine.FileName.Empty()) {
+            orbelin::Guarded([&] { Form1.StartWith(commandLine.FileName); });
+            if (commandLine.Line > 0)
+                orbelin::Guarded([&] { Form1.GoToPlace(commandLine.Line, commandLine.Column); });
+        }
         orbelin::Guarded([&] { Form1.OfferRecoveryAtStart(); });
         result = app.exec();
         dialogs.SetParent(nullptr);

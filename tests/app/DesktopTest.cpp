@@ -46,6 +46,42 @@ TEST(CommandLine, ParsesOptionsAndOneFile) {
     }
 }
 
+// "+LINE FILE" and "+LINE:COLUMN FILE" put the caret there, as vi and gedit
+// take them; anything else after a "+" is said to be wrong.
+TEST(CommandLine, TakesAPlaceBeforeTheFile) {
+    const struct {
+        std::vector<std::string> args;
+        TAction action;
+        const char* file;
+        int line, column;
+        const char* problem;
+    } cases[] = {
+        {{"+12", "a.s"}, TAction::Run, "a.s", 12, 1, ""},
+        {{"+12:7", "a.s"}, TAction::Run, "a.s", 12, 7, ""},
+        {{"--", "+12", "a.s"}, TAction::Error, "", 0, 0, "only one file, please"},
+        {{"--", "+12"}, TAction::Run, "+12", 0, 0, ""},
+        {{"a.s", "+3"}, TAction::Error, "", 0, 0, "only one file, please"},
+        {{"+3"}, TAction::Error, "", 0, 0, "a place needs a file: +LINE FILE"},
+        {{"+0", "a.s"}, TAction::Error, "", 0, 0, "'+0' is no place: +LINE or +LINE:COLUMN, from 1"},
+        {{"+2:", "a.s"}, TAction::Error, "", 0, 0, "'+2:' is no place: +LINE or +LINE:COLUMN, from 1"},
+        {{"+2:3:4", "a.s"}, TAction::Error, "", 0, 0, "'+2:3:4' is no place: +LINE or +LINE:COLUMN, from 1"},
+        {{"+x", "a.s"}, TAction::Error, "", 0, 0, "'+x' is no place: +LINE or +LINE:COLUMN, from 1"},
+        {{"+99999999999", "a.s"}, TAction::Error, "", 0, 0,
+         "'+99999999999' is no place: +LINE or +LINE:COLUMN, from 1"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const TCommandLine line = TCommandLine::Parse(c.args);
+        EXPECT_EQ(line.Action, c.action);
+        EXPECT_EQ(line.FileName, c.file);
+        EXPECT_EQ(line.Line, c.line);
+        EXPECT_EQ(line.Column, c.column);
+        EXPECT_EQ(line.Problem, c.problem);
+    }
+}
+
 TEST(CommandLine, OutputAndExitCodeOfEachAction) {
     const struct {
         std::vector<std::string> args;
@@ -54,8 +90,8 @@ TEST(CommandLine, OutputAndExitCodeOfEachAction) {
         const char* err;  // all of stderr
     } cases[] = {
         {{"--version"}, 0, "Orbelin 1.0\n", ""},
-        {{"--help"}, 0, "usage: orbelin [--help] [--version] [FILE]\n", ""},
-        {{"--nope"}, 2, "", "orbelin: unknown option '--nope'\nusage: orbelin [--help] [--version] [FILE]\n"},
+        {{"--help"}, 0, "usage: orbelin [--help] [--version] [+LINE[:COLUMN]] [FILE]\n", ""},
+        {{"--nope"}, 2, "", "orbelin: unknown option '--nope'\nusage: orbelin [--help] [--version] [+LINE[:COLUMN]] [FILE]\n"},
         {{"x.s"}, -1, "", ""},
     };
     for (const auto& c : cases) {

@@ -199,7 +199,8 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
           {{"Coments1", "Coments", ""}, {"Entries1", "Key", ""}, {"Tokens2", "Text", ""}});
     check(top[2]->menu(), {{"Find1", "&Find...", "Ctrl+F"},
                            {"Replace1", "Replace...", "Ctrl+R"},
-                           {"SearchAgain1", "&Search Again", "F3"}});
+                           {"SearchAgain1", "&Search Again", "F3"},
+                           {"FindInFiles1", "Find in F&iles...", "Ctrl+Shift+F"}});
     check(top[3]->menu(), {{"Fold1", "&Fold", "Ctrl+Shift+["},
                            {"Unfold1", "&Unfold", "Ctrl+Shift+]"},
                            {"FoldAllDefinitions1", "Fold &All Definitions", ""},
@@ -215,7 +216,11 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
                            {"NextError1", "&Next Error", "F8"},
                            {"PreviousError1", "Pre&vious Error", "Shift+F8"},
                            {"BuildSettings1", "Build Se&ttings...", ""},
-                           {"BuildOutput1", "Build &Output", ""}});
+                           {"BuildOutput1", "Build &Output", ""},
+                           {"N6", "-", ""},
+                           {"FindUses1", "Find &Uses", "Shift+F12"},
+                           {"Back1", "Bac&k", "Alt+Left"},
+                           {"Forward1", "For&ward", "Alt+Right"}});
     check(top[5]->menu(), {{"AboutOrbelin1", "&About Orbelin", ""}});
 }
 
@@ -846,7 +851,7 @@ TEST_F(MainWindowTest, StructureKeysWorkInTheEditor) {
     EXPECT_EQ(Core().SelText(), "::");
     Core().SetCaretXY({4, 2});
     QTest::keyClick(form->Editor, Qt::Key_F12);
-    EXPECT_EQ(dialogs.messages.back(), "No definition of 'DUP' in this document.");
+    EXPECT_EQ(dialogs.messages.back(), "No definition of 'DUP' in the library.");
 }
 
 // View: the fold keys are free in the editor's table and reach their
