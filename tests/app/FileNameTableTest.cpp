@@ -170,7 +170,7 @@ TEST_F(FileNameTable, UnsavedWorkIsKeptAndRecoveredUnderTheFilesName) {
         }  // a crash again
         {
             auto run = Start();
-            run->dialogs.rowChoices = {0};
+            run->dialogs.rowChoices = {TDialogs::TRowChoice{0, false}};
             run->doc.OfferRecovery(false);
             ASSERT_EQ(run->dialogs.rowLists.size(), 1u);
             ASSERT_EQ(run->dialogs.rowLists[0].size(), 1u);
