@@ -170,7 +170,7 @@ TEST_F(FileNameTable, UnsavedWorkIsKeptAndRecoveredUnderTheFilesName) {
         }  // a crash again
         {
             auto run = Start();
-            run->dialogs.rowChoices = {0};
+            run->dialogs.rowChoices = {TDialogs::TRowChoice{0, false}};
             run->doc.OfferRecovery(false);
             ASSERT_EQ(run->dialogs.rowLists.size(), 1u);
             ASSERT_EQ(run->dialogs.rowLists[0].size(), 1u);
@@ -191,8 +191,8 @@ TEST_F(FileNameTable, UnsavedWorkIsKeptAndRecoveredUnderTheFilesName) {
 class FileNameTableWindow : public TMainWindowFixture {};
 
 // A drop (the URL's bytes), Recent Files (stored, read back by the next run,
-// and opened from the menu) and the build's %f, %d and %n: each the name's
-// very bytes.
+// and opened from the menu), the build's %f, %d and %n and the file an error
+// in its output names: each the name's very bytes.
 TEST_F(FileNameTableWindow, DropsRecentFilesAndBuildsKeepTheBytes) {
     testing::TTempFolder top{"orbelin-names"};
     testing::TTempFolder out{"orbelin-build-out"};
@@ -201,7 +201,8 @@ TEST_F(FileNameTableWindow, DropsRecentFilesAndBuildsKeepTheBytes) {
     form->show();
     TBuildSettings settings = TBuildSettings::Defaults();
     settings.Command = "printf '%%s' %f >'" + (out.Path() / "f").string() + "'; printf '%%s' %d >'" +
-                       (out.Path() / "d").string() + "'; printf '%%s' %n >'" + (out.Path() / "n").string() + "'";
+                       (out.Path() / "d").string() + "'; printf '%%s' %n >'" + (out.Path() / "n").string() +
+                       "'; printf '%%s:1:3: here\\n' %f";
     form->BuildCommands().Settings().SaveDefault(settings);
     for (std::size_t i = 0; i < FileNameCases().size(); ++i) {
         const TFileNameCase& c = FileNameCases()[i];
@@ -241,6 +242,15 @@ TEST_F(FileNameTableWindow, DropsRecentFilesAndBuildsKeepTheBytes) {
         EXPECT_EQ(testing::ReadBytes(out.Path() / "d"), name.Folder().Bytes());
         EXPECT_EQ(testing::ReadBytes(out.Path() / "n"), name.Path().stem().string());
         EXPECT_EQ(FilesIn(name.Folder()), std::vector<std::string>{name.Leaf().Bytes()});
+
+        // The error the build named opens its file (output comes in lines:
+        // a name with a line break in it cannot be named there).
+        if (c.path.find('\n') != std::string::npos) continue;
+        Trigger("Close1");
+        ASSERT_EQ(form->BuildCommands().Output().Errors().size(), 1u);
+        form->BuildCommands().NextError();
+        EXPECT_EQ(form->Document().FileName(), name);
+        EXPECT_EQ(Core().CaretXY(), (TPoint{3, 1}));
     }
     EXPECT_EQ(dialogs.errors, std::vector<std::string>{});
     EXPECT_TRUE(dialogs.AllAnswersUsed());

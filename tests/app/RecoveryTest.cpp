@@ -284,7 +284,7 @@ TEST_F(RecoveryTest, AFileChangedSinceTheCrashIsToldAbout) {
 TEST_F(RecoveryTest, WorkComesBackWhenTheFileChangedAfterTheCrash) {
     Put(Path("a.s"), "one\r\ntwo\r\n");
     const std::string crashed = CrashWhileEditing(Path("a.s"), "new ");
-    QFile other(Path("a.s"));
+    QFile other(FileNameToQt(Path("a.s")));
     ASSERT_TRUE(other.open(QIODevice::Append));
     other.write("appended by another program\r\n");
     other.close();
@@ -382,11 +382,11 @@ TEST_F(RecoveryTest, AFileWithTheCopyOfAnInterruptedSaveOffersTheCopy) {
         run->dialogs.answers = {answer, TAnswer::Yes};
         run->doc.OpenFile(Path("a.s"));
         ASSERT_GE(run->dialogs.asks.size(), 1u);
-        EXPECT_EQ(run->dialogs.asks[0].text.rfind("A save of " + Path("a.s").toStdString() + " was interrupted", 0), 0u)
+        EXPECT_EQ(run->dialogs.asks[0].text.rfind("A save of " + Path("a.s").Display() + " was interrupted", 0), 0u)
             << run->dialogs.asks[0].text;
-        EXPECT_NE(run->dialogs.asks[0].text.find(Path("a.s~save").toStdString()), std::string::npos);
+        EXPECT_NE(run->dialogs.asks[0].text.find(Path("a.s~save").Display()), std::string::npos);
         if (answer == TAnswer::Cancel) {
-            EXPECT_TRUE(run->doc.FileName().isEmpty());
+            EXPECT_TRUE(run->doc.FileName().Empty());
             EXPECT_EQ(Slurp(Path("a.s~save")), old);
             EXPECT_EQ(Slurp(Path("a.s")), "ONE\r\nTW");
             run->dialogs.answers.clear();
@@ -396,14 +396,14 @@ TEST_F(RecoveryTest, AFileWithTheCopyOfAnInterruptedSaveOffersTheCopy) {
             EXPECT_EQ(run->Text(), crashed);
             EXPECT_TRUE(run->editor.Modified());
             EXPECT_EQ(run->doc.FileName(), Path("a.s"));
-            EXPECT_EQ(QFile::exists(Path("a.s~save")), answer == TAnswer::No);
+            EXPECT_EQ(std::filesystem::exists(Path("a.s~save").Path()), answer == TAnswer::No);
             EXPECT_EQ(Slurp(Path("a.s")), answer == TAnswer::Yes ? old : "ONE\r\nTW");
             EXPECT_TRUE(run->doc.Save());
             EXPECT_EQ(Slurp(Path("a.s")), crashed);
-            EXPECT_FALSE(QFile::exists(Path("a.s~save")));
+            EXPECT_FALSE(std::filesystem::exists(Path("a.s~save").Path()));
         }
         run->doc.Closed();
-        QFile::remove(Path("a.s~save"));
+        std::filesystem::remove(Path("a.s~save").Path());
         std::filesystem::remove_all(state.Path());
         std::filesystem::create_directories(state.Path());
     }
@@ -425,7 +425,7 @@ TEST_F(RecoveryTest, AChangeDuringASaveKeepsBothAndAsks) {
             if (!changed) {
                 changed = true;
                 Put(Path("other.tmp"), "theirs\r\n");
-                std::filesystem::rename(Path("other.tmp").toStdString(), Path("a.s").toStdString());
+                std::filesystem::rename(Path("other.tmp").Path(), Path("a.s").Path());
             }
             return true;
         };
@@ -446,10 +446,10 @@ TEST_F(RecoveryTest, AChangeDuringASaveKeepsBothAndAsks) {
         } else {
             EXPECT_EQ(Slurp(Path("a.s")), "theirs\r\n");
             ASSERT_EQ(beside.size(), 1u);
-            EXPECT_NE(run->dialogs.asks[0].text.find(dir.filePath(beside[0]).toStdString()), std::string::npos);
-            EXPECT_EQ(Slurp(dir.filePath(beside[0])), "mine one\r\n");
+            EXPECT_NE(run->dialogs.asks[0].text.find(Path(beside[0].toStdString()).Display()), std::string::npos);
+            EXPECT_EQ(Slurp(Path(beside[0].toStdString())), "mine one\r\n");
             EXPECT_TRUE(run->editor.Modified());
-            QFile::remove(dir.filePath(beside[0]));
+            std::filesystem::remove(Path(beside[0].toStdString()).Path());
         }
         run->doc.Closed();
     }
@@ -462,16 +462,16 @@ TEST_F(RecoveryTest, AnInPlaceChangeWithTheOldTimePutBackIsAskedAbout) {
     auto run = Start();
     run->doc.OpenFile(Path("a.s"));
     run->Type("mine ");
-    const QString file = Path("a.s");
+    const TFileName file = Path("a.s");
     struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    ASSERT_EQ(::stat(file.CStr(), &before), 0);
     QTest::qWait(20);  // the change time's clock moves on
-    QFile other(file);
+    QFile other(FileNameToQt(file));
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
     other.write("ONE");
     other.close();
     const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.CStr(), times, 0), 0);
     run->dialogs.answers = {TAnswer::No};
     EXPECT_FALSE(run->doc.Save());
     ASSERT_EQ(run->dialogs.asks.size(), 1u);
