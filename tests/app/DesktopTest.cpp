@@ -75,7 +75,7 @@ TEST(CommandLine, TakesAPlaceBeforeTheFile) {
         SCOPED_TRACE(joined);
         const TCommandLine line = TCommandLine::Parse(c.args);
         EXPECT_EQ(line.Action, c.action);
-        EXPECT_EQ(line.FileName, c.file);
+        EXPECT_EQ(line.FileName, TFileName(c.file));
         EXPECT_EQ(line.Line, c.line);
         EXPECT_EQ(line.Column, c.column);
         EXPECT_EQ(line.Problem, c.problem);

@@ -45,10 +45,10 @@ protected:
     void SetUp() override {
         TMainWindowFixture::SetUp();
         WriteKeywordFiles();
-        ASSERT_TRUE(Put(dir.filePath("main.s"), "INCLUDE inc/lib.h\r\nxNAME Main ( -> )\r\n:: Helper Shared ;\r\n"));
-        ASSERT_TRUE(Put(dir.filePath("other.s"), "\r\nNULLNAME Helper ( ob -> )\r\n:: Shared DROP ;\r\n"));
+        ASSERT_TRUE(Put(FileNameFromQt(dir.filePath("main.s")), "INCLUDE inc/lib.h\r\nxNAME Main ( -> )\r\n:: Helper Shared ;\r\n"));
+        ASSERT_TRUE(Put(FileNameFromQt(dir.filePath("other.s")), "\r\nNULLNAME Helper ( ob -> )\r\n:: Shared DROP ;\r\n"));
         ASSERT_TRUE(QDir(dir.path()).mkdir("inc"));
-        ASSERT_TRUE(Put(dir.filePath("inc/lib.h"), "DEFINE Shared ONE\r\n( Helper ) \"Helper\" :: Helper ;\r\n"));
+        ASSERT_TRUE(Put(FileNameFromQt(dir.filePath("inc/lib.h")), "DEFINE Shared ONE\r\n( Helper ) \"Helper\" :: Helper ;\r\n"));
     }
     void Open(const char* name) {
         Start();
@@ -56,7 +56,7 @@ protected:
         QApplication::setActiveWindow(form.get());
         form->Editor->setFocus();
         form->LibraryCommands().SetOpenElsewhere([this](const TPlace& place) { elsewhere.push_back(place); });
-        form->StartWith(dir.filePath(name));
+        form->StartWith(FileNameFromQt(dir.filePath(name)));
     }
     std::string P(const char* name) { return LibraryPath(FileNameFromQt(dir.filePath(name)).Bytes()); }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -81,7 +81,7 @@ TEST_F(LibraryCommandsTest, F12GoesIntoAnotherFileAndLeavesThisDocumentAlone) {
     EXPECT_EQ(elsewhere, (std::vector<TPlace>{{P("other.s"), 2, 10}}));
     EXPECT_EQ(Core().SaveToBytes(), text);
     EXPECT_FALSE(Core().Modified());
-    EXPECT_EQ(form->Document().FileName(), dir.filePath("main.s"));
+    EXPECT_EQ(form->Document().FileName(), FileNameFromQt(dir.filePath("main.s")));
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.asks.empty()) << "no question about unsaved changes";
 
@@ -232,7 +232,7 @@ TEST_F(LibraryCommandsTest, AFileChangedOnDiskIsSeenByTheNextCommand) {
     Core().SetCaretXY({5, 3});
     Key(Qt::Key_F12);
     ASSERT_EQ(elsewhere.size(), 1u);
-    ASSERT_TRUE(Put(dir.filePath("other.s"), "\r\n\r\n\r\nNULLNAME Helper ( moved )\r\n"));
+    ASSERT_TRUE(Put(FileNameFromQt(dir.filePath("other.s")), "\r\n\r\n\r\nNULLNAME Helper ( moved )\r\n"));
     Key(Qt::Key_F12);
     ASSERT_EQ(elsewhere.size(), 2u);
     EXPECT_EQ(elsewhere[1], (TPlace{P("other.s"), 4, 10}));
@@ -244,9 +244,9 @@ TEST_F(LibraryCommandsTest, TheIndexFollowsTheDiskByItself) {
     Open("main.s");
     const TLibraryIndex& index = form->LibraryCommands().Indexer().Index();
     ASSERT_TRUE(QTest::qWaitFor([&] { return index.Files().size() == 3u; }, 10000));
-    ASSERT_TRUE(Put(dir.filePath("new.s"), "NULLNAME Appeared\r\n"));
+    ASSERT_TRUE(Put(FileNameFromQt(dir.filePath("new.s")), "NULLNAME Appeared\r\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return index.DefinitionsOf("Appeared").size() == 1u; }, 10000));
-    ASSERT_TRUE(Put(dir.filePath("new.s"), "\r\nNULLNAME Appeared\r\n"));
+    ASSERT_TRUE(Put(FileNameFromQt(dir.filePath("new.s")), "\r\nNULLNAME Appeared\r\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return index.DefinitionsOf("Appeared")[0].Definition.Line == 2; }, 10000));
     // Typing reaches the index once typing stops.
     Core().SetCaretXY({1, 1});

@@ -149,9 +149,9 @@ protected:
         ASSERT_EQ(::chmod(runtime.path().toLocal8Bit().constData(), 0700), 0);
         ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
         WriteKeywordFiles();
-        ASSERT_TRUE(Put(dir.filePath("main.s"), ":: Helper Other ;\r\n"));
-        ASSERT_TRUE(Put(dir.filePath("other.s"), "\r\n\r\nNULLNAME Helper\r\n"));
-        ASSERT_TRUE(Put(dir.filePath("third.s"), "\r\nNULLNAME Other\r\n"));
+        ASSERT_TRUE(Put(FileNameFromQt(dir.filePath("main.s")), ":: Helper Other ;\r\n"));
+        ASSERT_TRUE(Put(FileNameFromQt(dir.filePath("other.s")), "\r\n\r\nNULLNAME Helper\r\n"));
+        ASSERT_TRUE(Put(FileNameFromQt(dir.filePath("third.s")), "\r\nNULLNAME Other\r\n"));
     }
     void TearDown() override {
         second.reset();
@@ -172,12 +172,12 @@ private:
 TEST_F(PlaceWindowsTest, AJumpBringsTheWindowOfThatFileOrStartsOne) {
     Start();
     form->show();
-    form->StartWith(dir.filePath("main.s"));
+    form->StartWith(FileNameFromQt(dir.filePath("main.s")));
     std::vector<TPlace> started;
     form->StartWindow = [&](const TPlace& place) { started.push_back(place); };
     second = std::make_unique<TForm1>(dialogs);
     second->show();
-    second->StartWith(dir.filePath("other.s"));
+    second->StartWith(FileNameFromQt(dir.filePath("other.s")));
     second->StartWindow = [&](const TPlace& place) { started.push_back(place); };
 
     Core().SetCaretXY({5, 1});  // Helper, defined in other.s
@@ -187,7 +187,7 @@ TEST_F(PlaceWindowsTest, AJumpBringsTheWindowOfThatFileOrStartsOne) {
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(Core().SaveToBytes(), ":: Helper Other ;\r\n");
     EXPECT_FALSE(Core().Modified());
-    EXPECT_EQ(form->Document().FileName(), dir.filePath("main.s"));
+    EXPECT_EQ(form->Document().FileName(), FileNameFromQt(dir.filePath("main.s")));
 
     Core().SetCaretXY({12, 1});  // Other, in third.s, which no window shows
     QApplication::setActiveWindow(form.get());
