@@ -30,7 +30,7 @@ public:
     // The client's text: characters outside Latin-1 become "?", and CR LF,
     // CR and LF end lines.
     void AppendUtf8(std::string_view utf8) {
-        std::string& bytes = chunk_->Bytes;
+        // (EndLine may start a new chunk: its bytes are looked up afresh.)
         std::size_t pos = 0;
         while (pos < utf8.size()) {
             const char c = utf8[pos];
@@ -41,7 +41,7 @@ public:
                        utf8[end] != '\n')
                     ++end;
                 if (end > pos) {
-                    bytes.append(utf8.substr(pos, end - pos));
+                    chunk_->Bytes.append(utf8.substr(pos, end - pos));
                     pos = end;
                     continue;
                 }
@@ -58,11 +58,11 @@ public:
                 cp = 0x110000;
             }
             if (cp <= 0xFF) {
-                bytes.push_back(static_cast<char>(cp));
+                chunk_->Bytes.push_back(static_cast<char>(cp));
             } else {
                 chunk_->Wide.push_back(
-                    {static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint8_t>(pos - before)});
-                bytes.push_back('?');
+                    {static_cast<std::uint32_t>(chunk_->Bytes.size()), static_cast<std::uint8_t>(pos - before)});
+                chunk_->Bytes.push_back('?');
             }
         }
         Guard();
@@ -193,7 +193,8 @@ TLineView TDocumentText::Line(int n) const {
         const auto byOffset = [](const TWideChar& w, std::uint32_t at) { return w.Offset < at; };
         const auto first = std::lower_bound(chunk.Wide.begin(), chunk.Wide.end(), start, byOffset);
         const auto last = std::lower_bound(first, chunk.Wide.end(), end, byOffset);
-        line.Wide = std::span<const TWideChar>(&*first, static_cast<std::size_t>(last - first));
+        line.Wide = std::span<const TWideChar>(chunk.Wide.data() + (first - chunk.Wide.begin()),
+                                               static_cast<std::size_t>(last - first));
     }
     return line;
 }

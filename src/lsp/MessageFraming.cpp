@@ -95,6 +95,22 @@ void TMessageFraming::FeedHeader(std::string_view& bytes) {
 }
 
 void TMessageFraming::HeaderDone(std::string_view header) {
+    // Bytes before a header that belong to no message (the rest of a body
+    // whose Content-Length was too short) end at the field name: the header
+    // is read from there. Only when no such start reads well is it reported.
+    std::string problem = ReadHeader(header);
+    for (std::size_t at = header.find(kLengthField, 1); !problem.empty() && at != std::string_view::npos;
+         at = header.find(kLengthField, 1)) {
+        header.remove_prefix(at);
+        problem = ReadHeader(header);
+    }
+    if (!problem.empty()) {
+        stage_ = stResync;
+        sink_(TFramedMessage{TFramedMessage::fmBadHeader, {}, problem});
+    }
+}
+
+std::string TMessageFraming::ReadHeader(std::string_view header) {
     bool haveLength = false;
     std::size_t length = 0;
     std::string problem;
@@ -123,16 +139,12 @@ void TMessageFraming::HeaderDone(std::string_view header) {
         length = n;
     }
     if (problem.empty() && !haveLength) problem = "a header without Content-Length";
-    if (!problem.empty()) {
-        stage_ = stResync;
-        sink_(TFramedMessage{TFramedMessage::fmBadHeader, {}, problem});
-        return;
-    }
+    if (!problem.empty()) return problem;
     if (length > kMaxBodyBytes) {
         stage_ = stSkip;
         remaining_ = length;
         sink_(TFramedMessage{TFramedMessage::fmTooLarge, {}, "a message of " + std::to_string(length) + " bytes"});
-        return;
+        return {};
     }
     remaining_ = length;
     body_.clear();
@@ -140,9 +152,10 @@ void TMessageFraming::HeaderDone(std::string_view header) {
     body_.reserve(std::min<std::size_t>(length, 1 << 20));
     if (length == 0) {
         sink_(TFramedMessage{});
-        return;
+        return {};
     }
     stage_ = stBody;
+    return {};
 }
 
 void TMessageFraming::Resync(std::string_view& bytes) {

@@ -41,6 +41,8 @@ private:
     enum TStage { stHeader, stBody, stSkip, stResync };
     void FeedHeader(std::string_view& bytes);
     void HeaderDone(std::string_view header);
+    // Takes a header: the problem with it, or "" when it starts a message.
+    std::string ReadHeader(std::string_view header);
     void Resync(std::string_view& bytes);
 
     TSink sink_;
