@@ -53,11 +53,14 @@ TFileLines::TFileLines(const std::string& name)
 
 TFileLines::~TFileLines() = default;
 
+std::uint64_t TFileLines::Size() const { return file_->Size(); }
+
 const std::string* TFileLines::NextLine() {
     while (!ended_) {
         if (const std::string* line = breaker_->NextLine()) return line;
         const std::string_view block = file_->Next();
         if (!block.empty()) {
+            bytesRead_ += block.size();
             breaker_->Feed(block);
             continue;
         }

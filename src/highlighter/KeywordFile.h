@@ -7,6 +7,7 @@
 //
 // The completion list reads the same files, so it uses these readers too.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,11 +43,16 @@ public:
     TFileLines& operator=(const TFileLines&) = delete;
     // The next line, valid until the next call; nullptr after the last.
     const std::string* NextLine();
+    // The file's size, and how many of its bytes have been read so far (for
+    // progress).
+    std::uint64_t Size() const;
+    std::uint64_t BytesRead() const { return bytesRead_; }
 
 private:
     std::string name_;
     std::unique_ptr<TRegularFileBlocks> file_;
     std::unique_ptr<TLineBreaker> breaker_;
+    std::uint64_t bytesRead_ = 0;
     bool ended_ = false;
 };
 

@@ -19,55 +19,45 @@ bool IsRplWord(const TSourceToken& t) { return t.Range == rsRPL && !IsComment(t.
 
 std::string Trimmed(std::string_view text) { return std::string(Trim(text, IsBlankOrControl)); }
 
-class TDefinitionCollector final : public TTokenVisitor {
-public:
-    bool Token(const TSourceToken& t) override {
-        if (t.Line != line_) StartLine(t.Line);
-        if (IsComment(t.Kind)) {
-            if (!commentSeen_) {
-                commentSeen_ = true;
-                comment_ = Trimmed(t.Text);
-                for (std::size_t i = firstOfLine_; i < definitions.size(); ++i) definitions[i].Comment = comment_;
-            }
-            return true;
+}  // namespace
+
+bool TDefinitionCollector::Token(const TSourceToken& t) {
+    tookName_ = false;
+    if (t.Line != line_) StartLine(t.Line);
+    if (IsComment(t.Kind)) {
+        if (!commentSeen_) {
+            commentSeen_ = true;
+            comment_ = Trimmed(t.Text);
+            for (std::size_t i = firstOfLine_; i < Definitions.size(); ++i) Definitions[i].Comment = comment_;
         }
-        if (!IsRplWord(t)) {
-            nameFollows_ = false;
-            return true;
-        }
-        if (nameFollows_) {
-            definitions.push_back({std::string(t.Text), t.Line, t.Start + 1, comment_});
-            nameFollows_ = false;
-            return true;
-        }
-        nameFollows_ = IsDefiningWord(t.Text);
         return true;
     }
-
-    std::vector<TDefinition> definitions;
-
-private:
-    void StartLine(int line) {
-        line_ = line;
+    if (!IsRplWord(t)) {
         nameFollows_ = false;
-        commentSeen_ = false;
-        comment_.clear();
-        firstOfLine_ = definitions.size();
+        return true;
     }
+    if (nameFollows_) {
+        Definitions.push_back({std::string(t.Text), t.Line, t.Start + 1, comment_});
+        nameFollows_ = false;
+        tookName_ = true;
+        return true;
+    }
+    nameFollows_ = IsDefiningWord(t.Text);
+    return true;
+}
 
-    int line_ = 0;
-    bool nameFollows_ = false;
-    bool commentSeen_ = false;
-    std::string comment_;
-    std::size_t firstOfLine_ = 0;
-};
-
-}  // namespace
+void TDefinitionCollector::StartLine(int line) {
+    line_ = line;
+    nameFollows_ = false;
+    commentSeen_ = false;
+    comment_.clear();
+    firstOfLine_ = Definitions.size();
+}
 
 std::vector<TDefinition> ListDefinitions(TTokenSource& source) {
     TDefinitionCollector collector;
     source.Walk(1, source.LineCount(), collector);
-    return std::move(collector.definitions);
+    return std::move(collector.Definitions);
 }
 
 std::vector<int> FilterDefinitions(const std::vector<TDefinition>& definitions, std::string_view filter) {

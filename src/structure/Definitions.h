@@ -21,6 +21,29 @@ struct TDefinition {
     std::string Comment;  // the first comment on the line, without blanks around it; "" when none
 };
 
+// Reads definitions from the tokens handed to it, in document order; what
+// ListDefinitions walks a source with, and what readers that take more from the
+// same walk (the library's index) hand their tokens on to.
+class TDefinitionCollector final : public TTokenVisitor {
+public:
+    bool Token(const TSourceToken& t) override;
+    // Whether the token handed over last was the name of a definition (then
+    // Definitions.back()).
+    bool TookName() const { return tookName_; }
+
+    std::vector<TDefinition> Definitions;
+
+private:
+    void StartLine(int line);
+
+    int line_ = 0;
+    bool nameFollows_ = false;
+    bool tookName_ = false;
+    bool commentSeen_ = false;
+    std::string comment_;
+    std::size_t firstOfLine_ = 0;
+};
+
 // Every definition, in document order.
 std::vector<TDefinition> ListDefinitions(TTokenSource& source);
 
