@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <set>
 
 #include "common/CaseFold.h"
 #include "common/Latin1Utf8.h"
@@ -12,7 +13,7 @@
 #include "highlighter/KeywordFileSearch.h"
 #include "lsp/DocumentTokenSource.h"
 #include "lsp/FileUri.h"
-#include "lsp/SymbolIndex.h"
+#include "library/LibraryFiles.h"
 #include "structure/Definitions.h"
 
 namespace orbelin {
@@ -337,6 +338,7 @@ void TLspServer::DidOpen(const TJson& params) {
     TDocument& d = documents_[uri];
     d.Version = doc.value("version", std::int64_t(0));
     d.Text = std::make_shared<const TDocumentText>(TDocumentText::FromUtf8(Member(doc, "text").get<std::string>()));
+    libraries_.SetText(uri, PathOfUri(uri).value_or(std::string()), d.Text);
     checker_->Request({uri, d.Version, d.Text});
 }
 
@@ -363,12 +365,14 @@ void TLspServer::DidChange(const TJson& params) {
     }
     if (const auto v = doc.find("version"); v != doc.end() && v->is_number_integer()) d.Version = v->get<std::int64_t>();
     d.Text = std::move(text);
+    libraries_.SetText(uri, PathOfUri(uri).value_or(std::string()), d.Text);
     checker_->Request({uri, d.Version, d.Text});
 }
 
 void TLspServer::DidClose(const TJson& params) {
     const std::string uri = Member(Member(params, "textDocument"), "uri").get<std::string>();
     if (documents_.erase(uri) == 0) return;
+    libraries_.Close(uri);
     checker_->Forget(uri);
     output_.Send(TJson{{"jsonrpc", "2.0"},
                        {"method", "textDocument/publishDiagnostics"},
@@ -508,18 +512,16 @@ TLspServer::TJson TLspServer::Hover(const TJson& params) {
     const std::string_view word = WordAt(text, static_cast<int>(byte) + 1);
     if (word.empty()) return nullptr;
     const std::size_t start = static_cast<std::size_t>(word.data() - text.data());
-    std::vector<TIndexedFile> files;
-    for (const auto& [uri, doc] : documents_) files.push_back({uri, doc.Text});
-    TOpenFilesIndex index(std::move(files), syn_);
+    const std::string& uri = Member(Member(params, "textDocument"), "uri").get_ref<const std::string&>();
+    TLibraryIndex& library = libraries_.LibraryOf(uri);
     std::string value;
-    for (const TSymbolPlace& place : index.Definitions(word)) {
+    for (const TLibraryDefinition& place : library.DefinitionsOf(word)) {
         if (!value.empty()) value += "\n\n";
-        const auto path = PathOfUri(place.Uri);
-        std::string file = path ? *path : place.Uri;
+        std::string file = place.File.empty() ? uri : place.File;
         if (const std::size_t slash = file.rfind('/'); slash != std::string::npos) file.erase(0, slash + 1);
-        value += Utf8(place.Name);
-        if (!place.Comment.empty()) value += " " + Utf8(place.Comment);
-        value += "\n" + file + ":" + std::to_string(place.Line + 1);
+        value += Utf8(place.Definition.Name);
+        if (!place.Definition.Comment.empty()) value += " " + Utf8(place.Definition.Comment);
+        value += "\n" + Utf8(file) + ":" + std::to_string(place.Definition.Line);
     }
     if (value.empty()) {
         if (syn_.IsRplKeyword(word))
@@ -567,48 +569,57 @@ TLspServer::TJson TLspServer::Completion(const TJson& params) {
         items.push_back(std::move(item));
     };
     const auto startsWithPrefix = [&](std::string_view name) { return FoldCase(name).rfind(prefix, 0) == 0; };
-    std::vector<TIndexedFile> files;
-    for (const auto& [uri, doc] : documents_) files.push_back({uri, doc.Text});
-    TOpenFilesIndex index(std::move(files), syn_);
-    for (const TSymbolPlace& place : index.Symbols(prefix))
-        if (startsWithPrefix(place.Name)) add(place.Name, 3, place.Comment);
+    const std::string& uri = Member(Member(params, "textDocument"), "uri").get_ref<const std::string&>();
+    for (const TLibraryDefinition& name : libraries_.LibraryOf(uri).Names())
+        if (startsWithPrefix(name.Definition.Name)) add(name.Definition.Name, 3, name.Definition.Comment);
     const TKeywordList& keys = assembler ? syn_.AsmKeys() : syn_.RplKeys();
     for (std::size_t i = 0; i < keys.Count(); ++i)
         if (startsWithPrefix(keys[i])) add(keys[i], 14, assembler ? "assembler keyword" : "RPL keyword");
     return {{"isIncomplete", false}, {"items", std::move(items)}};
 }
 
+TLspServer::TJson TLspServer::LocationOf(const TLibraryIndex& library, const std::string& file, int line,
+                                         std::size_t start, std::size_t length, TTexts& texts) const {
+    const std::string uri = libraries_.UriOf(library, file);
+    auto it = texts.find(file);
+    if (it == texts.end()) it = texts.emplace(file, libraries_.TextOf(library, file)).first;
+    // A file that cannot be read now: its bytes are the client's columns in UTF-16.
+    if (!it->second)
+        return {{"uri", uri},
+                {"range",
+                 {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", start + length}}}}}};
+    return {{"uri", uri}, {"range", ClientRange(*it->second, line, start, length)}};
+}
+
 TLspServer::TJson TLspServer::Definition(const TJson& params) {
     const std::string& uri = Member(Member(params, "textDocument"), "uri").get_ref<const std::string&>();
     const TDocument& d = DocumentOf(params);
     const auto [line, byte] = BytePosition(*d.Text, Member(params, "position"));
+    TLibraryIndex& library = libraries_.LibraryOf(uri);
     // On the name of an INCLUDE: the file it names.
-    TDocumentTokenSource source(*d.Text, syn_);
-    for (const TIncludeName& include : ListIncludes(source, line + 1, line + 1)) {
-        if (byte < static_cast<std::size_t>(include.Start) ||
-            byte > static_cast<std::size_t>(include.Start + include.Length))
-            continue;
-        const auto including = PathOfUri(uri);
-        const std::string path = including ? ResolveInclude(*including, include.Name) : std::string();
-        if (path.empty()) return nullptr;
-        return TJson::array({{{"uri", UriOfPath(path)},
-                              {"range", {{"start", {{"line", 0}, {"character", 0}}},
-                                         {"end", {{"line", 0}, {"character", 0}}}}}}});
+    if (const auto path = PathOfUri(uri)) {
+        const std::string included =
+            library.IncludeAt(LibraryPath(*path), line + 1, static_cast<int>(byte) + 1);
+        if (!included.empty())
+            return TJson::array({{{"uri", libraries_.UriOf(library, included)},
+                                  {"range", {{"start", {{"line", 0}, {"character", 0}}},
+                                             {"end", {{"line", 0}, {"character", 0}}}}}}});
     }
     const std::string_view text = d.Text->Line(line).Text;
     const std::string_view word = WordAt(text, static_cast<int>(byte) + 1);
     if (word.empty()) return nullptr;
-    std::vector<TIndexedFile> files;
-    for (const auto& [u, doc] : documents_) files.push_back({u, doc.Text});
-    TOpenFilesIndex index(std::move(files), syn_);
+    TTexts texts;
     TJson locations = TJson::array();
-    for (const TSymbolPlace& place : index.Definitions(word))
-        locations.push_back({{"uri", place.Uri}, {"range", ClientRange(*place.Text, place.Line, place.Start, place.Length)}});
+    for (const TLibraryDefinition& def : library.DefinitionsOf(word))
+        locations.push_back(LocationOf(library, def.File, def.Definition.Line - 1,
+                                       static_cast<std::size_t>(def.Definition.Column - 1), def.Definition.Name.size(),
+                                       texts));
     if (locations.empty()) return nullptr;
     return locations;
 }
 
 TLspServer::TJson TLspServer::References(const TJson& params) {
+    const std::string& uri = Member(Member(params, "textDocument"), "uri").get_ref<const std::string&>();
     const TDocument& d = DocumentOf(params);
     const auto [line, byte] = BytePosition(*d.Text, Member(params, "position"));
     const std::string_view text = d.Text->Line(line).Text;
@@ -617,37 +628,39 @@ TLspServer::TJson TLspServer::References(const TJson& params) {
     bool declarations = true;
     if (const auto c = params.find("context"); c != params.end() && c->is_object())
         declarations = c->value("includeDeclaration", true);
-    std::vector<TIndexedFile> files;
-    for (const auto& [u, doc] : documents_) files.push_back({u, doc.Text});
-    TOpenFilesIndex index(std::move(files), syn_);
-    std::vector<TSymbolPlace> definitions;
-    if (!declarations) definitions = index.Definitions(word);
+    TLibraryIndex& library = libraries_.LibraryOf(uri);
+    TTexts texts;
     TJson locations = TJson::array();
-    for (const TSymbolPlace& place : index.Uses(word)) {
+    for (const TLibraryPlace& place : library.UsesOf(word)) {
         CheckCancelled();
-        const bool isDefinition = std::any_of(definitions.begin(), definitions.end(), [&](const TSymbolPlace& p) {
-            return p.Uri == place.Uri && p.Line == place.Line && p.Start == place.Start;
-        });
-        if (isDefinition) continue;
-        locations.push_back({{"uri", place.Uri}, {"range", ClientRange(*place.Text, place.Line, place.Start, place.Length)}});
+        if (place.Definition && !declarations) continue;
+        locations.push_back(
+            LocationOf(library, place.File, place.Line - 1, static_cast<std::size_t>(place.Column - 1), word.size(), texts));
     }
     return locations;
 }
 
 TLspServer::TJson TLspServer::WorkspaceSymbols(const TJson& params) {
     const std::string query = params.is_object() ? params.value("query", std::string()) : std::string();
-    std::vector<TIndexedFile> files;
-    for (const auto& [u, doc] : documents_) files.push_back({u, doc.Text});
-    TOpenFilesIndex index(std::move(files), syn_);
-    TJson symbols = TJson::array();
     // The query comes as UTF-8; names are compared as the text's bytes.
-    TDocumentText q = TDocumentText::FromUtf8(query);
-    for (const TSymbolPlace& place : index.Symbols(q.Line(0).Text)) {
-        CheckCancelled();
-        symbols.push_back({{"name", Utf8(place.Name)},
-                           {"kind", 12},
-                           {"location",
-                            {{"uri", place.Uri}, {"range", ClientRange(*place.Text, place.Line, place.Start, place.Length)}}}});
+    const std::string filter = FoldCase(TDocumentText::FromUtf8(query).Line(0).Text);
+    TJson symbols = TJson::array();
+    std::set<std::string> seen;
+    for (TLibraryIndex* library : libraries_.All()) {
+        TTexts texts;
+        for (const TLibraryDefinition& def : library->AllDefinitions()) {
+            CheckCancelled();
+            if (FoldCase(def.Definition.Name).find(filter) == std::string::npos) continue;
+            const std::string uri = libraries_.UriOf(*library, def.File);
+            if (!seen.insert(uri + ":" + std::to_string(def.Definition.Line) + ":" + std::to_string(def.Definition.Column))
+                     .second)
+                continue;
+            symbols.push_back({{"name", Utf8(def.Definition.Name)},
+                               {"kind", 12},
+                               {"location", LocationOf(*library, def.File, def.Definition.Line - 1,
+                                                       static_cast<std::size_t>(def.Definition.Column - 1),
+                                                       def.Definition.Name.size(), texts)}});
+        }
     }
     return symbols;
 }

@@ -26,6 +26,7 @@
 #include "highlighter/TktRPLsyn.h"
 #include "lsp/DiagnosticsChecker.h"
 #include "lsp/DocumentText.h"
+#include "lsp/OpenLibraries.h"
 
 namespace orbelin {
 
@@ -115,6 +116,11 @@ private:
     std::pair<int, std::size_t> BytePosition(const TDocumentText& text, const TJson& position) const;
     TJson ClientPosition(const TDocumentText& text, int line, std::size_t byte) const;
     TJson ClientRange(const TDocumentText& text, int line, std::size_t start, std::size_t length) const;
+    // A place in a library file (0-based line, byte columns) as a Location;
+    // texts read for it are kept in texts for the rest of the request.
+    using TTexts = std::map<std::string, std::shared_ptr<const TDocumentText>>;
+    TJson LocationOf(const TLibraryIndex& library, const std::string& file, int line, std::size_t start,
+                     std::size_t length, TTexts& texts) const;
     // Throws the cancellation when the running request was taken back.
     void CheckCancelled() const;
 
@@ -127,6 +133,7 @@ private:
     TktRPLsyn syn_;
     std::map<std::string, TDocument> documents_;
     std::unique_ptr<TDiagnosticsChecker> checker_;
+    TOpenLibraries libraries_{syn_};
 
     // Cancellation: ids taken back before their turn, and the running one.
     mutable std::mutex cancelMutex_;

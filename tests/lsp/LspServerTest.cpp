@@ -424,7 +424,8 @@ TEST_F(LspServer, SemanticTokensAreTheHighlightersTokens) {
 
 TEST_F(LspServer, DefinitionsAndUsesReachOtherOpenFilesAndIncludedHeaders) {
     WriteBytes(dir.Path() / "defs.h", "* header\nDEFINE HDR ( -> % )\nxNAME HELPER ( a -> b )\n:: DUP ;\n");
-    const std::string mainText = "INCLUDE defs.h\nxNAME MAIN\n:: HELPER BAR HDR ;\n";
+    const std::string mainText = "INCLUDE defs.h\nxNAME MAIN\n:: HELPER BAR HDR ;\n:: FROMDISK ;\n";
+    WriteBytes(dir.Path() / "lib.s", "xNAME FROMDISK ( \xE9 )\n:: ;\n");
     const std::string otherText = "NULLNAME BAR ( -> )\n:: HELPER ;\n";
     WriteBytes(dir.Path() / "main.s", mainText);
     WriteBytes(dir.Path() / "other.s", otherText);
@@ -447,6 +448,13 @@ TEST_F(LspServer, DefinitionsAndUsesReachOtherOpenFilesAndIncludedHeaders) {
     EXPECT_EQ(r[0]["uri"], Uri("other.s"));
     EXPECT_EQ(r[0]["range"], Range(0, 9, 0, 12));
     EXPECT_EQ(client->Call("textDocument/definition", At("main.s", 2, 0))["result"], nullptr);
+    // A source of the folder that is neither open nor included.
+    r = client->Call("textDocument/definition", At("main.s", 3, 5))["result"];
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]["uri"], Uri("lib.s"));
+    EXPECT_EQ(r[0]["range"], Range(0, 6, 0, 14));
+    EXPECT_EQ(client->Call("textDocument/hover", At("main.s", 3, 5))["result"]["contents"]["value"],
+              "FROMDISK ( \u00e9 )\nlib.s:1");
 
     // Every use of HELPER, in all three files; without the definition when asked so.
     const auto uses = [&](bool declaration) {
