@@ -20,6 +20,7 @@ namespace {
 using testing::TJson;
 using testing::TLspClient;
 using testing::TTempFolder;
+using testing::ReadBytes;
 using testing::WriteBytes;
 
 TJson Pos(int line, int character) { return {{"line", line}, {"character", character}}; }
@@ -477,6 +478,37 @@ TEST_F(LspServer, DefinitionsAndUsesReachOtherOpenFilesAndIncludedHeaders) {
     EXPECT_TRUE(symbols["result"].is_array()) << symbols.dump();
     for (const TJson& s : symbols["result"]) names.insert(s["name"]);
     EXPECT_EQ(names, (std::set<std::string>{"HDR", "HELPER"}));
+}
+
+// --- A real client -----------------------------------------------------------------
+
+// Neovim's built-in client: the diagnostic lands where orbelin-check puts the
+// problem, and Go to Definition opens the file of the folder that defines the
+// word.
+TEST_F(LspServer, NeovimShowsTheCheckAndGoesToADefinitionInAnotherFile) {
+    if (std::system("command -v nvim >/dev/null 2>&1") != 0) GTEST_SKIP() << "nvim is not installed (tools/setup-debian.sh installs it)";
+    WriteBytes(dir.Path() / "broken.s", "xNAME MAIN\n::\n  HELPER\n  \"a ; string\" { 1 2 ;\n;\n");
+    WriteBytes(dir.Path() / "other.s", "* helpers\n\nNULLNAME HELPER ( -> )\n:: ;\n");
+    const std::string d = dir.Path().string();
+    const std::string check = "cd '" + d + "' && '" ORBELIN_CHECK_EXE "' broken.s > check.txt";
+    ASSERT_EQ(std::system(check.c_str()) >> 8, 1);
+    std::ifstream checkOut(dir.Path() / "check.txt");
+    std::string problem;
+    std::getline(checkOut, problem);
+    // "broken.s:4:24: ';' cannot close ..." -> "diagnostic 4:24: ';' cannot close ..."
+    const std::string expected = "diagnostic " + problem.substr(std::string("broken.s:").size());
+    const std::string command = "cd '" + d + "' && HOME='" + d + "' XDG_CONFIG_HOME='" + d + "/config' XDG_DATA_HOME='" +
+                                d + "/xdg-home' XDG_STATE_HOME='" + d + "/state' ORBELIN_LSP='" ORBELIN_LSP_EXE
+                                "' LSP_RESULT='" + d + "/result.txt' timeout 300 nvim --headless -u NONE -i NONE -n "
+                                "-c 'luafile " ORBELIN_LSP_TEST_DIR "/nvim_client.lua' </dev/null >nvim.out 2>&1";
+    std::system(command.c_str());
+    std::ifstream result(dir.Path() / "result.txt");
+    std::string diagnostic, definition;
+    std::getline(result, diagnostic);
+    std::getline(result, definition);
+    const std::string said = ReadBytes(dir.Path() / "nvim.out");
+    EXPECT_EQ(diagnostic, expected) << said;
+    EXPECT_EQ(definition, "definition other.s:3:10") << said;
 }
 
 }  // namespace
