@@ -119,7 +119,7 @@ TLspServer::~TLspServer() = default;
 void TLspServer::Receive(std::string_view body) {
     TJson message = TJson::parse(body, nullptr, false);
     if (message.is_discarded()) {
-        std::cerr << "orbelin-lsp: a message that is not JSON\n";
+        if (options_.Log) *options_.Log << "orbelin-lsp: a message that is not JSON\n";
         SendError(nullptr, ecParseError, "The message is not JSON.");
         return;
     }
@@ -127,7 +127,7 @@ void TLspServer::Receive(std::string_view body) {
 }
 
 void TLspServer::FramingProblem(const std::string& problem) {
-    std::cerr << "orbelin-lsp: a message was lost: " << problem << '\n';
+    if (options_.Log) *options_.Log << "orbelin-lsp: a message was lost: " << problem << '\n';
     SendError(nullptr, ecInvalidRequest, "A message was lost: " + problem + ".");
 }
 
@@ -256,7 +256,7 @@ void TLspServer::Notification(const std::string& method, const TJson& params) {
         if (method == "textDocument/didChange") return DidChange(params);
         if (method == "textDocument/didClose") return DidClose(params);
     } catch (const std::exception& error) {
-        std::cerr << "orbelin-lsp: " << method << ": " << error.what() << '\n';
+        if (options_.Log) *options_.Log << "orbelin-lsp: " << method << ": " << error.what() << '\n';
     }
     // Any other notification ("initialized", "$/setTrace", ...) needs nothing.
 }
@@ -279,7 +279,7 @@ TLspServer::TJson TLspServer::Initialize(const TJson& params) {
         }
     }
     const auto options = params.find("initializationOptions");
-    LoadKeywords(options != params.end() ? *options : TJson());
+    if (options_.ReadFiles) LoadKeywords(options != params.end() ? *options : TJson());
     checker_ = std::make_unique<TDiagnosticsChecker>(
         syn_, [this](const TCheckRequest& r, const std::optional<TStructureProblem>& p) { PublishProblem(r, p); },
         options_.CheckThread);
@@ -320,25 +320,38 @@ void TLspServer::LoadKeywords(const TJson& options) {
         if (rpl.empty()) rpl = FindKeywordFile("rplkeys.tok", folders);
         if (asmKeys.empty()) asmKeys = FindKeywordFile("asmkeys.tok", folders);
     }
-    // Names arrive as UTF-8; the files' names are bytes as they are.
-    const auto load = [](const std::string& name, auto setter) {
+    // What the highlighter would show the user ("File rplkeys.tok not
+    // Found!") goes to the log; the server goes on without those keywords.
+    struct TLogSink final : TMessageSink {
+        std::ostream* log;
+        void ShowMessage(const std::string& text) override {
+            if (log) *log << "orbelin-lsp: " << text << '\n';
+        }
+    } sink;
+    sink.log = options_.Log;
+    syn_.SetMessageSink(&sink);
+    const auto load = [&](const std::string& name, auto setter) {
         try {
             setter(name);
         } catch (const std::exception& error) {
-            std::cerr << "orbelin-lsp: " << error.what() << '\n';
+            sink.ShowMessage(error.what());
         }
     };
     load(asmKeys, [&](const std::string& n) { syn_.SetAsmFile(n); });
     load(rpl, [&](const std::string& n) { syn_.SetRplFile(n); });
+    syn_.SetMessageSink(nullptr);
 }
 
 void TLspServer::DidOpen(const TJson& params) {
     const TJson& doc = Member(params, "textDocument");
     const std::string uri = Member(doc, "uri").get<std::string>();
-    TDocument& d = documents_[uri];
-    d.Version = doc.value("version", std::int64_t(0));
-    d.Text = std::make_shared<const TDocumentText>(TDocumentText::FromUtf8(Member(doc, "text").get<std::string>()));
-    libraries_.SetText(uri, PathOfUri(uri).value_or(std::string()), d.Text);
+    // Taken whole or not at all: a message without its text opens nothing.
+    TDocument opened;
+    const auto version = doc.find("version");
+    if (version != doc.end() && version->is_number_integer()) opened.Version = version->get<std::int64_t>();
+    opened.Text = std::make_shared<const TDocumentText>(TDocumentText::FromUtf8(Member(doc, "text").get<std::string>()));
+    TDocument& d = documents_[uri] = std::move(opened);
+    libraries_.SetText(uri, options_.ReadFiles ? PathOfUri(uri).value_or(std::string()) : std::string(), d.Text);
     checker_->Request({uri, d.Version, d.Text});
 }
 
@@ -365,7 +378,7 @@ void TLspServer::DidChange(const TJson& params) {
     }
     if (const auto v = doc.find("version"); v != doc.end() && v->is_number_integer()) d.Version = v->get<std::int64_t>();
     d.Text = std::move(text);
-    libraries_.SetText(uri, PathOfUri(uri).value_or(std::string()), d.Text);
+    libraries_.SetText(uri, options_.ReadFiles ? PathOfUri(uri).value_or(std::string()) : std::string(), d.Text);
     checker_->Request({uri, d.Version, d.Text});
 }
 
@@ -597,7 +610,7 @@ TLspServer::TJson TLspServer::Definition(const TJson& params) {
     const auto [line, byte] = BytePosition(*d.Text, Member(params, "position"));
     TLibraryIndex& library = libraries_.LibraryOf(uri);
     // On the name of an INCLUDE: the file it names.
-    if (const auto path = PathOfUri(uri)) {
+    if (const auto path = options_.ReadFiles ? PathOfUri(uri) : std::nullopt) {
         const std::string included =
             library.IncludeAt(LibraryPath(*path), line + 1, static_cast<int>(byte) + 1);
         if (!included.empty())

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,11 @@ struct TLspOptions {
     std::string AsmKeys;
     // Checks on a thread of their own (the program); without, at once.
     bool CheckThread = true;
+    // Without (for the fuzz target): no keyword file is read, and a
+    // document's library is itself alone (nothing is read from disk).
+    bool ReadFiles = true;
+    // Where the log goes (standard error); nullptr for none.
+    std::ostream* Log = &std::cerr;
 };
 
 class TLspServer {

@@ -158,6 +158,9 @@ TEST_F(LspServer, BadMessagesAreAnsweredWithErrorsAndTheServerGoesOn) {
     EXPECT_EQ(client->Call("textDocument/hover", At("not-open.s", 0, 0))["error"]["code"], -32602);
     EXPECT_EQ(client->Call("textDocument/hover", {{"textDocument", Doc("x")}, {"position", "here"}})["error"]["code"],
               -32602);
+    // A document opened without its text is not open.
+    client->Notify("textDocument/didOpen", {{"textDocument", {{"uri", Uri("a.s")}, {"version", "one"}}}});
+    EXPECT_EQ(client->Call("textDocument/completion", At("a.s", 0, 0))["error"]["code"], -32602);
     EXPECT_EQ(client->Call("shutdown", nullptr)["result"], nullptr);
 }
 
