@@ -37,6 +37,11 @@ public:
         const std::string body = m.dump();
         FUZZ_CHECK(nlohmann::json::parse(body) == m);
     }
+    void SendText(const std::string& body) override {
+        const nlohmann::json m = nlohmann::json::parse(body, nullptr, false);
+        FUZZ_CHECK(!m.is_discarded());
+        Send(m);
+    }
 };
 
 constexpr std::string_view kInitialize =

@@ -86,26 +86,26 @@ void ReadMessages(int in, TInbox& inbox, TLspServer& server) {
 
 }  // namespace
 
-std::string TFdOutput::Framed(const nlohmann::json& message) {
-    const std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+void TFdOutput::Send(const nlohmann::json& message) {
+    SendText(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void TFdOutput::Send(const nlohmann::json& message) {
-    const std::string bytes = Framed(message);
+void TFdOutput::SendText(const std::string& body) {
+    const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     std::lock_guard lock(mutex_);
-    if (broken_) return;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            // The client is gone; what it would have read is dropped.
-            std::cerr << "orbelin-lsp: cannot write to the client\n";
-            broken_ = true;
-            return;
+    for (const std::string* part : {&header, &body}) {
+        std::size_t done = 0;
+        while (!broken_ && done < part->size()) {
+            const ssize_t n = ::write(fd_, part->data() + done, part->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                // The client is gone; what it would have read is dropped.
+                std::cerr << "orbelin-lsp: cannot write to the client\n";
+                broken_ = true;
+            } else {
+                done += static_cast<std::size_t>(n);
+            }
         }
-        done += static_cast<std::size_t>(n);
     }
 }
 

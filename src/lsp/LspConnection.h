@@ -22,8 +22,7 @@ class TFdOutput final : public TLspOutput {
 public:
     explicit TFdOutput(int fd) : fd_(fd) {}
     void Send(const nlohmann::json& message) override;
-    // The message as it goes out: header and body.
-    static std::string Framed(const nlohmann::json& message);
+    void SendText(const std::string& body) override;
 
 private:
     int fd_;

@@ -1,6 +1,7 @@
 #include "lsp/LspServer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <iostream>
 #include <set>
@@ -206,6 +207,7 @@ void TLspServer::Request(const TJson& id, const std::string& method, const TJson
     if (initialized_ && method == "initialize")
         return SendError(id, ecInvalidRequest, "The server is initialized already.");
     TJson result;
+    resultText_.clear();
     try {
         result = Dispatch(method, params);
     } catch (const ERpcError& error) {
@@ -218,6 +220,16 @@ void TLspServer::Request(const TJson& id, const std::string& method, const TJson
         return SendError(id, ecInternalError, "There is not enough memory for this request.");
     } catch (const std::exception& error) {
         return SendError(id, ecInternalError, error.what());
+    }
+    if (!resultText_.empty()) {
+        std::string body = R"({"jsonrpc":"2.0","id":)" + id.dump() + R"(,"result":)";
+        body += resultText_;
+        body += '}';
+        resultText_.clear();
+        // The room stays for the next answer of its kind, unless it is large.
+        if (resultText_.capacity() > (16u << 20)) resultText_ = std::string();
+        output_.SendText(body);
+        return;
     }
     output_.Send(TJson{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
 }
@@ -488,7 +500,22 @@ TLspServer::TJson TLspServer::SemanticTokens(const TJson& params, bool range) {
     }
     TDocumentTokenSource states(text, syn_, &runningCancelled_);
     int state = states.StateAt(first + 1);
-    std::vector<std::uint32_t> data;
+    // {"data":[...]}: five numbers a token, written as they come.
+    std::string& out = resultText_;
+    out.reserve(1 << 20);
+    out = R"({"data":[)";
+    bool firstToken = true;
+    const auto put = [&](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, std::int64_t e) {
+        char buffer[5 * 21 + 5];
+        char* p = buffer;
+        if (!firstToken) *p++ = ',';
+        firstToken = false;
+        for (const std::int64_t value : {a, b, c, d, e}) {
+            if (p != buffer && p[-1] != ',') *p++ = ',';
+            p = std::to_chars(p, buffer + sizeof buffer, value).ptr;
+        }
+        out.append(buffer, p);
+    };
     std::int64_t previousLine = 0;
     std::int64_t previousStart = 0;
     for (int n = first; n <= last; ++n) {
@@ -504,18 +531,16 @@ TLspServer::TJson TLspServer::SemanticTokens(const TJson& params, bool range) {
             const std::int64_t start = cursor.ClientColumn(static_cast<std::size_t>(t.Start));
             const std::int64_t end = cursor.ClientColumn(static_cast<std::size_t>(t.Start + t.Length));
             const std::int64_t deltaLine = n - previousLine;
-            data.push_back(static_cast<std::uint32_t>(deltaLine));
-            data.push_back(static_cast<std::uint32_t>(deltaLine == 0 ? start - previousStart : start));
-            data.push_back(static_cast<std::uint32_t>(end - start));
-            data.push_back(static_cast<std::uint32_t>(type));
-            data.push_back(static_cast<std::uint32_t>(TokenModifiersOf(t.Kind, t.State)));
+            put(deltaLine, deltaLine == 0 ? start - previousStart : start, end - start, type,
+                TokenModifiersOf(t.Kind, t.State));
             previousLine = n;
             previousStart = start;
         });
         state = syn_.LineState();
     }
     CheckCancelled();
-    return {{"data", std::move(data)}};
+    out += "]}";
+    return nullptr;
 }
 
 TLspServer::TJson TLspServer::Hover(const TJson& params) {

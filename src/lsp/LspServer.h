@@ -48,6 +48,9 @@ class TLspOutput {
 public:
     virtual ~TLspOutput() = default;
     virtual void Send(const nlohmann::json& message) = 0;
+    // A message already written as JSON text: a large answer (the semantic
+    // tokens of a long document) written without a JSON tree of it.
+    virtual void SendText(const std::string& body) = 0;
 };
 
 struct TLspOptions {
@@ -110,6 +113,7 @@ private:
 
     TJson DocumentSymbols(const TJson& params);
     TJson FoldingRanges(const TJson& params);
+    // Written as JSON text into resultText_ (its numbers are too many for a tree).
     TJson SemanticTokens(const TJson& params, bool range);
     TJson Hover(const TJson& params);
     TJson Completion(const TJson& params);
@@ -140,6 +144,8 @@ private:
     std::map<std::string, TDocument> documents_;
     std::unique_ptr<TDiagnosticsChecker> checker_;
     TOpenLibraries libraries_{syn_};
+    // The running request's result when its handler wrote it as JSON text.
+    std::string resultText_;
 
     // Cancellation: ids taken back before their turn, and the running one.
     mutable std::mutex cancelMutex_;

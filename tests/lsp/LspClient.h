@@ -151,8 +151,9 @@ public:
     }
     pid_t Pid() const { return pid_; }
 
-private:
-    std::optional<TJson> ReadMessage(std::chrono::steady_clock::time_point deadline) {
+    // The body of the next message, unparsed (kept messages aside); none when
+    // the deadline passes or the server ends first.
+    std::optional<std::string> ReadBody(std::chrono::steady_clock::time_point deadline) {
         for (;;) {
             const std::size_t headerEnd = buffer_.find("\r\n\r\n");
             if (headerEnd != std::string::npos) {
@@ -161,9 +162,9 @@ private:
                 if (at == std::string::npos) throw std::runtime_error("a header without Content-Length: " + header);
                 const std::size_t length = std::stoul(header.substr(at + 16));
                 if (buffer_.size() >= headerEnd + 4 + length) {
-                    TJson m = TJson::parse(buffer_.substr(headerEnd + 4, length));
+                    std::string body = buffer_.substr(headerEnd + 4, length);
                     buffer_.erase(0, headerEnd + 4 + length);
-                    return m;
+                    return body;
                 }
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
@@ -176,6 +177,13 @@ private:
             if (n <= 0) return std::nullopt;
             buffer_.append(chunk, static_cast<std::size_t>(n));
         }
+    }
+
+private:
+    std::optional<TJson> ReadMessage(std::chrono::steady_clock::time_point deadline) {
+        auto body = ReadBody(deadline);
+        if (!body) return std::nullopt;
+        return TJson::parse(*body);
     }
 
     pid_t pid_ = -1;
