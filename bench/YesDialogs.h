@@ -20,8 +20,8 @@ public:
         asked.push_back(text);
         return TAnswer::Yes;
     }
-    std::optional<QString> OpenFileName(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> SaveFileName(const QString&, const QString&, bool) override { return std::nullopt; }
+    std::optional<TFileName> OpenFileName(const QString&, const TFileName&) override { return std::nullopt; }
+    std::optional<TFileName> SaveFileName(const QString&, const TFileName&, bool) override { return std::nullopt; }
     std::optional<TFontSpec> ChooseFont(const TFontSpec&) override { return std::nullopt; }
     bool PrintSetup(QPrinter&) override { return false; }
     std::optional<int> AskLineNumber(int) override { return std::nullopt; }

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         g_form = form.get();
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get())) return 1;
-        form->OpenFile(QFile::decodeName(QByteArray::fromStdString((g_folder / "prog.s").string())));
+        form->OpenFile(TFileName(g_folder / "prog.s"));
         TBuildSettings settings = TBuildSettings::Defaults();
         settings.Command = "./flood.sh";
         form->BuildCommands().Settings().SaveFor(g_folder.string(), settings);

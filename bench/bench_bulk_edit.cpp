@@ -140,7 +140,7 @@ void ReportMemory(bool withJournal) {
         std::unique_ptr<TDocumentJournal> journal;
         if (withJournal) {
             journal = std::make_unique<TDocumentJournal>(*editor, dialogs, File().folder / "journal");
-            journal->Start(QString::fromStdString(File().path.string()), {}, 0);
+            journal->Start(TFileName(File().path), {}, 0);
         }
         const long loaded = StatusKb("VmRSS");
         editor->SelectAll();

@@ -60,7 +60,7 @@ int Show(const char* file) {
     QApplication::processEvents();
     TmwCustomEdit& editor = view.Editor();
     if (std::string(file) != "-") {
-        std::optional<TDocumentText> text = ReadDocumentFile(QString::fromLocal8Bit(file));
+        std::optional<TDocumentText> text = ReadDocumentFile(TFileName(file));
         editor.LoadFromOwnedBytes(std::move(text->bytes));
     }
     Paint(view);

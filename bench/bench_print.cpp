@@ -51,7 +51,7 @@ void Print(benchmark::State& state, bool highlighted) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("bench.pdf"));
-    const TmwPrintOptions request = TPrintCommands::ProgramRequest(editor, "/src/bench.s", 1);
+    const TmwPrintOptions request = TPrintCommands::ProgramRequest(editor, TFileName("/src/bench.s"), 1);
     TPrintEnvironment environment;
     environment.EditorFont = QFont("Courier New", 10);
     int pages = 0;

@@ -177,7 +177,7 @@ void CompareTyping(const std::filesystem::path& folder, int rounds, int flushEve
     TWindow on(&state);
     TWindow off(nullptr);
     on.journal->FlushDelayMs = 0;
-    const QString name = QString::fromStdString(file.string());
+    const TFileName name(file);
     auto type = [&](TWindow& window) {
         // Untimed: the file opened afresh (a new journal for the on side).
         window.editor.SetModified(false);
@@ -239,7 +239,7 @@ void CompareRecovery(const std::filesystem::path& folder, int rounds) {
     const std::filesystem::path crashState = folder / "crash-state";
     const std::filesystem::path emptyState = folder / "open-state";
     const std::filesystem::path recoverState = folder / "recover-state";
-    const QString name = QString::fromStdString(file.string());
+    const TFileName name(file);
     std::ofstream(file, std::ios::binary) << MakeStackLines(1000000);
 
     // A program opens the file, makes 100,000 edits all over it and is

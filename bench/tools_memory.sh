@@ -4,8 +4,8 @@
 #   bash bench/tools_memory.sh BUILD_DIR [MEGABYTES] [OTHER_BUILD_DIR]
 #
 # Writes a source of MEGABYTES (default 200) of System RPL with assembler
-# blocks into a temporary folder, runs BUILD_DIR/tools/orbelin-tokens and
-# BUILD_DIR/tools/orbelin-check on it under /usr/bin/time -v (output to
+# blocks into a temporary folder, runs BUILD_DIR/bin/orbelin-tokens and
+# BUILD_DIR/bin/orbelin-check on it under /usr/bin/time -v (output to
 # /dev/null) and prints each one's peak resident set and elapsed time. With
 # OTHER_BUILD_DIR (a build of another commit, for instance the one before a
 # change), its orbelin-tokens runs on the same file in the same run, and the
@@ -16,6 +16,12 @@ set -euo pipefail
 BUILD=${1:?usage: tools_memory.sh BUILD_DIR [MEGABYTES] [OTHER_BUILD_DIR]}
 MB=${2:-200}
 OTHER=${3:-}
+
+# A program of a build tree: in bin/, or in tools/ in builds made before the
+# programs had one folder.
+program() {
+  if [ -x "$1/bin/$2" ]; then echo "$1/bin/$2"; else echo "$1/tools/$2"; fi
+}
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -73,14 +79,14 @@ report() {
 }
 
 keys=(--rpl-keys "$WORK/rplkeys.tok" --asm-keys "$WORK/asmkeys.tok")
-read -r tok_kib tok_s < <(measure "$BUILD/tools/orbelin-tokens" "${keys[@]}" "$WORK/src.s")
+read -r tok_kib tok_s < <(measure "$(program "$BUILD" orbelin-tokens)" "${keys[@]}" "$WORK/src.s")
 report "orbelin-tokens" "$tok_kib" "$tok_s"
-if [ -x "$BUILD/tools/orbelin-check" ]; then
-  read -r chk_kib chk_s < <(measure "$BUILD/tools/orbelin-check" "${keys[@]}" "$WORK/src.s")
+if [ -x "$(program "$BUILD" orbelin-check)" ]; then
+  read -r chk_kib chk_s < <(measure "$(program "$BUILD" orbelin-check)" "${keys[@]}" "$WORK/src.s")
   report "orbelin-check" "$chk_kib" "$chk_s"
 fi
 if [ -n "$OTHER" ]; then
-  read -r old_kib old_s < <(measure "$OTHER/tools/orbelin-tokens" "${keys[@]}" "$WORK/src.s")
+  read -r old_kib old_s < <(measure "$(program "$OTHER" orbelin-tokens)" "${keys[@]}" "$WORK/src.s")
   report "orbelin-tokens ($OTHER)" "$old_kib" "$old_s"
   awk -v a="$tok_s" -v b="$old_s" -v m="$tok_kib" -v n="$old_kib" \
     'BEGIN{printf "orbelin-tokens time ratio (this / other): %.2f   memory ratio: %.3f\n", a/b, m/n}'

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "KeywordOptions.h"
+#include "OpenError.h"
 #include "common/ProgramVersion.h"
 #include "highlighter/KeywordFile.h"
 #include "highlighter/TktRPLsyn.h"
@@ -67,7 +68,7 @@ int CheckFile(const std::string& fileName, const orbelin::TktRPLsyn& keywords) {
         return kProblem;
     } catch (const std::exception& error) {
         std::cout.flush();
-        std::cerr << "orbelin-check: " << error.what() << '\n';
+        std::cerr << "orbelin-check: " << orbelin::OpenErrorText(error) << '\n';
         return kFailure;
     }
 }

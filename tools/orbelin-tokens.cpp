@@ -18,6 +18,7 @@
 
 #include "common/ProgramVersion.h"
 #include "KeywordOptions.h"
+#include "OpenError.h"
 #include "highlighter/KeywordFile.h"
 #include "highlighter/TktRPLsyn.h"
 #include "highlighter/TokenDump.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     try {
         file.emplace(fileName);
     } catch (const std::exception& error) {
-        std::cerr << "orbelin-tokens: " << error.what() << '\n';
+        std::cerr << "orbelin-tokens: " << orbelin::OpenErrorText(error) << '\n';
         return kFailure;
     }
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
         orbelin::DumpFileTokens(highlighter, *file, std::cout);
     } catch (const std::exception& error) {
         std::cout.flush();
-        std::cerr << "orbelin-tokens: " << error.what() << '\n';
+        std::cerr << "orbelin-tokens: " << orbelin::OpenErrorText(error) << '\n';
         return kFailure;
     }
     std::cout.flush();

@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${ORBELIN_BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
-cd data && exec "../$BUILD_DIR/src/app/orbelin"
+# The programs are in $BUILD_DIR/bin, the checker of the default build command beside the editor.
+cd data && exec "../$BUILD_DIR/bin/orbelin"

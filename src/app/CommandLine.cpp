@@ -23,7 +23,7 @@ TCommandLine TCommandLine::Parse(const std::vector<std::string>& args) {
         } else if (haveFile) {
             return {TAction::Error, {}, "only one file, please"};
         } else {
-            result.FileName = arg;
+            result.FileName = TFileName(arg);
             haveFile = true;
         }
     }
@@ -39,8 +39,10 @@ std::string TCommandLine::HelpText() {
            "  --help     show this text and exit\n"
            "  --version  show the version and exit\n\n"
            "The build command of a folder is set in Tools > Build Settings\n"
-           "(default: orbelin-check %f); none is ever read from the folder being\n"
-           "edited.\n\n"
+           "(default: orbelin-check %f; a folder without its own uses those of the\n"
+           "nearest folder above); none is ever read from the folder being edited.\n"
+           "%f, %d and %n stand for the file, its folder and its name, passed in\n"
+           "ORBELIN_FILE, ORBELIN_DIR and ORBELIN_NAME.\n\n"
            "The keyword files rplkeys.tok and asmkeys.tok are looked for in the\n"
            "current folder, then in $XDG_DATA_HOME/orbelin, $XDG_DATA_DIRS/orbelin\n"
            "and the installed share/orbelin.\n\n"
@@ -55,12 +57,15 @@ std::string TCommandLine::HelpText() {
            "  Ctrl+X          Edit > Cut\n"
            "  Ctrl+C          Edit > Copy\n"
            "  Ctrl+V          Edit > Paste\n"
+           "  Ctrl+Shift+I    Edit > Indent\n"
+           "  Ctrl+Shift+U    Edit > Unindent\n"
+           "  Shift+Tab       unindent the selected lines (Tab types a tab)\n"
            "  Ctrl+G          Edit > Go to Line\n"
            "  Ctrl+F          Search > Find\n"
            "  Ctrl+R          Search > Replace\n"
            "  F3              Search > Search Again\n"
-           "  Ctrl+Shift+[    View > Fold (also Ctrl+{)\n"
-           "  Ctrl+Shift+]    View > Unfold (also Ctrl+})\n"
+           "  Ctrl+Shift+[    View > Fold\n"
+           "  Ctrl+Shift+]    View > Unfold\n"
            "  F7              Tools > Check Structure\n"
            "  Ctrl+Shift+O    Tools > Definitions\n"
            "  F12             Tools > Go to Definition\n"

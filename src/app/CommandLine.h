@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/FileName.h"
+
 namespace orbelin {
 
 struct TCommandLine {
@@ -14,7 +16,7 @@ struct TCommandLine {
 
     TAction Action = TAction::Run;
     // The file to open (Run); empty for none.
-    std::string FileName;
+    TFileName FileName;
     // What is wrong (Error): one line, without the program's name.
     std::string Problem;
 

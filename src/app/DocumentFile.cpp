@@ -2,25 +2,18 @@
 
 #include <sys/stat.h>
 
-#include "app/FileNames.h"
 #include "common/FileWrite.h"
 #include "common/RegularFile.h"
 
 namespace orbelin {
 
-namespace {
-
-std::string Utf8(const QString& s) { return DisplayFileNameUtf8(s); }
-
-}  // namespace
-
-std::optional<TFileIdentity> FileIdentity(const QString& fileName) {
+std::optional<TFileIdentity> FileIdentity(const TFileName& fileName) {
     struct stat st {};
-    if (::stat(FileNameBytes(fileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::stat(fileName.CStr(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return TFileIdentity{st.st_mode & 07777, st.st_uid, st.st_gid};
 }
 
-std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TReadProgress& progress,
+std::optional<TDocumentText> ReadDocumentFile(const TFileName& fileName, const TReadProgress& progress,
                                               std::uint64_t progressFrom) {
     TRegularFileReadOptions options;
     options.progress = progress;
@@ -33,31 +26,31 @@ std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TRe
     // line and undoing that move the lines and add nothing in proportion, so
     // the peak of an open, Select All, Delete and Undo stays there.
     options.memoryPerByte = 2;
-    TRegularFileRead read = ReadRegularFile(FileNameBytes(fileName), options);
+    TRegularFileRead read = ReadRegularFile(fileName.Bytes(), options);
     switch (read.status) {
         case TRegularFileRead::TStatus::Read: return TDocumentText{std::move(read.bytes), read.cutAtNul};
         case TRegularFileRead::TStatus::Cancelled: return std::nullopt;
-        case TRegularFileRead::TStatus::Missing: throw EFOpenError(Utf8(fileName));
+        case TRegularFileRead::TStatus::Missing: throw EFOpenError(fileName.Display());
         case TRegularFileRead::TStatus::Failed: break;
     }
-    throw EFOpenError(Utf8(fileName), read.reason);
+    throw EFOpenError(fileName.Display(), read.reason);
 }
 
-void WriteDocumentFile(const QString& fileName, const std::string& bytes, const std::optional<TFileIdentity>& recreate) {
+void WriteDocumentFile(const TFileName& fileName, const std::string& bytes, const std::optional<TFileIdentity>& recreate) {
     TStringSource source(bytes);
     WriteDocumentFile(fileName, source, recreate, {});
 }
 
-bool WriteDocumentFile(const QString& fileName, TByteSource& bytes, const std::optional<TFileIdentity>& recreate,
+bool WriteDocumentFile(const TFileName& fileName, TByteSource& bytes, const std::optional<TFileIdentity>& recreate,
                        const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress) {
     try {
         TFileWriteOptions options;
         options.recreate = recreate;
         options.progress = progress;
-        return WriteFileSafely(FileNameBytes(fileName), bytes, options);
+        return WriteFileSafely(fileName.Bytes(), bytes, options);
     } catch (const EFileWriteFailure& failure) {
-        if (failure.Stage() == EFileWriteFailure::TStage::Start) throw EFCreateError(Utf8(fileName), failure.Reason());
-        throw EWriteError(Utf8(fileName), failure.Reason());
+        if (failure.Stage() == EFileWriteFailure::TStage::Start) throw EFCreateError(fileName.Display(), failure.Reason());
+        throw EWriteError(fileName.Display(), failure.Reason());
     }
 }
 

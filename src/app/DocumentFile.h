@@ -9,8 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <QString>
-
+#include "common/FileName.h"
 #include "common/FileWrite.h"
 #include "highlighter/HighlighterErrors.h"  // EFOpenError, "Cannot open file %s"
 
@@ -56,7 +55,7 @@ constexpr std::uint64_t kReadProgressFrom = 32u << 20;
 // cannot fit in the memory available. Files of at least progressFrom bytes
 // report to `progress`; nothing comes back when it cancelled. Throws EFOpenError
 // ("Cannot open file %s", then the reason unless the file is simply missing).
-std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TReadProgress& progress = {},
+std::optional<TDocumentText> ReadDocumentFile(const TFileName& fileName, const TReadProgress& progress = {},
                                               std::uint64_t progressFrom = kReadProgressFrom);
 
 // Writes the bytes so that a failure at any point (full disk, size limit, a
@@ -68,15 +67,15 @@ std::optional<TDocumentText> ReadDocumentFile(const QString& fileName, const TRe
 // reason.
 // A file that another program deleted or moved away since it was read is made
 // anew with `recreate`'s mode and, where allowed, owner (see FileIdentity).
-void WriteDocumentFile(const QString& fileName, const std::string& bytes,
+void WriteDocumentFile(const TFileName& fileName, const std::string& bytes,
                        const std::optional<TFileIdentity>& recreate = std::nullopt);
 // The same with bytes that come piece by piece and a progress for a long
 // write (see TFileWriteOptions::progress); false when it cancelled the write,
 // which then changed nothing.
-bool WriteDocumentFile(const QString& fileName, TByteSource& bytes, const std::optional<TFileIdentity>& recreate,
+bool WriteDocumentFile(const TFileName& fileName, TByteSource& bytes, const std::optional<TFileIdentity>& recreate,
                        const std::function<bool(std::uint64_t done, std::uint64_t total, bool mayCancel)>& progress);
 
 // The mode, owner and group of the regular file of that name, if there is one.
-std::optional<TFileIdentity> FileIdentity(const QString& fileName);
+std::optional<TFileIdentity> FileIdentity(const TFileName& fileName);
 
 }  // namespace orbelin

@@ -4,9 +4,9 @@
 // TQtDialogs shows the real ones.
 //
 // The messages inherited from TMessageSink (ShowMessage) are plain boxes with
-// the application's title as caption and an OK button. File names are QStrings,
-// as the file system gives them; message texts are 8-bit strings (see
-// MessageToQString).
+// the application's title as caption and an OK button. File names are
+// TFileNames, as the file system gives them; message texts are 8-bit strings
+// (see MessageToQString).
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "app/TFontSpec.h"
+#include "common/FileName.h"
 #include "common/MessageSink.h"
 
 class QPrinter;
@@ -25,6 +26,18 @@ namespace orbelin {
 
 enum class TAnswer { Yes, No, Cancel };
 
+// Which button of a Yes/No question Enter presses: Yes where Yes keeps the
+// user's work, No where Yes throws unsaved text away or replaces another
+// program's changes.
+enum class TDefaultButton { Yes, No };
+
+// How a box came. Asked: a command of the user's opened it. Unasked: it came
+// by itself (a change on disk, a journal that cannot be written, a progress
+// box) while the user may be typing: no button is focused, is the default or
+// answers to a plain letter, so no key typed before the box showed answers
+// it; Escape or a click does.
+enum class TArrival { Asked, Unasked };
+
 // A box that shows how far a long task has come, with a Cancel button. It
 // closes when the object is destroyed.
 class TProgress {
@@ -32,6 +45,9 @@ public:
     virtual ~TProgress() = default;
     // Shows done of total; false once the user has cancelled.
     virtual bool Step(std::uint64_t done, std::uint64_t total) = 0;
+    // The task was stopped and is being taken back: the same box, in its
+    // place and size, says text and offers no Cancel any more.
+    virtual void Stopping(const std::string& text) { (void)text; }
 };
 
 class TDialogs : public TMessageSink {
@@ -51,12 +67,12 @@ public:
     // The open dialog. The starting name chooses the folder and the proposed
     // name; a typed name of a file that does not exist is accepted. Nothing when
     // cancelled.
-    virtual std::optional<QString> OpenFileName(const QString& title, const QString& startName) = 0;
+    virtual std::optional<TFileName> OpenFileName(const QString& title, const TFileName& startName) = 0;
 
     // The save dialog; with confirmOverwrite it asks before an existing file is
     // chosen. Nothing when cancelled.
-    virtual std::optional<QString> SaveFileName(const QString& title, const QString& startName,
-                                                bool confirmOverwrite) = 0;
+    virtual std::optional<TFileName> SaveFileName(const QString& title, const TFileName& startName,
+                                                  bool confirmOverwrite) = 0;
 
     // The font dialog: face, size, bold, italic, underline, strike-out, colour.
     virtual std::optional<TFontSpec> ChooseFont(const TFontSpec& start) = 0;
@@ -71,8 +87,9 @@ public:
     virtual std::optional<int> AskLineNumber(int lineCount) = 0;
     // A progress box over the main window for a long task described by text;
     // without a Cancel button where the task cannot stop half-way (cancellable
-    // false). Dialogs that show none return nothing, and the task then runs to
-    // its end.
+    // false). It comes unasked (see TArrival): keys typed before it showed do
+    // not press its Cancel. Dialogs that show none return nothing, and the
+    // task then runs to its end.
     virtual std::unique_ptr<TProgress> ShowProgress(const std::string& text, bool cancellable = true) {
         (void)text;
         (void)cancellable;
@@ -82,7 +99,16 @@ public:
     // A question about the document's file (recovered edits, changes made on
     // disk by another program): Yes and No, the application's title as
     // caption, a question icon. Closing the box is No.
-    virtual bool AskYesNo(const std::string& text) { return AskYesNoCancel(text, "Orbelin") == TAnswer::Yes; }
+    virtual bool AskFile(const std::string& text, TDefaultButton defaultButton, TArrival arrival) {
+        (void)defaultButton;
+        (void)arrival;
+        return AskYesNoCancel(text, "Orbelin") == TAnswer::Yes;
+    }
+    bool AskYesNo(const std::string& text) { return AskFile(text, TDefaultButton::Yes, TArrival::Asked); }
+    // A notice that came by itself (a file deleted by another program, a
+    // journal that cannot be written): as ShowMessage, but unasked (see
+    // TArrival), so that no key typed before it showed closes it.
+    virtual void ShowNotice(const std::string& text) { ShowMessage(text); }
     // A list to choose one row from, with OK and Cancel (File > Recover Unsaved
     // Work...): the row chosen, nothing when cancelled.
     virtual std::optional<int> ChooseRow(const std::string& title, const std::string& label,

@@ -9,8 +9,6 @@
 #include <utility>
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
 
@@ -28,15 +26,10 @@ namespace orbelin {
 
 namespace {
 
-std::string Name(const QString& fileName) { return fileName.toStdString(); }
+std::string Name(const TFileName& fileName) { return fileName.Display(); }
 
 // The journal's key for a file: its absolute path as the file system has it.
-std::string JournalKey(const QString& fileName) {
-    if (fileName.isEmpty()) return {};
-    return QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
-}
-
-QString FromKey(const std::string& key) { return QFile::decodeName(QByteArray::fromStdString(key)); }
+std::string JournalKey(const TFileName& fileName) { return fileName.Absolute().Bytes(); }
 
 std::string LocalTime(std::int64_t ns) {
     return QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString("yyyy-MM-dd HH:mm:ss").toStdString();
@@ -70,42 +63,42 @@ TDocument::TDocument(TmwCustomEdit& editor, TDialogs& dialogs, TCaptionSetter se
 
 TDocument::~TDocument() = default;
 
-std::string TDocument::RecoverText(const QString& fileName, const std::string& when, bool changedSince) {
+std::string TDocument::RecoverText(const TFileName& fileName, const std::string& when, bool changedSince) {
     std::string text = "Unsaved changes to " + Name(fileName) + " from " + when + " were found.";
     if (changedSince) text += " " + Name(fileName) + " has changed on disk since.";
     return text + " Recover them?";
 }
 
-std::string TDocument::DamagedText(const QString& fileName) {
+std::string TDocument::DamagedText(const TFileName& fileName) {
     return "The recovery file of " + Name(fileName) +
            " was damaged: the changes up to the damaged part were recovered, the rest was lost.";
 }
 
-std::string TDocument::CannotApplyText(const QString& fileName, const std::string& when, const std::string& keptIn) {
+std::string TDocument::CannotApplyText(const TFileName& fileName, const std::string& when, const std::string& keptIn) {
     return "Unsaved changes to " + Name(fileName) + " from " + when + " were found, but " + Name(fileName) +
            " has changed on disk since and they cannot be applied to it. They were kept in " + keptIn + ".";
 }
 
-std::string TDocument::OtherWindowText(const QString& fileName, std::int64_t processId) {
+std::string TDocument::OtherWindowText(const TFileName& fileName, std::int64_t processId) {
     return Name(fileName) + " is being edited in another Orbelin window (process " + std::to_string(processId) +
            "). Open it anyway?";
 }
 
-std::string TDocument::ChangedText(const QString& fileName) {
+std::string TDocument::ChangedText(const TFileName& fileName) {
     return Name(fileName) + " was changed by another program. Reload it?";
 }
 
-std::string TDocument::ChangedModifiedText(const QString& fileName) {
+std::string TDocument::ChangedModifiedText(const TFileName& fileName) {
     return Name(fileName) +
            " was changed by another program, and you have unsaved changes. Reload it and lose your changes?";
 }
 
-std::string TDocument::SaveChangedText(const QString& fileName) {
+std::string TDocument::SaveChangedText(const TFileName& fileName) {
     return Name(fileName) +
            " was changed by another program since you opened it. Save anyway and replace those changes?";
 }
 
-std::string TDocument::DeletedText(const QString& fileName) {
+std::string TDocument::DeletedText(const TFileName& fileName) {
     return Name(fileName) + " was deleted or moved by another program. Save writes it again.";
 }
 
@@ -115,7 +108,7 @@ void TDocument::SetJournal(TDocumentJournal* journal) {
 }
 
 void TDocument::FormCreate() {
-    fileName_.clear();
+    fileName_ = {};
     identity_ = {};
     if (journal_) StartJournal(ContentDigest({}));
 }
@@ -138,7 +131,7 @@ bool TDocument::AskToSave() {
 void TDocument::New() {
     if (!AskToSave()) return;
     editor_.Clear();
-    fileName_.clear();
+    fileName_ = {};
     identity_ = {};
     askedAbout_.reset();
     Watch();
@@ -147,28 +140,28 @@ void TDocument::New() {
     setCaption_(kNewCaption);
 }
 
-std::string TDocument::NulWarning(const QString& fileName) {
-    return "File " + DisplayFileNameUtf8(fileName) +
+std::string TDocument::NulWarning(const TFileName& fileName) {
+    return "File " + fileName.Display() +
            " contains a NUL byte; the text after it was not loaded.";
 }
 
-std::string TDocument::ReadingText(const QString& fileName) {
-    return "Reading " + DisplayFileNameUtf8(fileName) + "...";
+std::string TDocument::ReadingText(const TFileName& fileName) {
+    return "Reading " + fileName.Display() + "...";
 }
 
-std::string TDocument::SavingText(const QString& fileName) {
-    return "Saving " + DisplayFileNameUtf8(fileName) + "...";
+std::string TDocument::SavingText(const TFileName& fileName) {
+    return "Saving " + fileName.Display() + "...";
 }
 
-std::string TDocument::UnrepresentableText(const QString& fileName) {
+std::string TDocument::UnrepresentableText(const TFileName& fileName) {
     return "The file dialog cannot show the real name of this file, which is not UTF-8 (" +
-           DisplayFileNameUtf8(fileName) +
+           fileName.Display() +
            "); open it from the command line, from Recent Files or by dropping it on the window";
 }
 
-void TDocument::CheckDialogName(const QString& fileName) {
+void TDocument::CheckDialogName(const TFileName& fileName) {
     std::error_code ec;
-    if (MayBeMisrepresented(fileName) && !std::filesystem::exists(FileNameBytes(fileName), ec))
+    if (MayBeMisrepresented(fileName) && !std::filesystem::exists(fileName.Path(), ec))
         throw EUnrepresentableName(UnrepresentableText(fileName));
 }
 
@@ -180,15 +173,15 @@ void TDocument::Open() {
     Load(*chosen);
 }
 
-void TDocument::OpenFile(const QString& fileName) {
+void TDocument::OpenFile(const TFileName& fileName) {
     if (!AskToSave()) return;
     Load(fileName);
 }
 
-void TDocument::StartWith(const QString& fileName) {
-    const QString absolute = AbsoluteFileName(fileName);
+void TDocument::StartWith(const TFileName& fileName) {
+    const TFileName absolute = fileName.Absolute();
     std::error_code ec;
-    if (std::filesystem::exists(FileNameBytes(absolute), ec)) {
+    if (std::filesystem::exists(absolute.Path(), ec)) {
         Load(absolute);
         return;
     }
@@ -205,20 +198,12 @@ void TDocument::StartWith(const QString& fileName) {
     UpdateCaption();
 }
 
-QString TDocument::AbsoluteFileName(const QString& fileName) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(FileNameBytes(fileName), ec);
-    if (ec) return fileName;
-    // Only "." and ".." spelled out go; links are left for the system to follow.
-    return FileNameFromBytes(absolute.lexically_normal().string());
-}
-
-void TDocument::Load(const QString& fileName) {
+void TDocument::Load(const TFileName& fileName) {
     if (AskAboutJournals(fileName) != TJournalStep::GoOn) return;
     ReadFile(fileName, false);
 }
 
-void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
+void TDocument::ReadFile(const TFileName& fileName, bool keepCaretLine) {
     // Read first and take the name only when that worked, so that a later Save
     // can never write the old text over the file that failed to open.
     //
@@ -241,7 +226,7 @@ void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
     const THoldDiskChecks hold(checking_);
     // The identity before the read: a change while it reads is a change
     // after it, and is asked about.
-    const TFileStamp identity = StatIdentity(QFile::encodeName(fileName).toStdString());
+    const TFileStamp identity = StatIdentity(fileName.Bytes());
     std::optional<TDocumentText> text = ReadDocumentFile(
         fileName, [&](std::uint64_t done, std::uint64_t total) { return step(0, done, total); }, ProgressFrom);
     if (!text) return;  // cancelled: nothing has changed
@@ -255,13 +240,18 @@ void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
         if (reporting && !step(1, std::min(bytes.size(), at + kDigestPiece), bytes.size())) return;
     }
     const std::uint64_t digest = digesting.Value();
-    const int caretLine = editor_.CaretY();
+    // A reload keeps the view where it was and the caret where it stood,
+    // on the same line while the text still has it.
+    const TPoint caret = editor_.CaretXY();
+    const int topLine = editor_.TopLine();
     TSplitProgress splitting;
     if (reporting) splitting = [&](std::uint64_t done, std::uint64_t total) { return step(2, done, total); };
     if (!editor_.LoadFromOwnedBytes(std::move(text->bytes), splitting)) return;
     progress.reset();
     if (keepCaretLine) {
-        editor_.SetCaretXY({1, std::min(caretLine, editor_.LineCount())});
+        TmwCustomEdit::TEditGroup group(editor_);
+        editor_.SetTopLine(std::min(topLine, editor_.LineCount()));
+        editor_.SetCaretXY({caret.x, std::min(caret.y, editor_.LineCount())});
         editor_.EnsureCursorPosVisible();
     }
     fileName_ = fileName;
@@ -282,7 +272,7 @@ void TDocument::ReadFile(const QString& fileName, bool keepCaretLine) {
 }
 
 bool TDocument::Save() {
-    if (fileName_.isEmpty()) return SaveAs();
+    if (fileName_.Empty()) return SaveAs();
     if (!MaySaveOnto(fileName_)) return false;
     // A file another program deleted or moved meanwhile comes back as it was.
     if (!WriteTo(fileName_, loadedAs_)) return false;
@@ -324,10 +314,10 @@ void TDocument::Closed() {
 void TDocument::UpdateCaption() { setCaption_(DisplayFileName(fileName_)); }
 
 void TDocument::FileUsed() {
-    if (onFileUsed_) onFileUsed_(AbsoluteFileName(fileName_));
+    if (onFileUsed_) onFileUsed_(fileName_.Absolute());
 }
 
-bool TDocument::WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate) {
+bool TDocument::WriteTo(const TFileName& fileName, const std::optional<TFileIdentity>& recreate) {
     // Written from the lines as they stand, digested on the way.
     TEditorBytes lines(editor_);
     TDigestingSource bytes(lines);
@@ -356,7 +346,7 @@ bool TDocument::WriteTo(const QString& fileName, const std::optional<TFileIdenti
     if (!written) return false;
     // The program's own save is no outside change: the file as written is
     // the new base.
-    identity_ = StatIdentity(QFile::encodeName(fileName).toStdString());
+    identity_ = StatIdentity(fileName.Bytes());
     askedAbout_.reset();
     digest_ = bytes.Digest();
     return true;
@@ -366,11 +356,10 @@ bool TDocument::WriteTo(const QString& fileName, const std::optional<TFileIdenti
 
 void TDocument::StartJournal(std::uint64_t digest) {
     digest_ = digest;
-    if (journal_) journal_->Start(fileName_.isEmpty() ? QString() : QFileInfo(fileName_).absoluteFilePath(),
-                                  identity_, digest);
+    if (journal_) journal_->Start(fileName_.Absolute(), identity_, digest);
 }
 
-TDocument::TJournalStep TDocument::AskAboutJournals(const QString& fileName) {
+TDocument::TJournalStep TDocument::AskAboutJournals(const TFileName& fileName) {
     if (!journal_) return TJournalStep::GoOn;
     const std::string key = JournalKey(fileName);
     const std::vector<TJournalInfo> orphans = journal_->Folder().OrphansOf(key);
@@ -384,12 +373,12 @@ TDocument::TJournalStep TDocument::AskAboutJournals(const QString& fileName) {
     return TJournalStep::GoOn;
 }
 
-TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QString& fileName, bool ask) {
+TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const TFileName& fileName, bool ask) {
     const TJournalContents contents = ReadJournal(TRecoveryFolder::ReadAll(journal.File));
     if (!contents.Header) return TJournalStep::GoOn;
     const TJournalHeader& header = *contents.Header;
     const std::string when = LocalTime(journal.WrittenNs);
-    const QString shown = fileName.isEmpty() ? QString(kUntitled) : fileName;
+    const TFileName shown = fileName.Empty() ? TFileName(kUntitled) : fileName;
 
     // The base: the file as it is now, if it is still the text the edits were
     // made on.
@@ -401,7 +390,7 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QS
         now = StatIdentity(header.FileName);
         if (now.Exists) {
             try {
-                if (auto text = ReadDocumentFile(FromKey(header.FileName))) base = std::move(text->bytes);
+                if (auto text = ReadDocumentFile(TFileName(header.FileName))) base = std::move(text->bytes);
             } catch (const std::exception&) {
                 changedSince = true;
             }
@@ -424,7 +413,7 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QS
     const std::uint64_t baseSize = base.size();
     ReplayJournal(contents, std::move(base), editor_);
     editor_.EnsureCursorPosVisible();
-    fileName_ = header.FileName.empty() ? QString() : FromKey(header.FileName);
+    fileName_ = TFileName(header.FileName);
     identity_ = now;
     askedAbout_.reset();
     digest_ = baseDigest;
@@ -433,7 +422,7 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QS
     // starts with the whole text.
     TJournalHeader mine = header;
     mine.ProcessId = ::getpid();
-    journal_->Start(fileName_.isEmpty() ? QString() : fileName_, identity_, digest_);
+    journal_->Start(fileName_, identity_, digest_);
     if (changedSince || !journal_->Writer().Adopt(journal.File, contents.ValidBytes, mine, baseSize)) {
         journal_->Snapshot();
         journal_->FlushNow();
@@ -442,7 +431,7 @@ TDocument::TJournalStep TDocument::Recover(const TJournalInfo& journal, const QS
     }
     editor_.SetModified(true);
     Watch();
-    if (fileName_.isEmpty()) {
+    if (fileName_.Empty()) {
         setCaption_(kNewCaption);
     } else {
         UpdateCaption();
@@ -461,7 +450,7 @@ void TDocument::OfferRecovery(bool atStartUp) {
     }
     std::vector<std::string> rows;
     for (const TJournalInfo& j : orphans) {
-        const std::string name = j.Header.FileName.empty() ? kUntitled : j.Header.FileName;
+        const std::string name = j.Header.FileName.empty() ? kUntitled : TFileName(j.Header.FileName).Display();
         rows.push_back(name + "    " + LocalTime(j.WrittenNs) + "    " + SizeText(j.Size));
     }
     const auto chosen = dialogs_.ChooseRow(kRecoverTitle, "Unsaved work of programs that ended without saving it:",
@@ -469,7 +458,7 @@ void TDocument::OfferRecovery(bool atStartUp) {
     if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(orphans.size())) return;
     if (!AskToSave()) return;
     const TJournalInfo& journal = orphans[static_cast<std::size_t>(*chosen)];
-    Recover(journal, FromKey(journal.Header.FileName), false);
+    Recover(journal, TFileName(journal.Header.FileName), false);
 }
 
 // ---- Changes on disk --------------------------------------------------------------
@@ -492,7 +481,7 @@ bool TDocument::SameTextOnDisk(const TFileStamp& now) const {
 }
 
 void TDocument::CheckDisk() {
-    if (fileName_.isEmpty() || checking_) return;
+    if (fileName_.Empty() || checking_) return;
     // Long work in the editor lets events through with the text half changed:
     // a question (or a reload) about the file waits until it is done.
     if (editor_.Editing()) {
@@ -504,7 +493,7 @@ void TDocument::CheckDisk() {
         if (!recheck_->isActive()) recheck_->start(kRecheckWhileEditingMs);
         return;
     }
-    const TFileStamp now = StatIdentity(QFile::encodeName(fileName_).toStdString());
+    const TFileStamp now = StatIdentity(fileName_.Bytes());
     Watch();
     if (now == identity_ || (askedAbout_ && *askedAbout_ == now)) return;
     // A question runs an event loop of its own, in which the watcher or an
@@ -523,39 +512,50 @@ void TDocument::CheckDisk() {
         if (!identity_.Exists) return;  // never written yet
         editor_.SetModified(true);
         if (journal_) journal_->Snapshot();  // the base is gone
-        dialogs_.ShowMessage(DeletedText(fileName_));
+        dialogs_.ShowNotice(DeletedText(fileName_));
         return;
     }
+    // These come by themselves, while the user may be typing: no key typed
+    // before the box showed answers it, and the one that loses work says No
+    // to Enter.
     if (!editor_.Modified()) {
-        if (dialogs_.AskYesNo(ChangedText(fileName_))) ReadFile(fileName_, true);
+        if (dialogs_.AskFile(ChangedText(fileName_), TDefaultButton::Yes, TArrival::Unasked)) ReadFile(fileName_, true);
         return;
     }
     if (journal_) journal_->Snapshot();  // recovery must not need the old file
-    if (dialogs_.AskYesNo(ChangedModifiedText(fileName_))) ReadFile(fileName_, true);
+    if (dialogs_.AskFile(ChangedModifiedText(fileName_), TDefaultButton::No, TArrival::Unasked)) ReadFile(fileName_, true);
 }
 
-bool TDocument::MaySaveOnto(const QString& fileName) {
-    const TFileStamp now = StatIdentity(QFile::encodeName(fileName).toStdString());
+bool TDocument::MaySaveOnto(const TFileName& fileName) {
+    const TFileStamp now = StatIdentity(fileName.Bytes());
     // Deleted meanwhile: Save writes it again. Unchanged: nothing to ask.
     if (!now.Exists || now == identity_) return true;
     if (identity_.Exists && SameTextOnDisk(now)) return true;
-    if (!dialogs_.AskYesNo(SaveChangedText(fileName))) return false;
-    return true;
+    // Yes replaces the other program's text: Enter says No.
+    return dialogs_.AskFile(SaveChangedText(fileName), TDefaultButton::No, TArrival::Asked);
 }
 
 void TDocument::Watch() {
     if (!watcher_) {
         watcher_ = std::make_unique<QFileSystemWatcher>();
-        QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(), [this] {
-            Guarded([this] { CheckDisk(); });
-        });
+        const auto check = [this] { Guarded([this] { CheckDisk(); }); };
+        QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(), check);
+        QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(), check);
     }
-    const QStringList watched = watcher_->files();
-    const QString target = fileName_.isEmpty() ? QString() : QFileInfo(fileName_).absoluteFilePath();
     // A file replaced by renaming another over it is no longer the one
     // watched: watch the name afresh.
+    const QStringList watched = watcher_->files() + watcher_->directories();
     if (!watched.isEmpty()) watcher_->removePaths(watched);
-    if (!target.isEmpty() && QFileInfo::exists(target)) watcher_->addPath(target);
+    const TFileName target = fileName_.Absolute();
+    std::error_code ec;
+    if (target.Empty() || !std::filesystem::exists(target.Path(), ec)) return;
+    // The watcher keeps its names as text, which carries UTF-8 names only:
+    // another file is watched through its folder (files put there or taken
+    // away; a change in place is seen when the window is activated).
+    if (target.IsUtf8())
+        watcher_->addPath(FileNameToQt(target));
+    else if (target.Folder().IsUtf8())
+        watcher_->addPath(FileNameToQt(target.Folder()));
 }
 
 }  // namespace orbelin

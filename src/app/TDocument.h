@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include "common/FileName.h"
 #include "common/FileWrite.h"
 #include "recovery/FileIdentity.h"
 
@@ -37,7 +38,7 @@ class TDocument {
 public:
     using TCaptionSetter = std::function<void(const QString&)>;
     // Told the full path of every file opened or saved (the recent files).
-    using TFileUsed = std::function<void(const QString&)>;
+    using TFileUsed = std::function<void(const TFileName&)>;
 
     static constexpr const char* kAskText = "Save Modified File?";
     static constexpr const char* kAskCaption = "File Not Saved Yet";
@@ -61,11 +62,11 @@ public:
     void Open();
     // Open with a name chosen elsewhere (a recent file, a dropped file): the
     // unsaved-changes question first, then as Open after its dialog.
-    void OpenFile(const QString& fileName);
+    void OpenFile(const TFileName& fileName);
     // The file named on the command line, taken from the current folder when
     // relative. A name of no file starts an empty, unmodified document that
     // carries the name (Save creates the file).
-    void StartWith(const QString& fileName);
+    void StartWith(const TFileName& fileName);
     // Both return whether the text was written.
     bool Save();
     bool SaveAs();
@@ -95,38 +96,36 @@ public:
     // The program ends normally: the journal goes.
     void Closed();
 
-    static std::string RecoverText(const QString& fileName, const std::string& when, bool changedSince);
-    static std::string DamagedText(const QString& fileName);
-    static std::string CannotApplyText(const QString& fileName, const std::string& when, const std::string& keptIn);
-    static std::string OtherWindowText(const QString& fileName, std::int64_t processId);
-    static std::string ChangedText(const QString& fileName);
-    static std::string ChangedModifiedText(const QString& fileName);
-    static std::string SaveChangedText(const QString& fileName);
-    static std::string DeletedText(const QString& fileName);
+    static std::string RecoverText(const TFileName& fileName, const std::string& when, bool changedSince);
+    static std::string DamagedText(const TFileName& fileName);
+    static std::string CannotApplyText(const TFileName& fileName, const std::string& when, const std::string& keptIn);
+    static std::string OtherWindowText(const TFileName& fileName, std::int64_t processId);
+    static std::string ChangedText(const TFileName& fileName);
+    static std::string ChangedModifiedText(const TFileName& fileName);
+    static std::string SaveChangedText(const TFileName& fileName);
+    static std::string DeletedText(const TFileName& fileName);
     static constexpr const char* kNothingToRecover = "There is no unsaved work to recover.";
     static constexpr const char* kRecoverTitle = "Recover Unsaved Work";
     static constexpr const char* kUntitled = "Untitled";
 
     void SetOnFileUsed(TFileUsed onFileUsed) { onFileUsed_ = std::move(onFileUsed); }
 
-    const QString& FileName() const { return fileName_; }
-    const QString& SaveDialogFileName() const { return saveDialogFileName_; }
+    const TFileName& FileName() const { return fileName_; }
+    const TFileName& SaveDialogFileName() const { return saveDialogFileName_; }
 
     // Shown after opening a file that held a NUL byte.
-    static std::string NulWarning(const QString& fileName);
+    static std::string NulWarning(const TFileName& fileName);
     // Shown in the progress box while a long file is read.
-    static std::string ReadingText(const QString& fileName);
+    static std::string ReadingText(const TFileName& fileName);
     // Shown in the progress box while a long save writes the file.
-    static std::string SavingText(const QString& fileName);
+    static std::string SavingText(const TFileName& fileName);
     // The error for a name the file dialog gave that stands for no file:
     // the dialog cannot show names that are not UTF-8.
-    static std::string UnrepresentableText(const QString& fileName);
+    static std::string UnrepresentableText(const TFileName& fileName);
     class EUnrepresentableName : public std::runtime_error {
     public:
         using std::runtime_error::runtime_error;
     };
-    // The name made absolute against the current folder, its bytes kept.
-    static QString AbsoluteFileName(const QString& fileName);
 
     // Files of at least this size are read with a progress box, whose Cancel
     // leaves the document as it was.
@@ -141,31 +140,31 @@ public:
 private:
     // Reads the file into the editor and takes its name (Open's steps after
     // the dialog), after the questions about its journals.
-    void Load(const QString& fileName);
+    void Load(const TFileName& fileName);
     // Only the reading; keepCaretLine keeps the caret's line (a reload).
-    void ReadFile(const QString& fileName, bool keepCaretLine);
+    void ReadFile(const TFileName& fileName, bool keepCaretLine);
     // Writes the text; the file as written becomes the base (identity and
     // digest), which the caller hands the journal once the name is settled.
     // recreate: what the file was, for a file deleted meanwhile. False when
     // the user cancelled the save (nothing changed).
-    bool WriteTo(const QString& fileName, const std::optional<TFileIdentity>& recreate = std::nullopt);
+    bool WriteTo(const TFileName& fileName, const std::optional<TFileIdentity>& recreate = std::nullopt);
     void FileUsed();
     // Throws EUnrepresentableName for a dialog's name that may stand for a
     // file the dialog could not show and that names no file.
-    static void CheckDialogName(const QString& fileName);
+    static void CheckDialogName(const TFileName& fileName);
 
     enum class TJournalStep { GoOn, Recovered, Stop };
-    TJournalStep AskAboutJournals(const QString& fileName);
+    TJournalStep AskAboutJournals(const TFileName& fileName);
     // Recovers the journal (asking first when ask is set); GoOn when the user
     // declined or it could not be recovered (it is then set aside).
-    TJournalStep Recover(const TJournalInfo& journal, const QString& fileName, bool ask);
+    TJournalStep Recover(const TJournalInfo& journal, const TFileName& fileName, bool ask);
     // A new base for the journal: the text now in the editor is the file's.
     void StartJournal(std::uint64_t digest);
     // Whether the file's text on disk is still that of the base (a touched
     // file, a copy put back).
     bool SameTextOnDisk(const TFileStamp& now) const;
     // Before a save onto fileName: false when the user keeps the outside change.
-    bool MaySaveOnto(const QString& fileName);
+    bool MaySaveOnto(const TFileName& fileName);
     void Watch();
 
     TDocumentJournal* journal_ = nullptr;
@@ -182,8 +181,8 @@ private:
     TDialogs& dialogs_;
     TCaptionSetter setCaption_;
     TFileUsed onFileUsed_;
-    QString fileName_;
-    QString saveDialogFileName_;
+    TFileName fileName_;
+    TFileName saveDialogFileName_;
     // The file's mode and owner when it was last read or written: given back
     // to it should another program delete it before the next save.
     std::optional<TFileIdentity> loadedAs_;

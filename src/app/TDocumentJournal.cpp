@@ -4,8 +4,6 @@
 
 #include <chrono>
 
-#include <QFile>
-
 #include "app/TDialogs.h"
 #include "editor/EditorBytes.h"
 #include "editor/TmwCustomEdit.h"
@@ -38,15 +36,15 @@ TDocumentJournal::~TDocumentJournal() {
     writer_.reset();  // its thread ends before this object does
 }
 
-void TDocumentJournal::Start(const QString& fileName, const TFileStamp& base, std::uint64_t digest) {
+void TDocumentJournal::Start(const TFileName& fileName, const TFileStamp& base, std::uint64_t digest) {
     Disarm();
     AbandonSlices();
     snapshotWanted_ = false;
     restarts_ = 0;
-    if (fileName != fileName_ || fileName.isEmpty()) reported_ = false;
+    if (fileName != fileName_ || fileName.Empty()) reported_ = false;
     fileName_ = fileName;
     TJournalHeader header;
-    header.FileName = QFile::encodeName(fileName).toStdString();
+    header.FileName = fileName.Bytes();
     header.ProcessId = ::getpid();
     header.CreatedNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -213,7 +211,8 @@ void TDocumentJournal::CannotWrite(const std::string& reason) {
     const std::string folder = folder_.Path().string();
     std::string why = reason;
     if (why.rfind(folder + ": ", 0) == 0) why.erase(0, folder.size() + 2);
-    dialogs_.ShowMessage(CannotWriteText(folder, why));
+    // It comes while the user types: no typed key may close it unread.
+    dialogs_.ShowNotice(CannotWriteText(folder, why));
 }
 
 }  // namespace orbelin

@@ -14,9 +14,9 @@
 #include <string>
 
 #include <QObject>
-#include <QString>
 #include <QTimer>
 
+#include "common/FileName.h"
 #include "recovery/FileIdentity.h"
 #include "recovery/JournalWriter.h"
 #include "recovery/RecoveryFolder.h"
@@ -40,7 +40,7 @@ public:
     // A new base: the text now in the editor is that of fileName (empty for an
     // untitled document) as base identifies it, with digest of its text. The
     // previous journal is removed.
-    void Start(const QString& fileName, const TFileStamp& base, std::uint64_t digest);
+    void Start(const TFileName& fileName, const TFileStamp& base, std::uint64_t digest);
     // The next flush holds the whole text (the base is gone or changed, or
     // the text did not come from edits of the base).
     void Snapshot();
@@ -100,7 +100,7 @@ private:
     std::string sliceBuffer_;
     QTimer sliceTimer_;
     int restarts_ = 0;
-    QString fileName_;
+    TFileName fileName_;
     bool reported_ = false;
 };
 

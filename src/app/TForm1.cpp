@@ -8,9 +8,11 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -37,6 +39,7 @@
 #include "search/FindReplaceEditorLink.h"
 #include "search/TfrmSearchDlg.h"
 #include "search/TmwFindReplaceDialog.h"
+#include "settings/Registry.h"
 #include "settings/RegistryStore.h"
 #include "settings/SettingsFolder.h"
 #include "structure/DelimiterMarks.h"
@@ -58,6 +61,13 @@ constexpr int kAttributeOfTag[] = {
     tkStringTxt,   // 6 Strings
 };
 constexpr int kEditorFontTag = 7;
+
+// Where View > Line Numbers is kept.
+const std::string& ViewKey() {
+    static const std::string key = SettingsDataKey() + "\\View";
+    return key;
+}
+constexpr const char* kLineNumbersValue = "LineNumbers";
 
 }  // namespace
 
@@ -132,10 +142,10 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     // store, so that closing writes them together.
     settings_ = std::make_unique<TRegistryStore>(settingsFolder_);
     recentFiles_ = std::make_unique<TRecentFiles>(*settings_);
-    document_->SetOnFileUsed([this](const QString& fileName) {
+    document_->SetOnFileUsed([this](const TFileName& fileName) {
         // The file was opened or saved all the same: a failed write of the
         // list is reported and stops nothing.
-        Guarded([&] { recentFiles_->Add(FileNameBytes(fileName)); });
+        Guarded([&] { recentFiles_->Add(fileName); });
     });
     setAcceptDrops(true);
     SetupStructure();
@@ -143,6 +153,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
     // (setVisible, closeEvent, the destructor).
     storedWindow_ = std::make_unique<TFormWindowAdapter>(*this);
     SetupBuild();
+    CreateStatusBar();
     FormStorage1 = CreateFormStorage1(*settings_, *storedWindow_, rplsyn);
     FormCreate();
 
@@ -151,6 +162,7 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    EditorCore().RemoveChangeHandler(statusHandler_);
     EditorCore().SetWorkProgress(nullptr);
     // A normal end: the unsaved edits were saved or given up by now.
     document_->Closed();
@@ -277,6 +289,8 @@ void TForm1::CreateMenu() {
     AddItem(Edit1, "Cut1", "Cu&t", &TForm1::Cut1Click, "Ctrl+X");
     AddItem(Edit1, "Copy1", "&Copy", &TForm1::Copy1Click, "Ctrl+C");
     AddItem(Edit1, "Paste1", "&Paste", &TForm1::Paste1Click, "Ctrl+V");
+    AddItem(Edit1, "Indent1", "&Indent", &TForm1::Indent1Click, "Ctrl+Shift+I");
+    AddItem(Edit1, "Unindent1", "Unin&dent", &TForm1::Unindent1Click, "Ctrl+Shift+U");
     AddSeparator(Edit1, "N4");
     AddItem(Edit1, "SelectAll1", "Select &All", &TForm1::SelectAll1Click);
     AddItem(Edit1, "GoToLine1", "&Go to Line...", &TForm1::GoToLine1Click, "Ctrl+G");
@@ -369,6 +383,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
         attempt([this] { FormStorage1->FormCloseQuery(true); });
         attempt([this] { recentFiles_->Flush(); });
         attempt([this] { build_->SavePanel(); });
+        attempt([this] { SaveView(); });
         attempt([&batch] { batch.Commit(); });
         if (failure) std::rethrow_exception(failure);
     });
@@ -388,6 +403,7 @@ void TForm1::setVisible(bool visible) {
         });
         // A failed read leaves the panel as defined, and nothing is written that run.
         if (read) Guarded([this] { build_->RestorePanel(); });
+        if (read) Guarded([this] { RestoreView(); });
     }
     QMainWindow::setVisible(visible);
     if (visible) storedWindow_->FinishShow();
@@ -436,6 +452,8 @@ void TForm1::Cut1Click() { Editor->ExecuteCommand(ecCut); }
 void TForm1::Copy1Click() { Editor->ExecuteCommand(ecCopy); }
 void TForm1::Paste1Click() { Editor->ExecuteCommand(ecPaste); }
 void TForm1::SelectAll1Click() { Editor->ExecuteCommand(ecSelectAll); }
+void TForm1::Indent1Click() { Editor->ExecuteCommand(ecBlockIndent); }
+void TForm1::Unindent1Click() { Editor->ExecuteCommand(ecBlockUnindent); }
 
 void TForm1::SetAttributes(QObject* sender) {
     const auto chosen = dialogs_.ChooseFont(SetFont);
@@ -488,13 +506,78 @@ void TForm1::SetupStructure() {
 
 void TForm1::CreateViewMenu() {
     QMenu* View1 = AddMenu(Menu, "View1", "&View");
-    // Shift turns "[" into "{" on most layouts; the key is the same.
-    AddItem(View1, "Fold1", "&Fold", &TForm1::Fold1Click, "Ctrl+Shift+[")
-        ->setShortcuts({QKeySequence("Ctrl+Shift+["), QKeySequence("Ctrl+{")});
-    AddItem(View1, "Unfold1", "&Unfold", &TForm1::Unfold1Click, "Ctrl+Shift+]")
-        ->setShortcuts({QKeySequence("Ctrl+Shift+]"), QKeySequence("Ctrl+}")});
+    // One sequence each: the keys Ctrl+Shift+[ reach it as Ctrl+Shift+{ and,
+    // on the layout's first level, as Ctrl+Shift+[; a second sequence that
+    // also matched ("Ctrl+{") would make the key ambiguous, and Qt then runs
+    // neither.
+    AddItem(View1, "Fold1", "&Fold", &TForm1::Fold1Click, "Ctrl+Shift+[");
+    AddItem(View1, "Unfold1", "&Unfold", &TForm1::Unfold1Click, "Ctrl+Shift+]");
     AddItem(View1, "FoldAllDefinitions1", "Fold &All Definitions", &TForm1::FoldAllDefinitions1Click);
     AddItem(View1, "UnfoldAll1", "U&nfold All", &TForm1::UnfoldAll1Click);
+    AddSeparator(View1, "N6");
+    AddItem(View1, "LineNumbers1", "&Line Numbers", &TForm1::LineNumbers1Click)->setCheckable(true);
+}
+
+void TForm1::LineNumbers1Click() { Editor->SetShowLineNumbers(MenuItem("LineNumbers1")->isChecked()); }
+
+void TForm1::RestoreView() {
+    viewRestored_ = true;
+    TRegistry reg(*settings_);
+    if (!reg.OpenKey(ViewKey(), false)) return;
+    const bool shown = reg.ReadString(kLineNumbersValue) == "1";
+    MenuItem("LineNumbers1")->setChecked(shown);
+    Editor->SetShowLineNumbers(shown);
+}
+
+void TForm1::SaveView() {
+    // As the window's placement: only a run that read the value writes it.
+    if (!viewRestored_) return;
+    TRegistry reg(*settings_);
+    if (!reg.OpenKey(ViewKey(), true)) return;
+    reg.WriteStrings({{kLineNumbersValue, Editor->ShowLineNumbers() ? "1" : "0"}});
+}
+
+// ---- Status bar -------------------------------------------------------------------
+
+std::string TForm1::CaretPositionText(int line, int column) {
+    return "Line " + std::to_string(line) + ", Col " + std::to_string(column);
+}
+
+void TForm1::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar1");
+    bar->setSizeGripEnabled(true);
+    const struct {
+        QLabel*& label;
+        const char* name;
+        int stretch;
+    } fields[] = {
+        {caretPosition_, "CaretPosition", 1},
+        {modifiedState_, "ModifiedState", 0},
+        {insertState_, "InsertState", 0},
+        {lineEnds_, "LineEnds", 0},
+    };
+    for (const auto& f : fields) {
+        f.label = new QLabel(bar);
+        f.label->setObjectName(f.name);
+        bar->addPermanentWidget(f.label, f.stretch);
+    }
+    // Wide enough for its longer text, so that the fields do not move.
+    modifiedState_->setMinimumWidth(modifiedState_->fontMetrics().horizontalAdvance(kModifiedText) + 8);
+    insertState_->setMinimumWidth(insertState_->fontMetrics().horizontalAdvance(kOverwriteText) + 8);
+    lineEnds_->setText(kLineEndsText);
+    constexpr unsigned kShown = TEditorChange::chCaret | TEditorChange::chModified | TEditorChange::chMode;
+    statusHandler_ = EditorCore().AddChangeHandler([this](const TEditorChange& change) {
+        if (change.What & kShown) UpdateStatusBar();
+    });
+    UpdateStatusBar();
+}
+
+void TForm1::UpdateStatusBar() {
+    const TmwCustomEdit& core = EditorCore();
+    caretPosition_->setText(QString::fromStdString(CaretPositionText(core.CaretY(), core.CaretX())));
+    modifiedState_->setText(core.Modified() ? kModifiedText : "");
+    insertState_->setText(core.InsertMode() ? kInsertText : kOverwriteText);
 }
 
 void TForm1::Fold1Click() { folding_->Fold(); }
@@ -529,7 +612,7 @@ void TForm1::AboutOrbelin1Click() { AboutBox->exec(); }
 
 // ---- Desktop habits ---------------------------------------------------------------
 
-void TForm1::StartWith(const QString& fileName) { document_->StartWith(fileName); }
+void TForm1::StartWith(const TFileName& fileName) { document_->StartWith(fileName); }
 
 void TForm1::GoToLine1Click() {
     TmwCustomEdit& core = EditorCore();
@@ -540,7 +623,7 @@ void TForm1::GoToLine1Click() {
     ShowJumpTarget(core);
 }
 
-void TForm1::OpenFile(const QString& fileName) { document_->OpenFile(fileName); }
+void TForm1::OpenFile(const TFileName& fileName) { document_->OpenFile(fileName); }
 
 void TForm1::AddRecentFilesMenu(QMenu* File1) {
     RecentFiles1 = AddSubmenu(File1, "RecentFiles1", "&Recent Files");
@@ -549,9 +632,9 @@ void TForm1::AddRecentFilesMenu(QMenu* File1) {
 
 void TForm1::FillRecentFiles() {
     RecentFiles1->clear();
-    const std::vector<std::string> files = recentFiles_->Files();
+    const std::vector<TFileName> files = recentFiles_->Files();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const QString fileName = FileNameFromBytes(files[i]);
+        const TFileName fileName = files[i];
         QString caption = DisplayFileName(fileName);
         caption.replace('&', "&&");
         QAction* item = RecentFiles1->addAction(QString("&%1 %2").arg(i + 1).arg(caption));
@@ -574,7 +657,7 @@ void TForm1::dropEvent(QDropEvent* e) {
     // drag: it comes once the drop is over.
     // The path's bytes as the URL carries them (percent-encoded), not decoded
     // as UTF-8, which would lose those of a name that is not.
-    const QString fileName = FileNameFromBytes(
+    const TFileName fileName(
         QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1()).toStdString());
     QTimer::singleShot(0, this, [this, fileName] { Guarded([&] { OpenFile(fileName); }); });
 }

@@ -20,6 +20,7 @@
 // the application's error box and the program goes on. Messages and dialogs go
 // through the TDialogs given to the constructor, so tests script the answers.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,9 +29,11 @@
 #include <QMainWindow>
 
 #include "app/TFontSpec.h"
+#include "common/FileName.h"
 #include "highlighter/TktRPLsyn.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QMenuBar;
 
@@ -135,6 +138,11 @@ public:
     void CheckStructure1Click();
     void Definitions1Click();
     void GoToDefinition1Click();
+    // Edit > Indent and Unindent: the editor's block commands.
+    void Indent1Click();
+    void Unindent1Click();
+    // View > Line Numbers: shown in the gutter or not, kept between runs.
+    void LineNumbers1Click();
     // View: folding blocks of the text (folding/FoldCommands.h).
     void Fold1Click();
     void Unfold1Click();
@@ -152,16 +160,29 @@ public:
 
     // ---- Desktop habits: the command line's file, recent files, go to line, drops
     // The file named on the command line (TDocument::StartWith).
-    void StartWith(const QString& fileName);
+    void StartWith(const TFileName& fileName);
     void GoToLine1Click();
     // A file of File > Recent Files, or dropped on the window: as Open.
-    void OpenFile(const QString& fileName);
+    void OpenFile(const TFileName& fileName);
     QMenu* RecentFiles1 = nullptr;
     // Fills RecentFiles1 from the settings store (read afresh each time).
     void FillRecentFiles();
 
     // The menu item of that object name (Close1, SaveAS1, Comments1, ...).
     QAction* MenuItem(const char* name) const;
+
+    // ---- Status bar: where the caret is and the state of the document -------
+    // Its fields, left to right (object names): CaretPosition ("Line 12,
+    // Col 5", the caret's character column), ModifiedState ("Modified" while
+    // the document has unsaved changes, else empty), InsertState ("Insert" or
+    // "Overwrite") and LineEnds (the form Save writes the line ends in:
+    // "CR LF"). The caption is not the status bar's business.
+    static std::string CaretPositionText(int line, int column);
+    static constexpr const char* kModifiedText = "Modified";
+    static constexpr const char* kInsertText = "Insert";
+    static constexpr const char* kOverwriteText = "Overwrite";
+    static constexpr const char* kLineEndsText = "CR LF";
+    void UpdateStatusBar();
 
 protected:
     bool event(QEvent* e) override;
@@ -184,6 +205,11 @@ private:
     void CreateViewMenu();
     void SetupStructure();
     void SetupBuild();
+    void CreateStatusBar();
+    // View > Line Numbers in the settings store: read as the window first
+    // shows, written as it closes (only by a run that read it).
+    void RestoreView();
+    void SaveView();
 
     TDialogs& dialogs_;
     const std::filesystem::path settingsFolder_;
@@ -205,6 +231,14 @@ private:
     std::unique_ptr<TFoldCommands> folding_;
     // Build, its output panel and the error marks (over the delimiter marks).
     std::unique_ptr<TBuildCommands> build_;
+    // The status bar's fields (owned by the window) and the editor's change
+    // handler that keeps them up to date.
+    QLabel* caretPosition_ = nullptr;
+    QLabel* modifiedState_ = nullptr;
+    QLabel* insertState_ = nullptr;
+    QLabel* lineEnds_ = nullptr;
+    std::uint64_t statusHandler_ = 0;
+    bool viewRestored_ = false;
 };
 
 }  // namespace orbelin

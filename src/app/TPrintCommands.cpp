@@ -6,14 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QPageRanges>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 
 #include "app/DocumentFile.h"
+#include "app/FileNames.h"
 #include "app/TDialogs.h"
 #include "common/FileWrite.h"
 #include "editor/TmwCustomEdit.h"
@@ -36,7 +35,7 @@ TPrintCommands::TPrintCommands(TmwCustomEdit& editor, TDialogs& dialogs, TSystem
 
 TPrintCommands::~TPrintCommands() = default;
 
-TmwPrintOptions TPrintCommands::ProgramRequest(const TmwCustomEdit& editor, const QString& fileName,
+TmwPrintOptions TPrintCommands::ProgramRequest(const TmwCustomEdit& editor, const TFileName& fileName,
                                                int copyCount) {
     TmwPrintOptions request;
     request.PrintSelection = editor.SelAvail();
@@ -46,7 +45,7 @@ TmwPrintOptions TPrintCommands::ProgramRequest(const TmwCustomEdit& editor, cons
     request.MarginUnit = muMillimeters;
     request.MarginRect = {20, 15, 15, 15};
     request.TextRange = {};
-    request.JobTitle = fileName.isEmpty() ? std::string() : QFileInfo(fileName).fileName().toStdString();
+    request.JobTitle = fileName.Leaf().Display();
     request.HeaderLines = {{kHeaderLine, taCenter}, {"", taLeftJustify}};
     request.FooterLines = {{"", taLeftJustify}, {kFooterLine, taCenter}};
     return request;
@@ -131,7 +130,7 @@ bool EndsLikeAPdf(const std::string& bytes) {
 
 }  // namespace
 
-void TPrintCommands::Print1Click(const QString& fileName, const TPrintEnvironment& environment) {
+void TPrintCommands::Print1Click(const TFileName& fileName, const TPrintEnvironment& environment) {
     // A printer that appeared after the first Print is used as long as the
     // user has chosen none.
     if (!chosen_ && !IsUsable(Printer()) && systemPrinter_) {
@@ -149,7 +148,8 @@ void TPrintCommands::Print1Click(const QString& fileName, const TPrintEnvironmen
     // Into a PDF file: the pages are made in memory and reach the file in one
     // safe write, so that a failure (a full disk, an error while printing)
     // never leaves part of a PDF under the file's name.
-    const QString target = printer.outputFileName();
+    const QString targetText = printer.outputFileName();
+    const TFileName target = FileNameFromQt(targetText);
     std::string pages;
     {
         TPagesInMemory memory;
@@ -158,17 +158,17 @@ void TPrintCommands::Print1Click(const QString& fileName, const TPrintEnvironmen
             QPrinter& printer;
             const QString& name;
             ~TRestoreName() { printer.setOutputFileName(name); }
-        } restore{printer, target};
+        } restore{printer, targetText};
         PrintLines(editor_, printer, nullptr, request, environment);
         pages = memory.Bytes();
     }
     if (pages.empty()) return;  // nothing selected, no job started
     if (!EndsLikeAPdf(pages))
-        throw EPrinter(EWriteError(target.toStdString(), "the pages could not be made in full").what());
+        throw EPrinter(EWriteError(target.Display(), "the pages could not be made in full").what());
     try {
-        WriteFileSafely(QFile::encodeName(target).toStdString(), pages);
+        WriteFileSafely(target.Bytes(), pages);
     } catch (const EFileWriteFailure& failure) {
-        throw EPrinter(FileWriteErrorText(target.toStdString(), failure));
+        throw EPrinter(FileWriteErrorText(target.Display(), failure));
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/FileName.h"
 #include "print/PrintLines.h"
 #include "print/PrintOptions.h"
 
@@ -52,12 +53,12 @@ public:
 
     // The request "&Print" makes for a document of that file name (empty when
     // unnamed) with `copyCount` copies.
-    static TmwPrintOptions ProgramRequest(const TmwCustomEdit& editor, const QString& fileName,
+    static TmwPrintOptions ProgramRequest(const TmwCustomEdit& editor, const TFileName& fileName,
                                           int copyCount);
 
     // "&Print". `environment` carries what the editor's widget knows: its font
     // and background colour.
-    void Print1Click(const QString& fileName, const TPrintEnvironment& environment);
+    void Print1Click(const TFileName& fileName, const TPrintEnvironment& environment);
 
     // "Page Se&tup...".
     void PageSetup1Click();

@@ -17,11 +17,13 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/DialogWindow.h"
 #include "app/ErrorText.h"
+#include "app/FileNames.h"
 #include "app/GoToLine.h"
 #include "app/TApplication.h"
 #include "app/TFontChooser.h"
@@ -51,23 +53,46 @@ void FitCaption(QMessageBox& box) {
     }
 }
 
-void Inform(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
+// A box that comes unasked: none of its buttons takes the focus, is the
+// default (Enter) or answers to its letter (a message box presses the button
+// of a plain letter key), so that keys typed before it showed answer nothing.
+// Escape answers with the box's escape button; a click with any.
+void TakeNoTypedKeys(QMessageBox& box) {
+    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    for (QAbstractButton* button : box.buttons()) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setText(QString(button->text()).remove('&'));
+        if (auto* push = qobject_cast<QPushButton*>(button)) {
+            push->setAutoDefault(false);
+            push->setDefault(false);
+        }
+    }
+}
+
+void Inform(QWidget* parent, QMessageBox::Icon icon, const std::string& text, TArrival arrival = TArrival::Asked) {
     // A message from inside a modal dialog (the search dialog stays on top of
     // every window) must come up above that dialog, not hidden behind it.
     if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
-    QMessageBox box(icon, TApplication::Title, MessageToQString(text), QMessageBox::Ok, parent);
+    QMessageBox box(icon, TApplication::Title, MessageToQString(text),
+                    arrival == TArrival::Asked ? QMessageBox::Ok : QMessageBox::NoButton, parent);
+    if (arrival == TArrival::Unasked) {
+        // Not an accepting button: a button box makes the first of those its
+        // default (Enter) as it shows.
+        box.setEscapeButton(box.addButton(QObject::tr("OK"), QMessageBox::RejectRole));
+        TakeNoTypedKeys(box);
+    }
     UseDialogWindowFlags(box);
     FitCaption(box);
     box.exec();
 }
 
-std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& startName) {
+std::optional<TFileName> RunFileDialog(QFileDialog& dialog, const TFileName& startName) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!startName.isEmpty()) {
-        const QFileInfo start(startName);
-        dialog.setDirectory(start.absolutePath());
-        dialog.selectFile(start.fileName());
+    if (!startName.Empty()) {
+        const TFileName start = startName.Absolute();
+        dialog.setDirectory(FileNameToQt(start.Folder()));
+        dialog.selectFile(FileNameToQt(start.Leaf()));
     } else {
         dialog.setDirectory(QDir::currentPath());
     }
@@ -76,16 +101,27 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& startNa
     if (files.isEmpty()) return std::nullopt;
     // The next dialog without a starting name opens where the user last was.
     QDir::setCurrent(QFileInfo(files.first()).absolutePath());
-    return files.first();
+    return FileNameFromQt(files.first());
 }
 
-// The bar counts in thousandths: a QProgressDialog range is an int.
+// The bar counts in thousandths: a QProgressDialog range is an int. The box
+// comes unasked: its Cancel takes no focus and is no default, so that a
+// space or an Enter typed as it appeared does not press it; Escape, the
+// title bar's close button or a click does.
 class TQtProgress : public TProgress {
 public:
     TQtProgress(QWidget* parent, const std::string& text, bool cancellable)
-        : dialog_(MessageToQString(text), QObject::tr("Cancel"), 0, kSteps, parent), cancellable_(cancellable) {
+        : dialog_(MessageToQString(text), QString(), 0, kSteps, parent), cancellable_(cancellable) {
         // A task that cannot stop shows no Cancel to press.
-        if (!cancellable_) dialog_.setCancelButton(nullptr);
+        if (cancellable_) {
+            cancel_ = new QPushButton(QObject::tr("Cancel"), &dialog_);
+            cancel_->setObjectName("Cancel");
+            cancel_->setFocusPolicy(Qt::NoFocus);
+            cancel_->setAutoDefault(false);
+            dialog_.setCancelButton(cancel_);
+        } else {
+            dialog_.setCancelButton(nullptr);
+        }
         dialog_.setWindowTitle(TApplication::Title);
         UseDialogWindowFlags(dialog_);
         dialog_.setWindowModality(Qt::WindowModal);
@@ -100,10 +136,19 @@ public:
         QCoreApplication::processEvents();
         return !cancellable_ || !dialog_.wasCanceled();
     }
+    // The same box says so; its Cancel stays where it was, no longer to be
+    // pressed, so that the box keeps its size and place.
+    void Stopping(const std::string& text) override {
+        dialog_.setLabelText(MessageToQString(text));
+        if (cancel_ != nullptr) cancel_->setEnabled(false);
+        cancellable_ = false;
+        QCoreApplication::processEvents();
+    }
 
 private:
     static constexpr int kSteps = 1000;
     QProgressDialog dialog_;
+    QPushButton* cancel_ = nullptr;  // owned by the dialog
     bool cancellable_;
 };
 
@@ -133,13 +178,20 @@ void TQtDialogs::ShowMessage(const std::string& text) { Inform(parent_, QMessage
 
 void TQtDialogs::ShowError(const std::string& text) { Inform(parent_, QMessageBox::Critical, text); }
 
-bool TQtDialogs::AskYesNo(const std::string& text) {
+void TQtDialogs::ShowNotice(const std::string& text) {
+    Inform(parent_, QMessageBox::NoIcon, text, TArrival::Unasked);
+}
+
+bool TQtDialogs::AskFile(const std::string& text, TDefaultButton defaultButton, TArrival arrival) {
     QWidget* parent = parent_;
     if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
     QMessageBox box(QMessageBox::Question, TApplication::Title, MessageToQString(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
+    if (arrival == TArrival::Unasked)
+        TakeNoTypedKeys(box);
+    else
+        box.setDefaultButton(defaultButton == TDefaultButton::Yes ? QMessageBox::Yes : QMessageBox::No);
     FitCaption(box);
     return box.exec() == QMessageBox::Yes;
 }
@@ -192,7 +244,7 @@ bool TQtDialogs::AskYesNo(const std::string& text, const std::string& caption) {
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> TQtDialogs::OpenFileName(const QString& title, const QString& startName) {
+std::optional<TFileName> TQtDialogs::OpenFileName(const QString& title, const TFileName& startName) {
     QFileDialog dialog(parent_, title);
     dialog.setObjectName("OpenFile");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -200,8 +252,8 @@ std::optional<QString> TQtDialogs::OpenFileName(const QString& title, const QStr
     return RunFileDialog(dialog, startName);
 }
 
-std::optional<QString> TQtDialogs::SaveFileName(const QString& title, const QString& startName,
-                                                bool confirmOverwrite) {
+std::optional<TFileName> TQtDialogs::SaveFileName(const QString& title, const TFileName& startName,
+                                                  bool confirmOverwrite) {
     QFileDialog dialog(parent_, title);
     dialog.setObjectName("Save");
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -19,14 +19,16 @@ public:
     void ShowError(const std::string& text) override;
     TAnswer AskYesNoCancel(const std::string& text, const std::string& caption) override;
     bool AskYesNo(const std::string& text, const std::string& caption) override;
-    std::optional<QString> OpenFileName(const QString& title, const QString& startName) override;
-    std::optional<QString> SaveFileName(const QString& title, const QString& startName,
-                                        bool confirmOverwrite) override;
+    std::optional<TFileName> OpenFileName(const QString& title, const TFileName& startName) override;
+    std::optional<TFileName> SaveFileName(const QString& title, const TFileName& startName,
+                                          bool confirmOverwrite) override;
     std::optional<TFontSpec> ChooseFont(const TFontSpec& start) override;
     bool PrintSetup(QPrinter& printer) override;
     std::optional<int> AskLineNumber(int lineCount) override;
     std::unique_ptr<TProgress> ShowProgress(const std::string& text, bool cancellable = true) override;
-    bool AskYesNo(const std::string& text) override;
+    using TDialogs::AskYesNo;
+    bool AskFile(const std::string& text, TDefaultButton defaultButton, TArrival arrival) override;
+    void ShowNotice(const std::string& text) override;
     std::optional<int> ChooseRow(const std::string& title, const std::string& label,
                                  const std::vector<std::string>& rows) override;
 

@@ -29,7 +29,7 @@ TRecentFiles::TRecentFiles(const std::filesystem::path& settingsFolder)
 
 TRecentFiles::TRecentFiles(TRegistryStore& store) : store_(store), key_(SettingsDataKey() + "\\Recent Files") {}
 
-std::vector<std::string> TRecentFiles::Files() {
+std::vector<TFileName> TRecentFiles::Files() {
     TMRUHistory history;
     history.SaveTo = slRegistry;
     history.RootKey = hkCurrentUser;
@@ -39,11 +39,11 @@ std::vector<std::string> TRecentFiles::Files() {
     history.LoadHistory();
     std::vector<std::string> files = std::move(history.Items);
     for (auto file = pending_.rbegin(); file != pending_.rend(); ++file) files = WithOnTop(std::move(files), *file);
-    return files;
+    return std::vector<TFileName>(files.begin(), files.end());
 }
 
-void TRecentFiles::Add(const std::string& fileName) {
-    pending_ = WithOnTop(std::move(pending_), fileName);
+void TRecentFiles::Add(const TFileName& fileName) {
+    pending_ = WithOnTop(std::move(pending_), fileName.Bytes());
     WritePending(false);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FileName.h"
 #include "search/TMRUHistory.h"
 #include "settings/RegistryStore.h"
 
@@ -31,10 +32,10 @@ public:
     explicit TRecentFiles(TRegistryStore& store);
 
     // The stored list, newest first, with the files not yet written on top.
-    std::vector<std::string> Files();
+    std::vector<TFileName> Files();
     // Puts the file at the top of the stored list, once, keeping at most
     // kMaxFiles; kept for later when the store is locked or cannot be written.
-    void Add(const std::string& fileName);
+    void Add(const TFileName& fileName);
     // Writes what Add kept for later, waiting for the lock as any write at
     // close does; throws the store's error when it cannot be written.
     void Flush();

@@ -29,16 +29,10 @@ void TWorkProgressBox::Begin(const std::string& what) {
 
 bool TWorkProgressBox::Step(std::uint64_t done, std::uint64_t total) {
     if (depth_ == 0) return true;
+    // Stopped work that goes on to a place where it can stop: the bar stays
+    // where the work stood.
+    if (stopped_) return false;
     const auto now = clock_();
-    if (stopped_) {
-        // Taken back: done of total is what is left, and the bar goes back
-        // from where the work stood.
-        if (box_ && now - shown_ >= StepEvery) {
-            shown_ = now;
-            box_->Step(static_cast<std::uint64_t>(stoppedAt_ * Fraction(done, total) * kBackSteps), kBackSteps);
-        }
-        return false;
-    }
     if (!asked_) {
         if (now - began_ < ShowAfter) return true;
         asked_ = true;
@@ -52,10 +46,26 @@ bool TWorkProgressBox::Step(std::uint64_t done, std::uint64_t total) {
     if (!box_ || box_->Step(done, total)) return true;
     stopped_ = true;
     stoppedAt_ = Fraction(done, total);
-    box_.reset();
-    box_ = dialogs_.ShowProgress(StoppingText, false);
-    if (box_) box_->Step(static_cast<std::uint64_t>(stoppedAt_ * kBackSteps), kBackSteps);
+    shownBack_ = stoppedAt_;
+    box_->Stopping(StoppingText);
+    box_->Step(static_cast<std::uint64_t>(stoppedAt_ * kBackSteps), kBackSteps);
     return false;
+}
+
+void TWorkProgressBox::StepBack(std::uint64_t left, std::uint64_t total) {
+    if (depth_ == 0) return;
+    if (!stopped_) {
+        // Taken back after an error: shown as the work is.
+        Step(left, total);
+        return;
+    }
+    // done of total is what is left, and the bar goes down from where the
+    // work stood, never up again.
+    const auto now = clock_();
+    if (!box_ || now - shown_ < StepEvery) return;
+    shown_ = now;
+    shownBack_ = std::min(shownBack_, stoppedAt_ * Fraction(left, total));
+    box_->Step(static_cast<std::uint64_t>(shownBack_ * kBackSteps), kBackSteps);
 }
 
 void TWorkProgressBox::End() noexcept {

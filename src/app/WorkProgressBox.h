@@ -2,7 +2,8 @@
 // Shows long work in the editor (see TWorkProgress) in a progress box with a
 // Cancel button, once it has run for a second: quicker work shows nothing
 // and costs a clock reading now and then. Cancel stops the work; while it is
-// taken back, a box without Cancel says so.
+// taken back, the same box, in its place and size, says so without Cancel,
+// its bar going down from where the work stood.
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,7 @@ public:
 
     void Begin(const std::string& what) override;
     bool Step(std::uint64_t done, std::uint64_t total) override;
+    void StepBack(std::uint64_t left, std::uint64_t total) override;
     void End() noexcept override;
 
     // Whether work is under way.
@@ -47,6 +49,7 @@ private:
     bool asked_ = false;    // a box was asked for (dialogs may show none)
     bool stopped_ = false;  // the user pressed Cancel
     double stoppedAt_ = 1;  // how far the work had come then
+    double shownBack_ = 1;  // how far the bar has gone down since
     std::unique_ptr<TProgress> box_;
 };
 

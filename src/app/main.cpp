@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/FileNames.h"
 #include "app/ProgramIcon.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
@@ -78,10 +77,7 @@ int main(int argc, char** argv) {
         orbelin::TForm1 Form1(dialogs);
         dialogs.SetParent(&Form1);
         Form1.show();
-        if (!commandLine.FileName.empty()) {
-            const QString fileName = orbelin::FileNameFromBytes(commandLine.FileName);
-            orbelin::Guarded([&] { Form1.StartWith(fileName); });
-        }
+        if (!commandLine.FileName.Empty()) orbelin::Guarded([&] { Form1.StartWith(commandLine.FileName); });
         orbelin::Guarded([&] { Form1.OfferRecoveryAtStart(); });
         result = app.exec();
         dialogs.SetParent(nullptr);

@@ -7,6 +7,20 @@
 
 namespace orbelin {
 
+std::string ErrorFileName(const TErrorEntry& entry, const std::filesystem::path& workingFolder) {
+    const std::filesystem::path relative = entry.Path.lexically_relative(workingFolder);
+    if (relative.empty() || *relative.begin() == "..") return entry.Path.string();
+    return relative.string();
+}
+
+std::string ErrorRowText(const TErrorEntry& entry, const std::filesystem::path& workingFolder) {
+    const TBuildError& e = entry.Error;
+    std::string text = ErrorFileName(entry, workingFolder) + ':' + std::to_string(e.Line) + ':';
+    if (e.Column > 0) text += std::to_string(e.Column) + ':';
+    if (!e.Message.empty()) text += ' ' + e.Message;
+    return text;
+}
+
 // The rows the list shows: as many as the output has errors, read on demand.
 class TErrorRows : public QAbstractListModel {
 public:
@@ -15,12 +29,11 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : shown_; }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shown_) return {};
-        const TBuildError& e = output_.Errors()[static_cast<std::size_t>(index.row())].Error;
-        std::string text = e.File + ':' + std::to_string(e.Line) + ':';
-        if (e.Column > 0) text += std::to_string(e.Column) + ':';
-        if (!e.Message.empty()) text += ' ' + e.Message;
-        return OutsideText(text);
+        if (!index.isValid() || index.row() >= shown_) return {};
+        const TErrorEntry& entry = output_.Errors()[static_cast<std::size_t>(index.row())];
+        if (role == Qt::DisplayRole) return OutsideText(ErrorRowText(entry, output_.WorkingFolder()));
+        if (role == Qt::ToolTipRole) return OutsideText(entry.Path.string());
+        return {};
     }
 
     // Follows the output: rows added as errors arrive.
@@ -77,5 +90,9 @@ void TBuildErrorList::ShowError(std::size_t error) {
 int TBuildErrorList::RowCount() const { return rows_->rowCount(); }
 
 QString TBuildErrorList::RowText(int row) const { return rows_->data(rows_->index(row, 0), Qt::DisplayRole).toString(); }
+
+QString TBuildErrorList::RowToolTip(int row) const {
+    return rows_->data(rows_->index(row, 0), Qt::ToolTipRole).toString();
+}
 
 }  // namespace orbelin

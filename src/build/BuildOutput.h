@@ -59,6 +59,7 @@ public:
     std::uint64_t Revision() const { return dropped_ + lines_.size(); }
 
     const std::vector<TErrorEntry>& Errors() const { return errors_; }
+    const std::filesystem::path& WorkingFolder() const { return workingFolder_; }
     // Errors past kMaxErrors: counted, not listed.
     std::uint64_t ErrorsNotListed() const { return errorsNotListed_; }
 

@@ -65,9 +65,28 @@ TBuildSettings TBuildSettingsStore::Default() {
     return TBuildSettings::Defaults();
 }
 
-TBuildSettings TBuildSettingsStore::For(const std::string& folder) {
-    if (auto own = Own(folder)) return *own;
-    return Default();
+TBuildSettings TBuildSettingsStore::For(const std::string& folder, TSettingsOrigin* origin) {
+    TSettingsOrigin found;
+    std::filesystem::path at(folder);
+    for (bool first = true; !at.empty(); first = false) {
+        if (auto own = Own(at.string())) {
+            found.Kind = first ? TSettingsOrigin::TKind::Own : TSettingsOrigin::TKind::Above;
+            found.Folder = at.string();
+            if (origin != nullptr) *origin = found;
+            return *own;
+        }
+        // "/a/b/" names the folder "/a/b" as well: its parent is "/a".
+        std::filesystem::path above = at.has_filename() ? at.parent_path() : at.parent_path().parent_path();
+        if (above == at) break;
+        at = above;
+    }
+    if (auto stored = Read(kKey, nullptr)) {
+        found.Kind = TSettingsOrigin::TKind::Default;
+        if (origin != nullptr) *origin = found;
+        return *stored;
+    }
+    if (origin != nullptr) *origin = found;
+    return TBuildSettings::Defaults();
 }
 
 void TBuildSettingsStore::SaveFor(const std::string& folder, const TBuildSettings& settings) {

@@ -1,7 +1,9 @@
 #pragma once
 // The build settings of a folder (command, working folder, error pattern), kept
 // in the user's settings store: each folder that has its own under
-// "...\Build\Folders", and one default for every folder that has none. Only
+// "...\Build\Folders", and one default. A folder without settings of its own
+// builds with those of the nearest folder above it that has some (a library's
+// subfolders build like the library), else with the default. Only
 // what the user typed in Build Settings is ever stored or run; nothing is read
 // from the folder itself, so opening or building someone else's folder never
 // runs a command its owner chose. Qt-free.
@@ -25,14 +27,29 @@ struct TBuildSettings {
     static TBuildSettings Defaults();
 };
 
+// Where the settings of a folder come from.
+struct TSettingsOrigin {
+    enum class TKind {
+        Own,      // the folder's own
+        Above,    // those of Folder, the nearest folder above with its own
+        Default,  // the stored default
+        Builtin,  // TBuildSettings::Defaults(): nothing stored
+    };
+    TKind Kind = TKind::Builtin;
+    std::string Folder;  // Own and Above: whose settings they are
+    bool operator==(const TSettingsOrigin&) const = default;
+};
+
 class TBuildSettingsStore {
 public:
     static constexpr const char* kKey = "Software\\Fenmarch\\Orbelin 1.0\\Build";
 
     explicit TBuildSettingsStore(TRegistryStore& store) : store_(store) {}
 
-    // The folder's own settings, else the stored default, else Defaults().
-    TBuildSettings For(const std::string& folder);
+    // The settings of the folder itself or of the nearest folder above it that
+    // has its own, else the stored default, else Defaults(); origin (if given)
+    // says which.
+    TBuildSettings For(const std::string& folder, TSettingsOrigin* origin = nullptr);
     // The folder's own settings, if it has any.
     std::optional<TBuildSettings> Own(const std::string& folder);
     void SaveFor(const std::string& folder, const TBuildSettings& settings);

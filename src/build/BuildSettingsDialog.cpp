@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
+#include "build/BuildOutputView.h"
 #include "build/ErrorPattern.h"
 
 namespace orbelin {
@@ -17,14 +20,20 @@ QString Text(const std::string& bytes) { return QString::fromLocal8Bit(bytes.dat
 std::string Bytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
 }  // namespace
 
-TBuildSettingsDialog::TBuildSettingsDialog(const TBuildSettings& settings, const QString& folder, QWidget* parent)
-    : QDialog(parent) {
+TBuildSettingsDialog::TBuildSettingsDialog(const TBuildSettings& settings, const std::string& folder,
+                                           const QString& shownFolder, const QString& origin, QWidget* parent)
+    : QDialog(parent), folder_(folder) {
     setObjectName("BuildSettings");
     setWindowTitle(kTitle);
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QString("Building files in %1").arg(folder), this);
+    auto* heading = new QLabel(QString("Building files in %1").arg(shownFolder), this);
     heading->setTextFormat(Qt::PlainText);
     layout->addWidget(heading);
+    origin_ = new QLabel(origin, this);
+    origin_->setObjectName("Origin");
+    origin_->setTextFormat(Qt::PlainText);
+    origin_->setWordWrap(true);
+    layout->addWidget(origin_);
 
     auto* form = new QFormLayout;
     command_ = new QLineEdit(Text(settings.Command), this);
@@ -37,9 +46,19 @@ TBuildSettingsDialog::TBuildSettingsDialog(const TBuildSettings& settings, const
     workingFolder_->setObjectName("WorkingFolder");
     workingFolder_->setPlaceholderText("the document's folder");
     form->addRow("&Working folder:", workingFolder_);
+    folderWarning_ = new QLabel(this);
+    folderWarning_->setObjectName("FolderWarning");
+    folderWarning_->setTextFormat(Qt::PlainText);
+    folderWarning_->setWordWrap(true);
+    folderWarning_->setStyleSheet("color: #b00000");
+    form->addRow(folderWarning_);
+    connect(workingFolder_, &QLineEdit::textChanged, this, [this] { CheckFolder(); });
     pattern_ = new QComboBox(this);
     pattern_->setObjectName("ErrorPattern");
     pattern_->setEditable(true);
+    // Enter in the field is OK for the dialog, with the text as typed: it
+    // never becomes an item of the list.
+    pattern_->setInsertPolicy(QComboBox::NoInsert);
     pattern_->addItem(kGnuChoice, QString(TErrorPattern::kGnuPattern));
     pattern_->addItem(kParenChoice, QString(TErrorPattern::kParenPattern));
     const QString current = Text(settings.ErrorPattern);
@@ -73,12 +92,24 @@ TBuildSettingsDialog::TBuildSettingsDialog(const TBuildSettings& settings, const
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    CheckFolder();
+}
+
+void TBuildSettingsDialog::CheckFolder() {
+    TBuildSettings settings;
+    settings.WorkingFolder = Bytes(workingFolder_->text());
+    const std::filesystem::path working = BuildWorkingFolder(settings, (std::filesystem::path(folder_) / "x").string());
+    std::error_code error;
+    const bool missing = !folder_.empty() && !std::filesystem::is_directory(working, error);
+    folderWarning_->setText(missing ? QString("The working folder %1 does not exist.").arg(OutsideText(working.string()))
+                                    : QString());
+    folderWarning_->setVisible(missing);
 }
 
 std::string TBuildSettingsDialog::PatternText() const {
     // A ready-made choice shows its name; its expression is the item's data.
     const int ready = pattern_->findText(pattern_->currentText());
-    if (ready >= 0) return Bytes(pattern_->itemData(ready).toString());
+    if (ready >= 0 && !pattern_->itemData(ready).toString().isEmpty()) return Bytes(pattern_->itemData(ready).toString());
     return Bytes(pattern_->currentText());
 }
 

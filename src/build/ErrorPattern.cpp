@@ -1,65 +1,92 @@
 #include "build/ErrorPattern.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <map>
+#include <cstring>
+#include <vector>
+
+#include <re2/re2.h>
 
 namespace orbelin {
 
 namespace {
 
-// The expression without its group names, and the number of each named group.
+// The expression as RE2 takes it, and the names of its groups.
 struct TTranslated {
     std::string expression;
-    std::map<std::string, int> groups;
+    std::vector<std::string> names;
 };
 
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 
-// std::regex knows no named groups: "(?<name>" becomes "(" and the name is
-// remembered with the group's number, counting every capturing "(" outside
-// character classes.
-TTranslated TranslateNamedGroups(const std::string& text) {
+constexpr const char* kBlanks = "\\t\\n\\v\\f\\r ";
+
+// "(?<name>" becomes "(?P<name>" (the form every RE2 knows); outside character
+// classes "." becomes "[^\r\n]" and "\s", "\S" the blanks " \t\n\v\f\r" and
+// their complement, inside them "\s" those blanks, so that a pattern means
+// what it meant to the ECMAScript engine it was first written for.
+TTranslated Translate(const std::string& text) {
     TTranslated result;
-    int groups = 0;
+    std::string& out = result.expression;
     bool inClass = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\\') {
-            result.expression += c;
-            if (i + 1 < text.size()) result.expression += text[++i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char e = text[++i];
+            if (e == 's')
+                out += inClass ? std::string(kBlanks) : "[" + std::string(kBlanks) + "]";
+            else if (e == 'S' && !inClass)
+                out += "[^" + std::string(kBlanks) + "]";
+            else
+                (out += c) += e;
             continue;
         }
         if (inClass) {
+            if (c == '[' && i + 1 < text.size() && text[i + 1] == ':') {
+                // [:alpha:] inside a class, whole.
+                const std::size_t close = text.find(":]", i + 2);
+                if (close != std::string::npos) {
+                    out.append(text, i, close + 2 - i);
+                    i = close + 1;
+                    continue;
+                }
+            }
             if (c == ']') inClass = false;
-            result.expression += c;
+            out += c;
             continue;
         }
         if (c == '[') {
-            // ECMAScript: "[]" is an empty class, so a ']' always ends one.
             inClass = true;
-            result.expression += c;
+            out += c;
+            // A ']' first in the class (after a '^') is one of its characters.
+            if (i + 1 < text.size() && text[i + 1] == '^') out += text[++i];
+            if (i + 1 < text.size() && text[i + 1] == ']') out += text[++i];
             continue;
         }
-        if (c == '(') {
-            if (i + 2 < text.size() && text[i + 1] == '?' && text[i + 2] == '<' && i + 3 < text.size() &&
-                IsNameStart(text[i + 3])) {
-                std::size_t end = i + 3;
+        if (c == '.') {
+            out += "[^\\r\\n]";
+            continue;
+        }
+        if (c == '(' && i + 3 < text.size() && text[i + 1] == '?' &&
+            (text[i + 2] == '<' || (text[i + 2] == 'P' && text[i + 3] == '<'))) {
+            const std::size_t nameStart = i + (text[i + 2] == '<' ? 3 : 4);
+            if (nameStart < text.size() && IsNameStart(text[nameStart])) {
+                std::size_t end = nameStart;
                 while (end < text.size() && IsNameChar(text[end])) ++end;
                 if (end >= text.size() || text[end] != '>')
                     throw EErrorPattern("The group name at position " + std::to_string(i + 1) + " has no closing >.");
-                const std::string name = text.substr(i + 3, end - i - 3);
-                ++groups;
-                if (!result.groups.emplace(name, groups).second)
-                    throw EErrorPattern("The group name " + name + " is used twice.");
-                result.expression += '(';
+                const std::string name = text.substr(nameStart, end - nameStart);
+                for (const std::string& seen : result.names)
+                    if (seen == name) throw EErrorPattern("The group name " + name + " is used twice.");
+                result.names.push_back(name);
+                out += "(?P<" + name + ">";
                 i = end;
                 continue;
             }
-            if (i + 1 >= text.size() || text[i + 1] != '?') ++groups;
         }
-        result.expression += c;
+        out += c;
     }
     return result;
 }
@@ -162,15 +189,18 @@ bool ToError(const TGroups& g, TBuildError& error) {
 
 TErrorPattern::TErrorPattern(const std::string& text, TEngine engine) : text_(text) {
     if (text.empty()) throw EErrorPattern("The error pattern is empty.");
-    const TTranslated translated = TranslateNamedGroups(text);
-    try {
-        regex_ = std::regex(translated.expression, std::regex::ECMAScript | std::regex::optimize);
-    } catch (const std::regex_error& e) {
-        throw EErrorPattern(std::string("The error pattern is not a valid regular expression: ") + e.what());
-    }
+    const TTranslated translated = Translate(text);
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_log_errors(false);
+    auto regex = std::make_shared<const RE2>(translated.expression, options);
+    if (!regex->ok())
+        throw EErrorPattern("The error pattern is not a valid regular expression: " + regex->error() + ".");
+    regex_ = std::move(regex);
+    const std::map<std::string, int>& groups = regex_->NamedCapturingGroups();
     auto group = [&](const char* name, bool required) {
-        const auto found = translated.groups.find(name);
-        if (found == translated.groups.end()) {
+        const auto found = groups.find(name);
+        if (found == groups.end()) {
             if (required) throw EErrorPattern(std::string("The error pattern has no group named ") + name + ".");
             return 0;
         }
@@ -209,12 +239,20 @@ bool TErrorPattern::MatchInto(std::string_view line, TBuildError& error) const {
     case TKind::Paren: return MatchParen(line, g) && ToError(g, error);
     case TKind::Regex: break;
     }
-    std::match_results<std::string_view::const_iterator> m;
-    if (!std::regex_search(line.begin(), line.end(), m, regex_)) return false;
+    // The whole match and every group up to the last one asked for.
+    const int count = std::max({fileGroup_, lineGroup_, columnGroup_, messageGroup_}) + 1;
+    re2::StringPiece found[64];
+    std::vector<re2::StringPiece> more;
+    re2::StringPiece* pieces = found;
+    if (count > 64) {
+        more.resize(static_cast<std::size_t>(count));
+        pieces = more.data();
+    }
+    const re2::StringPiece text(line.data(), line.size());
+    if (!regex_->Match(text, 0, text.size(), RE2::UNANCHORED, pieces, count)) return false;
     auto piece = [&](int index) -> std::string_view {
-        if (index == 0 || !m[index].matched) return {};
-        return line.substr(static_cast<std::size_t>(m[index].first - line.begin()),
-                           static_cast<std::size_t>(m[index].length()));
+        if (index == 0 || pieces[index].data() == nullptr) return {};
+        return std::string_view(pieces[index].data(), pieces[index].size());
     };
     g.file = piece(fileGroup_);
     g.line = piece(lineGroup_);

@@ -13,11 +13,15 @@
 // expression gives (tests compare the two on many lines), because build output
 // can be millions of lines and the window must keep up with it.
 
+#include <memory>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+namespace re2 {
+class RE2;
+}
 
 namespace orbelin {
 
@@ -65,7 +69,7 @@ private:
     enum class TKind { Gnu, Paren, Regex };
     std::string text_;
     TKind kind_ = TKind::Regex;
-    std::regex regex_;
+    std::shared_ptr<const re2::RE2> regex_;  // shared by copies: matching does not change it
     int fileGroup_ = 0, lineGroup_ = 0, columnGroup_ = 0, messageGroup_ = 0;
 };
 

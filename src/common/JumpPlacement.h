@@ -21,9 +21,15 @@ constexpr int JumpTopLine(int target, int topLine, int rowsInView, int lineCount
 
 // Scrolls an editor (anything with the core editor's caret and view calls) so
 // that its caret line shows as JumpTopLine says, the caret's column in view.
+// Lines are counted as the view shows them: with folded blocks, a target on
+// screen stays where it is, and the view's new first line is a visible one, so
+// the jump opens no fold but those hiding the target (which the editor opens
+// when the jump's group ends).
 template <class TEditor>
 void ShowJumpTarget(TEditor& editor) {
-    editor.SetTopLine(JumpTopLine(editor.CaretY(), editor.TopLine(), editor.LinesInWindow(), editor.LineCount()));
+    const int top = JumpTopLine(editor.VisibleLineOf(editor.CaretY()), editor.VisibleLineOf(editor.TopLine()),
+                                editor.LinesInWindow(), editor.VisibleLineCount());
+    editor.SetTopLine(editor.LineOfVisible(top));
     editor.EnsureCursorPosVisible();
 }
 

@@ -38,10 +38,12 @@ public:
     // its group ends). Pieces nest: the work runs from the outermost Begin to
     // its End, and the first piece with a name names it.
     virtual void Begin(const std::string& what) = 0;
-    // done of total; false once the user asked to stop. Work that is being
-    // taken back after that tells how much of it is left to take back (left
-    // of total), and the answer does not matter.
+    // done of total; false once the user asked to stop. Work that cannot
+    // stop at once goes on telling how far it has come until it can.
     virtual bool Step(std::uint64_t done, std::uint64_t total) = 0;
+    // Stopped (or failed) work being taken back: left of total is still to
+    // go back. By default told as a Step, whose answer does not matter.
+    virtual void StepBack(std::uint64_t left, std::uint64_t total) { Step(left, total); }
     virtual void End() noexcept = 0;
 };
 
@@ -53,6 +55,16 @@ inline void TellProgress(TWorkProgress* progress, std::uint64_t done, std::uint6
     if (!progress) return;
     try {
         progress->Step(done, total);
+    } catch (...) {
+    }
+}
+
+// Tells progress how far taking work back has come (left of total still to
+// go back); never throws. Without a progress it does nothing.
+inline void TellTakingBack(TWorkProgress* progress, std::uint64_t left, std::uint64_t total) noexcept {
+    if (!progress) return;
+    try {
+        progress->StepBack(left, total);
     } catch (...) {
     }
 }

@@ -138,6 +138,7 @@ void TmwCustomEdit::ResetDocument() {
     openStep_.Edits.clear();
     undo_.Clear();
     redo_.Clear();
+    typingRun_ = false;
     bookmarks_.Clear();
     if (!folds_.Empty()) {
         folds_.UnfoldAll();
@@ -153,6 +154,8 @@ void TmwCustomEdit::ResetDocument() {
 }
 
 void TmwCustomEdit::SetModified(bool value) {
+    // Typing after a save is a new step: Undo goes back to the saved text.
+    if (!value) typingRun_ = false;
     if (modified_ == value) return;
     modified_ = value;
     Notify(TEditorChange::chModified);
@@ -192,6 +195,7 @@ void TmwCustomEdit::CloseWork() noexcept {
 
 void TmwCustomEdit::BeginStep() {
     if (stepDepth_++ > 0) return;
+    onlyTyped_ = true;
     openStep_.Edits.clear();
     openStep_.CaretBefore = caret_;
     openStep_.AnchorBefore = selAnchor_;
@@ -241,8 +245,36 @@ void TmwCustomEdit::EndStep() {
     recording_ = false;
     ForgetTakeBackRoom();
     if (openStep_.Edits.empty()) return;
-    undo_.Push(TakeOpenStep());
+    PushOpenStep();
     SetModified(true);
+}
+
+void TmwCustomEdit::PushOpenStep() {
+    const auto now = clock_();
+    const bool typed = onlyTyped_;
+    bool joined = false;
+    if (typed && typingRun_ && !undo_.Empty() && now - lastTyped_ < kTypingPause) {
+        TUndoStep& run = undo_.Newest();
+        // Typing goes on where the run left the caret, nothing selected.
+        if (run.CaretAfter == openStep_.CaretBefore && run.AnchorAfter == openStep_.AnchorBefore &&
+            run.EndAfter == openStep_.EndBefore) {
+            try {
+                const std::size_t needed = run.Edits.size() + openStep_.Edits.size();
+                if (run.Edits.capacity() < needed) run.Edits.reserve(std::max(needed, 2 * run.Edits.capacity()));
+                TUndoStep step = TakeOpenStep();
+                std::move(step.Edits.begin(), step.Edits.end(), std::back_inserter(run.Edits));
+                run.CaretAfter = step.CaretAfter;
+                run.AnchorAfter = step.AnchorAfter;
+                run.EndAfter = step.EndAfter;
+                joined = true;
+            } catch (...) {
+                // No room to join: the keys are a step of their own.
+            }
+        }
+    }
+    if (!joined) undo_.Push(TakeOpenStep());
+    typingRun_ = typed;
+    lastTyped_ = now;
 }
 
 TUndoStep TmwCustomEdit::TakeOpenStep() noexcept {
@@ -258,6 +290,7 @@ TUndoStep TmwCustomEdit::TakeOpenStep() noexcept {
 void TmwCustomEdit::AbandonStep() noexcept {
     if (--stepDepth_ > 0) return;
     recording_ = false;
+    typingRun_ = false;
     struct TForget {
         TmwCustomEdit& editor;
         ~TForget() { editor.ForgetTakeBackRoom(); }
@@ -293,7 +326,7 @@ bool TmwCustomEdit::RollBackOpenStep() noexcept {
     stateBelowEdit_ = -1;
     try {
         while (!edits.empty()) {
-            if (edits.size() % kEditsPerStepBack == 0) TellProgress(workProgress_, edits.size(), count);
+            if (edits.size() % kEditsPerStepBack == 0) TellTakingBack(workProgress_, edits.size(), count);
             TUndoEdit& edit = edits.back();
             Replace(edit.From, EndOfInsertion(edit.From, edit.Inserted), edit.Removed.Text, edit.Removed.Lines(),
                     edit.Removed.Tail(), nullptr, TReplaceMode::TakeBack);
@@ -354,7 +387,7 @@ void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) 
         const std::size_t replayed = applied;
         try {
             for (; applied > 0; --applied) {
-                if (applied % kEditsPerStepBack == 0) TellProgress(workProgress_, applied, replayed);
+                if (applied % kEditsPerStepBack == 0) TellTakingBack(workProgress_, applied, replayed);
                 RevertEdit(nth(applied - 1), undo);
             }
         } catch (...) {
@@ -376,6 +409,7 @@ void TmwCustomEdit::ApplyStep(TUndoStep& step, bool undo, std::size_t& applied) 
 
 void TmwCustomEdit::Replay(TUndoList& from, TUndoList& to, bool undo) {
     TEditGroup group(*this);
+    typingRun_ = false;
     // Room for the step in the other history, and for the part of it that
     // might have to go there alone.
     to.Reserve();
@@ -696,6 +730,7 @@ TPoint TmwCustomEdit::Replace(TPoint from, TPoint to, std::string_view text, TLi
         }
         if (openStep_.Edits.empty()) undo_.Reserve();
         ReserveOneMore(openStep_.Edits);
+        if (!typingChar_) onlyTyped_ = false;
     }
     if (!takingBack && (recording_ || mode == TReplaceMode::Revertable))
         MakeRoomToTakeBack(from, to, removed ? removed->Text.size() + removed->Tail().size() : 0,

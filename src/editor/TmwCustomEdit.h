@@ -62,6 +62,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <compare>
 #include <cstdint>
@@ -158,6 +159,14 @@ public:
     void SetReadOnly(bool value);
 
     // ---- Undo and redo --------------------------------------------------------
+    // One undo step is one command (one group of edits), except for typing: a
+    // run of typed characters (ecChar) without a caret move, another command
+    // or a pause of kTypingPause between keys in it is one step, which Undo
+    // and Redo take back or redo whole. Saving (SetModified(false)) ends a run.
+    static constexpr std::chrono::milliseconds kTypingPause{1000};
+    // The clock the pauses are measured by (tests set their own).
+    using TClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(TClock clock) { clock_ = std::move(clock); }
     // Limit of each history. A negative value is ignored; lowering it drops the
     // oldest steps beyond it.
     int MaxUndo() const { return undo_.MaxSteps(); }
@@ -436,6 +445,9 @@ private:
     // The open step as done, with the caret and selection after it; the redo
     // list goes (a new step was made).
     TUndoStep TakeOpenStep() noexcept;
+    // Puts the open step into the undo history: as a step of its own, or
+    // when it is typing that goes on a run of typing, into that run.
+    void PushOpenStep();
     // Room for taking back an edit from `from` to `to` whose replaced text,
     // as it would go back, has backBytes bytes outside its whole lines, and
     // for the edit itself, which puts inBytes in; withinLine when the edit
@@ -494,6 +506,15 @@ private:
     TUndoList undo_;
     TUndoList redo_;
     TUndoStep openStep_;     // the step the outermost group is recording
+    // Typing runs (see kTypingPause): whether the newest undo step is a run
+    // that typing may go on, when its last key was typed, whether the open
+    // step holds typed characters only, and whether a character is being
+    // typed now.
+    TClock clock_ = [] { return std::chrono::steady_clock::now(); };
+    bool typingRun_ = false;
+    std::chrono::steady_clock::time_point lastTyped_{};
+    bool onlyTyped_ = false;
+    bool typingChar_ = false;
     std::array<int, TBookmarks::kCount> marksBefore_{};  // when it began
     bool recording_ = false;  // edits go into openStep_
     // While the outermost group runs: bytes the line store keeps free for

@@ -330,6 +330,8 @@ void TmwCustomEdit::ScrollBy(int lines) {
 
 void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
     TEditGroup group(*this);
+    // Any other command ends a run of typing.
+    if (command != ecChar) typingRun_ = false;
     const TPoint c = caret_;
     const int lineLength = static_cast<int>(Line(c.y).size());
     // The same display column on another line.
@@ -398,7 +400,16 @@ void TmwCustomEdit::CommandProcessor(TmwEditorCommand command, char ch) {
     case ecInsertLine: LineBreak(false); break;
     case ecBlockIndent: BlockIndentCommand(true); break;
     case ecBlockUnindent: BlockIndentCommand(false); break;
-    case ecChar: TypeChar(ch); break;
+    case ecChar: {
+        struct TTyping {
+            bool& flag;
+            const bool was;
+            explicit TTyping(bool& f) : flag(f), was(f) { flag = true; }
+            ~TTyping() { flag = was; }
+        } typing(typingChar_);
+        TypeChar(ch);
+        break;
+    }
     case ecUndo: Undo(); break;
     case ecRedo: Redo(); break;
     case ecCut: CutToClipboard(); break;

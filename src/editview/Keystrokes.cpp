@@ -53,6 +53,8 @@ TKeystrokes DefaultKeystrokes() {
         {Qt::Key_Backspace, kAlt, ecUndo},
         {Qt::Key_Backspace, kAltShift, ecRedo},
         {Qt::Key_Return, kNone, ecLineBreak},
+        // Tab types a tab (the view's own); Shift+Tab takes the indent back.
+        {Qt::Key_Tab, kShift, ecBlockUnindent},
         {Qt::Key_A, kCtrl, ecSelectAll},
         {Qt::Key_C, kCtrl, ecCopy},
         {Qt::Key_I, kCtrlShift, ecBlockIndent},
@@ -79,6 +81,11 @@ TKeystrokes DefaultKeystrokes() {
 TmwEditorCommand FindKeystroke(const TKeystrokes& keys, int key, Qt::KeyboardModifiers shift) {
     if (shift.testFlag(Qt::KeypadModifier) && IsDigitKey(key)) return ecNone;
     if (key == Qt::Key_Enter) key = Qt::Key_Return;
+    // Shift+Tab arrives as Backtab.
+    if (key == Qt::Key_Backtab) {
+        key = Qt::Key_Tab;
+        shift |= Qt::ShiftModifier;
+    }
     shift &= kBindingModifiers;
     for (const TKeystroke& k : keys) {
         if (k.Key == key && k.Shift == shift) return k.Command;

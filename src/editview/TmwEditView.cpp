@@ -156,6 +156,8 @@ void TmwEditView::MeasureFont() {
         for (int c = 0; c < std::min<int>(256, int(indexes.size())); ++c) glyphs[std::size_t(c)] = indexes[c];
     }
     cellPositions_.clear();
+    numbersWidth_ = -1;  // measured afresh in the new cells
+    MeasureLineNumbers();
     UpdateGeometry();
     viewport()->update();
 }
@@ -163,7 +165,7 @@ void TmwEditView::MeasureFont() {
 void TmwEditView::UpdateGeometry() {
     const QSize size = viewport()->size();
     editor_.SetLinesInWindow(std::max(1, size.height() / lineHeight_));
-    editor_.SetCharsInWindow(std::max(1, (size.width() - kGutterWidth - kTextMargin) / cellWidth_));
+    editor_.SetCharsInWindow(std::max(1, (size.width() - GutterWidth() - kTextMargin) / cellWidth_));
     UpdateScrollBars();
 }
 
@@ -197,6 +199,7 @@ void TmwEditView::UpdateScrollBars() {
 
 void TmwEditView::EditorChanged(const TEditorChange& change) {
     if (change.What & (TEditorChange::chAttributes | TEditorChange::chHighLighter)) MeasureFont();
+    if (showLineNumbers_ && (change.What & TEditorChange::chLineCount)) MeasureLineNumbers();
     if (change.What & (TEditorChange::chText | TEditorChange::chLineCount | TEditorChange::chScroll |
                        TEditorChange::chCaret | TEditorChange::chTabWidth | TEditorChange::chFolds))
         UpdateScrollBars();
@@ -238,8 +241,8 @@ void TmwEditView::paintEvent(QPaintEvent* e) {
 
 void TmwEditView::PaintText(QPainter& painter, const QRect& rect) {
     const QPalette& pal = palette();
-    const int textLeft = kGutterWidth + kTextMargin;
-    const QRect textArea = rect.intersected(QRect(kGutterWidth, rect.top(), INT_MAX / 2, rect.height()));
+    const int textLeft = GutterWidth() + kTextMargin;
+    const QRect textArea = rect.intersected(QRect(GutterWidth(), rect.top(), INT_MAX / 2, rect.height()));
 
     painter.save();
     painter.setClipRect(textArea);
@@ -318,7 +321,7 @@ void TmwEditView::PaintLine(QPainter& painter, int line, int y, int firstColumn,
     if (selTo == INT_MAX) {
         const int lineEnd = editor_.CharToDisplayColumn(line, int(editor_.Line(line).size()) + 1) - 1;
         const int column = std::max(lineEnd, selFrom);
-        const int x = kGutterWidth + kTextMargin + (column - firstColumn + 1) * cellWidth_;
+        const int x = GutterWidth() + kTextMargin + (column - firstColumn + 1) * cellWidth_;
         painter.fillRect(QRect(x, y, cellWidth_, lineHeight_), ToQColor(clHighlight, palette()));
     }
 }
@@ -348,7 +351,7 @@ void TmwEditView::PaintRun(QPainter& painter, int y, int firstColumn, int visibl
             pieceEnd = std::min(to, selFrom);
         const QColor fg = ToQColor(selected ? clHighlightText : foreground, pal);
         const QColor bg = ToQColor(selected ? clHighlight : background, pal);
-        const int x = kGutterWidth + kTextMargin + (from - firstColumn + 1) * cellWidth_;
+        const int x = GutterWidth() + kTextMargin + (from - firstColumn + 1) * cellWidth_;
         const int count = pieceEnd - from;
         if (bg != window) painter.fillRect(QRect(x, y, count * cellWidth_, lineHeight_), bg);
         const std::string_view piece = cells.substr(std::size_t(from - token.Column), std::size_t(count));
@@ -394,14 +397,14 @@ void TmwEditView::PaintMarks(QPainter& painter, int firstLine, int lastLine, int
         if (editor_.Folds().IsHidden(m.Line)) continue;
         const int from = editor_.CharToDisplayColumn(m.Line, m.Column);
         const int to = editor_.CharToDisplayColumn(m.Line, m.Column + m.Length);
-        const int x = kGutterWidth + kTextMargin + (from - firstColumn) * cellWidth_;
+        const int x = GutterWidth() + kTextMargin + (from - firstColumn) * cellWidth_;
         const int y = RowOfLine(m.Line) * lineHeight_;
         painter.fillRect(QRect(x, y, (to - from) * cellWidth_, lineHeight_), ToQColor(m.Color, palette()));
     }
 }
 
 void TmwEditView::PaintGutter(QPainter& painter, const QRect& rect) {
-    const QRect gutter = rect.intersected(QRect(0, rect.top(), kGutterWidth, rect.height()));
+    const QRect gutter = rect.intersected(QRect(0, rect.top(), GutterWidth(), rect.height()));
     if (gutter.isEmpty()) return;
     const QPalette& pal = palette();
     painter.fillRect(gutter, ToQColor(clBtnFace, pal));
@@ -420,7 +423,7 @@ void TmwEditView::PaintGutter(QPainter& painter, const QRect& rect) {
         if (row < 0 || row >= rows) continue;
         const int slot = marksOnRow[std::size_t(row)]++;
         if (slot > 1) continue;
-        const QRect box(2 + slot * 13, row * lineHeight_ + 1, 12, lineHeight_ - 2);
+        const QRect box(numbersWidth_ + 2 + slot * 13, row * lineHeight_ + 1, 12, lineHeight_ - 2);
         if (!box.intersects(gutter)) continue;
         painter.fillRect(box, ToQColor(clInfoBk, pal));
         painter.setPen(ToQColor(clBtnShadow, pal));
@@ -429,10 +432,43 @@ void TmwEditView::PaintGutter(QPainter& painter, const QRect& rect) {
         painter.drawText(box, Qt::AlignCenter, QString::number(n));
     }
     PaintFoldColumn(painter, gutter, viewport()->height() / lineHeight_ + 1);
+    PaintLineNumbers(painter, gutter, viewport()->height() / lineHeight_ + 1);
+}
+
+void TmwEditView::SetShowLineNumbers(bool value) {
+    if (showLineNumbers_ == value) return;
+    showLineNumbers_ = value;
+    MeasureLineNumbers();
+}
+
+void TmwEditView::MeasureLineNumbers() {
+    int width = 0;
+    if (showLineNumbers_) {
+        int digits = 1;
+        for (int n = editor_.LineCount(); n >= 10; n /= 10) ++digits;
+        width = (std::max(3, digits) + 1) * cellWidth_;
+    }
+    if (width == numbersWidth_) return;
+    numbersWidth_ = width;
+    UpdateGeometry();
+    viewport()->update();
+}
+
+void TmwEditView::PaintLineNumbers(QPainter& painter, const QRect& gutter, int rows) {
+    if (numbersWidth_ == 0 || gutter.left() >= numbersWidth_) return;
+    const QPalette& pal = palette();
+    painter.setFont(font_);
+    painter.setPen(ToQColor(clGrayText, pal));
+    for (int row = std::max(0, gutter.top() / lineHeight_); row < rows; ++row) {
+        const int line = LineOnRow(row);
+        if (line == 0 || row * lineHeight_ > gutter.bottom()) break;
+        const QRect cell(0, row * lineHeight_, numbersWidth_ - cellWidth_ / 2, lineHeight_);
+        painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
+    }
 }
 
 void TmwEditView::PaintFoldColumn(QPainter& painter, const QRect& gutter, int rows) {
-    const QRect column(kBookmarkWidth, gutter.top(), kFoldColumnWidth, gutter.height());
+    const QRect column(numbersWidth_ + kBookmarkWidth, gutter.top(), kFoldColumnWidth, gutter.height());
     if (!column.intersects(gutter) || (!foldProvider_ && editor_.Folds().Empty())) return;
     const QPalette& pal = palette();
     const int size = std::min(kFoldColumnWidth - 3, lineHeight_ - 4) | 1;  // odd: a centred stroke
@@ -443,7 +479,7 @@ void TmwEditView::PaintFoldColumn(QPainter& painter, const QRect& gutter, int ro
         // Whether a line opens a block depends on its tokens.
         if (!folded && !(foldProvider_ && paintTokens_ && foldProvider_->OpensBlock(line))) continue;
         // A box with a minus (open) or a plus (folded).
-        const QRect box(kBookmarkWidth + (kFoldColumnWidth - size) / 2, row * lineHeight_ + (lineHeight_ - size) / 2,
+        const QRect box(numbersWidth_ + kBookmarkWidth + (kFoldColumnWidth - size) / 2, row * lineHeight_ + (lineHeight_ - size) / 2,
                         size, size);
         painter.fillRect(box, ToQColor(clWindow, pal));
         painter.setPen(ToQColor(clBtnShadow, pal));
@@ -455,6 +491,27 @@ void TmwEditView::PaintFoldColumn(QPainter& painter, const QRect& gutter, int ro
     }
 }
 
+QString TmwEditView::FoldTipText(int line) const {
+    if (!editor_.Folds().IsFoldedHeader(line)) return {};
+    const int until = std::min(editor_.Folds().FoldedUntil(line), line + kFoldTipLines);
+    QString lines;
+    for (int n = line + 1; n <= until; ++n) {
+        // Only the cells shown: a long line is not copied whole.
+        const std::string_view text = editor_.Line(n);
+        const std::string shown =
+            editor_.TabColumns().Expand(text.substr(0, std::min<std::size_t>(text.size(), kFoldTipColumns)), 0,
+                                        kFoldTipColumns);
+        if (n > line + 1) lines += '\n';
+        lines += QString::fromLatin1(shown.data(), qsizetype(shown.size())).toHtmlEscaped();
+    }
+    // Rich text, so that the tip has the editor's font (the tooltips' own is
+    // the desktop's).
+    return QStringLiteral("<pre style=\"font-family:'%1'; font-size:%2px; margin:0\">%3</pre>")
+        .arg(QFontInfo(font_).family().toHtmlEscaped())
+        .arg(QFontInfo(font_).pixelSize())
+        .arg(lines);
+}
+
 QString TmwEditView::FoldMarkText(int line) const {
     const int hidden = editor_.Folds().FoldedUntil(line) - line;
     return QString(QChar(0x2026)) + QString::number(hidden);
@@ -464,7 +521,7 @@ QRect TmwEditView::FoldMarkRect(int line) const {
     if (!editor_.Folds().IsFoldedHeader(line) || editor_.Folds().IsHidden(line)) return {};
     // One blank cell after the line's text.
     const int end = editor_.CharToDisplayColumn(line, editor_.LineEndColumn(line));
-    const int x = kGutterWidth + kTextMargin + (end - editor_.LeftChar() + 1) * cellWidth_;
+    const int x = GutterWidth() + kTextMargin + (end - editor_.LeftChar() + 1) * cellWidth_;
     const int width = QFontMetrics(font_).horizontalAdvance(FoldMarkText(line)) + 6;
     return QRect(x, RowOfLine(line) * lineHeight_ + 1, width, lineHeight_ - 2);
 }
@@ -483,7 +540,7 @@ void TmwEditView::PaintFoldMark(QPainter& painter, int line) {
 TPoint TmwEditView::CaretPixelPos() const {
     const TPoint caret = editor_.CaretXY();
     const int column = editor_.CharToDisplayColumn(caret.y, caret.x);
-    return TPoint{kGutterWidth + kTextMargin + (column - editor_.LeftChar()) * cellWidth_,
+    return TPoint{GutterWidth() + kTextMargin + (column - editor_.LeftChar()) * cellWidth_,
                   RowOfLine(caret.y) * lineHeight_ + 1};
 }
 
@@ -496,7 +553,7 @@ QRect TmwEditView::CaretRect() const {
 
 void TmwEditView::PaintCaretBar(QPainter& painter, TPoint position, bool block) {
     const int column = editor_.CharToDisplayColumn(position.y, position.x);
-    const int x = kGutterWidth + kTextMargin + (column - editor_.LeftChar()) * cellWidth_;
+    const int x = GutterWidth() + kTextMargin + (column - editor_.LeftChar()) * cellWidth_;
     if (editor_.Folds().IsHidden(position.y)) return;
     const int y = RowOfLine(position.y) * lineHeight_;
     const QRect r(x, y, block ? cellWidth_ : 2, lineHeight_);
@@ -570,8 +627,7 @@ bool TmwEditView::viewportEvent(QEvent* e) {
         auto* help = static_cast<QHelpEvent*>(e);
         const int line = LineOnRow(help->pos().y() / lineHeight_);
         if (line > 0 && FoldMarkRect(line).contains(help->pos())) {
-            const std::string text = editor_.HiddenText(line);
-            QToolTip::showText(help->globalPos(), QString::fromLatin1(text.data(), qsizetype(text.size())), viewport());
+            QToolTip::showText(help->globalPos(), FoldTipText(line), viewport());
         } else {
             QToolTip::hideText();
             e->ignore();
@@ -652,7 +708,7 @@ QVariant TmwEditView::inputMethodQuery(Qt::InputMethodQuery query) const {
 TPoint TmwEditView::PixelToPosition(QPointF pixel) const {
     const int row = int(std::floor(pixel.y() / lineHeight_));
     const int line = editor_.MoveVisibleLine(editor_.TopLine(), row);
-    const double cells = (pixel.x() - kGutterWidth - kTextMargin) / cellWidth_;
+    const double cells = (pixel.x() - GutterWidth() - kTextMargin) / cellWidth_;
     const int display = std::max(1, editor_.LeftChar() + int(std::lround(std::max(0.0, cells))));
     const int column = editor_.DisplayToCharColumn(line, display);
     return TPoint{std::clamp(column, 1, editor_.MaxScrollColumn(line)), line};
@@ -666,7 +722,7 @@ bool TmwEditView::InSelection(TPoint p) const {
 void TmwEditView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
-    if (e->position().x() >= kBookmarkWidth && e->position().x() < kGutterWidth) {
+    if (e->position().x() >= numbersWidth_ + kBookmarkWidth && e->position().x() < GutterWidth()) {
         // The fold column: a click on a line's sign folds or unfolds its block.
         const int line = LineOnRow(int(std::floor(e->position().y() / lineHeight_)));
         if (line == 0) return;

@@ -47,11 +47,17 @@ public:
     // Sees every command before it runs; setting it to ecNone skips it.
     using TProcessCommandHandler = std::function<void(TmwEditorCommand& command, char& ch)>;
 
-    // The gutter: bookmarks in its first kBookmarkWidth pixels, then the fold
-    // column (a sign on each line that opens a block, see SetFoldProvider).
+    // The gutter: the line numbers when they are shown (LineNumbersWidth()
+    // pixels, none at first), then bookmarks in kBookmarkWidth pixels, then
+    // the fold column (a sign on each line that opens a block, see
+    // SetFoldProvider).
     static constexpr int kBookmarkWidth = 30;
     static constexpr int kFoldColumnWidth = 12;
     static constexpr int kGutterWidth = kBookmarkWidth + kFoldColumnWidth;
+    // A folded block's tooltip shows at most this many of its lines, each cut
+    // after kFoldTipColumns columns.
+    static constexpr int kFoldTipLines = 20;
+    static constexpr int kFoldTipColumns = 160;
     static constexpr int kTextMargin = 2;  // blank pixels between gutter and column 1
     static constexpr int kRightEdge = 80;  // the guide line stands after this column
     // Deriving line states ahead: how soon after a change, for how long at a
@@ -104,6 +110,17 @@ public:
     TLineMarkProvider* MarkProvider() const { return markProvider_; }
     // Not owned; nullptr (the default) shows signs for folded blocks only.
     void SetFoldProvider(TFoldProvider* provider);
+
+    // Line numbers in the gutter, before the bookmarks and the fold column.
+    bool ShowLineNumbers() const { return showLineNumbers_; }
+    void SetShowLineNumbers(bool value);
+    int LineNumbersWidth() const { return numbersWidth_; }
+    // The whole gutter's width: line numbers, bookmarks, fold column.
+    int GutterWidth() const { return numbersWidth_ + kGutterWidth; }
+    // The tooltip of a folded block's mark: its first hidden lines (at most
+    // kFoldTipLines), tabs shown as the editor shows them, in the editor's
+    // font (rich text); empty when line is not a folded block's first line.
+    QString FoldTipText(int line) const;
 
     // Rows of the view: the line shown on row (0 from the top; 0 beyond the
     // last line), and the row of a visible line (may be outside the window).
@@ -228,6 +245,12 @@ private:
     static constexpr int kRepaintAfterEditingMs = 50;
 
     bool syncingScrollBars_ = false;
+
+    bool showLineNumbers_ = false;
+    int numbersWidth_ = 0;  // 0 while line numbers are hidden
+    // Line numbers: the gutter made as wide as the largest needs.
+    void MeasureLineNumbers();
+    void PaintLineNumbers(QPainter& painter, const QRect& gutter, int rows);
 
     TLineMarkProvider* markProvider_ = nullptr;
     TFoldProvider* foldProvider_ = nullptr;

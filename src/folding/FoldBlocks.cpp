@@ -52,6 +52,11 @@ public:
 
     // Whether blocks (or a comment) are still open.
     bool AnyOpen() const { return !open_.empty() || comment_.Open; }
+    // Whether a block (or a comment) that opened on line is still open.
+    bool OpenFrom(int line) const {
+        return (comment_.Open && comment_.Line == line) ||
+               std::any_of(open_.begin(), open_.end(), [line](const TOpen& o) { return o.Line == line; });
+    }
     int Depth() const { return static_cast<int>(open_.size()); }
 
 protected:
@@ -108,6 +113,12 @@ protected:
 
 private:
     int line_;
+};
+
+// Walks a line and the next: what the first leaves open beyond the second.
+class TOpenPastNext final : public TBlockWalker {
+protected:
+    bool Found(const TFoldBlock&) override { return true; }
 };
 
 class TAround final : public TBlockWalker {
@@ -193,6 +204,14 @@ std::vector<bool> LinesLeavingBlocksOpen(TTokenSource& source, int first, int la
     walk.open = &open;
     source.Walk(first, last, walk);
     walk.Close();
+    // A block that closes on the next line hides nothing: no sign for it.
+    for (int line = first; line <= last; ++line) {
+        const auto at = static_cast<std::size_t>(line - first);
+        if (!open[at]) continue;
+        TOpenPastNext pair;
+        source.Walk(line, line + 1, pair);
+        open[at] = pair.OpenFrom(line);
+    }
     return open;
 }
 

@@ -59,10 +59,11 @@ std::optional<TFoldBlock> BlockAround(TTokenSource& source, int line, int maxLin
                                       const std::function<bool(const TFoldBlock&)>& skip = {});
 
 // For each line of first .. last (index 0 for first): whether it leaves a block
-// open at its end: a delimiter or a comment that the line itself does not
-// close. The fold column's sign: cheap enough for every paint, since it reads
-// those lines only. Its block may still close on the next line or never; a
-// click then folds nothing.
+// open beyond the next line: a delimiter or a comment that neither the line
+// itself nor the next one closes (a block closing on the next line hides
+// nothing). The fold column's sign: cheap enough for every paint, since it
+// reads those lines and one more only. A block that never closes still gets
+// one; a click then folds nothing.
 std::vector<bool> LinesLeavingBlocksOpen(TTokenSource& source, int first, int last);
 
 }  // namespace orbelin

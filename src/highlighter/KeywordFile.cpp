@@ -1,5 +1,6 @@
 #include "highlighter/KeywordFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -72,6 +73,54 @@ const std::string* TFileLines::NextLine() {
         if (!rest.empty()) return &rest;
     }
     return nullptr;
+}
+
+const std::string* TFileLines::NextPiece(std::size_t maxPiece, bool& lineEnds) {
+    if (maxPiece == 0) maxPiece = 1;
+    if (pieceHandedOut_) {
+        piece_.clear();
+        pieceHandedOut_ = false;
+    }
+    auto handOut = [&](bool ends) {
+        lineEnds = ends;
+        inLine_ = !ends;
+        pieceHandedOut_ = true;
+        return &piece_;
+    };
+    for (;;) {
+        if (blockPos_ >= block_.size()) {
+            if (ended_) return nullptr;
+            block_ = file_->Next();
+            blockPos_ = 0;
+            bytesRead_ += block_.size();
+            if (block_.empty()) {
+                ThrowUnlessRead(name_, file_->Result());
+                ended_ = true;
+                // As in SplitTextLines, the last break ends the last line
+                // rather than starting another.
+                if (!piece_.empty() || inLine_) return handOut(true);
+                return nullptr;
+            }
+            if (crPending_) {
+                crPending_ = false;
+                if (block_[0] == '\n') blockPos_ = 1;
+                continue;
+            }
+        }
+        const TLineBreak b = FindLineBreak(block_, blockPos_);
+        if (b.At == block_.size()) {
+            const std::size_t room = maxPiece > piece_.size() ? maxPiece - piece_.size() : 0;
+            const std::size_t take = std::min(room, block_.size() - blockPos_);
+            piece_.append(block_.substr(blockPos_, take));
+            blockPos_ += take;
+            if (piece_.size() >= maxPiece) return handOut(false);
+            continue;
+        }
+        piece_.append(block_.substr(blockPos_, b.At - blockPos_));
+        blockPos_ = b.Next;
+        if (blockPos_ == block_.size() && b.Next - b.At == 1 && block_[b.At] == '\r') crPending_ = true;
+        return handOut(true);
+    }
 }
 
 std::vector<std::string> ReadKeywordFile(const std::string& name) {

@@ -47,6 +47,12 @@ public:
     // progress).
     std::uint64_t Size() const;
     std::uint64_t BytesRead() const { return bytesRead_; }
+    // The lines in pieces of about maxPiece bytes at most (a line that is
+    // longer comes in several, lineEnds false for all but its last), so that
+    // not even a long line is held whole: the next piece, valid until the
+    // next call; nullptr after the last line. A reader uses NextLine or
+    // NextPiece, not both.
+    const std::string* NextPiece(std::size_t maxPiece, bool& lineEnds);
 
 private:
     std::string name_;
@@ -54,6 +60,13 @@ private:
     std::unique_ptr<TLineBreaker> breaker_;
     std::uint64_t bytesRead_ = 0;
     bool ended_ = false;
+    // NextPiece: the block being read, the piece handed out or being filled.
+    std::string_view block_;
+    std::size_t blockPos_ = 0;
+    std::string piece_;
+    bool pieceHandedOut_ = false;
+    bool inLine_ = false;     // pieces of an unfinished line went out
+    bool crPending_ = false;  // the last block ended with a CR: an LF next is part of its break
 };
 
 // ReadFileBytes split into lines.

@@ -62,10 +62,22 @@ std::vector<TDefinition> ListDefinitions(TTokenSource& source) {
 
 std::vector<int> FilterDefinitions(const std::vector<TDefinition>& definitions, std::string_view filter) {
     const std::string folded = FoldCase(filter);
+    // Compared a byte at a time, folded as it goes: a key typed in the list's
+    // filter looks at hundreds of thousands of names and copies none.
+    const auto contains = [&folded](std::string_view name) {
+        if (folded.size() > name.size()) return false;
+        for (std::size_t at = 0; at + folded.size() <= name.size(); ++at) {
+            std::size_t k = 0;
+            while (k < folded.size() &&
+                   FoldCase(static_cast<unsigned char>(name[at + k])) == static_cast<unsigned char>(folded[k]))
+                ++k;
+            if (k == folded.size()) return true;
+        }
+        return false;
+    };
     std::vector<int> indexes;
-    for (std::size_t i = 0; i < definitions.size(); ++i) {
-        if (FoldCase(definitions[i].Name).find(folded) != std::string::npos) indexes.push_back(static_cast<int>(i));
-    }
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        if (contains(definitions[i].Name)) indexes.push_back(static_cast<int>(i));
     return indexes;
 }
 

@@ -3,6 +3,7 @@
 // through the errors across files, and the questions about a running build.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -11,12 +12,16 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
+#include "app/FileNames.h"
 #include "app/TApplication.h"
 #include "app/TBuildCommands.h"
 #include "app/TDocument.h"
@@ -24,6 +29,8 @@
 #include "build/BuildErrorList.h"
 #include "build/BuildOutputView.h"
 #include "build/BuildSettings.h"
+#include "build/BuildCommand.h"
+#include "build/BuildProcess.h"
 #include "build/BuildSettingsDialog.h"
 #include "build/ErrorMarks.h"
 #include "editview/TmwEditView.h"
@@ -50,11 +57,11 @@ protected:
         form.reset();
         App()->SetDialogs(nullptr);
     }
-    QString Path(const char* name) const { return dir.filePath(name); }
-    std::string Folder() const { return QFile::encodeName(dir.path()).toStdString(); }
+    TFileName Path(const std::string& name) const { return TFileName(dir.path().toStdString() + "/" + name); }
+    std::string Folder() const { return dir.path().toStdString(); }
     void Script(const char* name, const std::string& body) {
         ASSERT_TRUE(Put(Path(name), "#!/bin/sh\n" + body));
-        ::chmod(QFile::encodeName(Path(name)).constData(), 0755);
+        ::chmod(Path(name).CStr(), 0755);
     }
     void Start() {
         form = std::make_unique<TForm1>(dialogs);
@@ -90,6 +97,21 @@ protected:
                std::to_string(Core().BlockEnd().y) + ":" + std::to_string(Core().BlockEnd().x);
     }
 
+    QString Status() const { return form->BuildCommands().Panel()->findChild<QLabel*>("BuildStatus")->text(); }
+    // Runs the dialog of Tools > Build Settings, handing it to work.
+    void InSettingsDialog(std::function<void(TBuildSettingsDialog&)> work) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<TBuildSettingsDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ran = true;
+            work(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        Trigger("BuildSettings1");
+        EXPECT_TRUE(ran);
+    }
+
     QTemporaryDir dir;
     TScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
@@ -104,7 +126,8 @@ TEST_F(BuildCommandsTest, BuildThenWalkTheErrorsAcrossFiles) {
     EXPECT_FALSE(Build().Panel()->isHidden()) << "the panel opens by itself";
     ASSERT_TRUE(WaitForBuild());
     EXPECT_EQ(LastLine().rfind("Finished with exit status 3 after ", 0), 0u) << LastLine();
-    EXPECT_EQ(Build().Output().Line(0).Text, "./build.sh 'a'");
+    EXPECT_EQ(Build().Output().Line(0).Text, "./build.sh \"${ORBELIN_NAME}\"");
+    EXPECT_EQ(Build().Output().Line(1).Text, "building a");
     ASSERT_EQ(Build().Output().Errors().size(), 2u);
     EXPECT_EQ(Build().Marks().Lines(), std::vector<int>{2}) << "the open file's error lines are marked";
 
@@ -141,8 +164,7 @@ TEST_F(BuildCommandsTest, BuildSavesFirst) {
     Trigger("Build1");
     ASSERT_TRUE(WaitForBuild());
     EXPECT_EQ(Slurp(Path("new.s")), "text\r\n");
-    const std::string quoted = "'" + Folder() + "/new.s'";
-    EXPECT_EQ(Build().Output().Line(0).Text, "'" + Folder() + "/orbelin-check' " + quoted);
+    EXPECT_EQ(Build().Output().Line(0).Text, "'" + Folder() + "/orbelin-check' \"${ORBELIN_FILE}\"");
     EXPECT_EQ(Build().Output().Line(1).Text, "checked " + Folder() + "/new.s");
     EXPECT_EQ(LastLine().rfind("Finished with exit status 0", 0), 0u);
 
@@ -308,6 +330,199 @@ TEST_F(BuildCommandsTest, PanelKeepsItsHeightAndVisibilityBetweenRuns) {
     EXPECT_TRUE(Build().Panel()->isHidden());
     EXPECT_FALSE(form->MenuItem("BuildOutput1")->isChecked());
 }
+
+// F9 on a file whose text is on disk as it stands runs the build and leaves
+// the file alone: not rewritten (its LF line ends stay), its time unchanged.
+TEST_F(BuildCommandsTest, BuildLeavesAnUnmodifiedFileUntouched) {
+    ASSERT_TRUE(Put(Path("lf.s"), "one\ntwo\n"));
+    const std::string name = Path("lf.s").Bytes();
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), old, 0), 0);
+    Start();
+    form->OpenFile(Path("lf.s"));
+    UseCommand("echo built");
+    Trigger("Build1");
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_EQ(Build().Output().Line(1).Text, "built");
+    EXPECT_EQ(Slurp(Path("lf.s")), "one\ntwo\n");
+    struct stat st;
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+}
+
+// What the shell's exit statuses 127 and 126 mean, and the folder a build
+// could not start in, are said in words.
+TEST_F(BuildCommandsTest, EndsThatSayWhatHappened) {
+    ASSERT_TRUE(Put(Path("noexec.sh"), "#!/bin/sh\necho never\n"));
+    Start();
+    form->OpenFile(Path("a.s"));
+    const struct {
+        const char* command;
+        const char* working;
+        std::string starts;
+    } cases[] = {
+        {"orbelin-no-such-command", "", "Finished with exit status 127 (command not found) after "},
+        {"./noexec.sh", "", "Finished with exit status 126 (not executable) after "},
+        {"exit 3", "", "Finished with exit status 3 after "},
+        {"true", "missing", "Could not start: chdir: " + Folder() + "/missing: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        TBuildSettings settings = TBuildSettings::Defaults();
+        settings.Command = c.command;
+        settings.WorkingFolder = c.working;
+        Build().Settings().SaveFor(Folder(), settings);
+        Trigger("Build1");
+        ASSERT_TRUE(WaitForBuild());
+        EXPECT_EQ(LastLine().rfind(c.starts, 0), 0u) << LastLine();
+        EXPECT_EQ(Status().toStdString().rfind(c.starts, 0), 0u) << Status().toStdString();
+    }
+    // The dialog warns while the working folder is not there.
+    InSettingsDialog([&](TBuildSettingsDialog& dialog) {
+        EXPECT_EQ(dialog.WorkingFolder()->text(), "missing");
+        EXPECT_FALSE(dialog.FolderWarning()->isHidden());
+        EXPECT_EQ(dialog.FolderWarning()->text().toStdString(),
+                  "The working folder " + Folder() + "/missing does not exist.");
+        dialog.WorkingFolder()->setText("");
+        EXPECT_TRUE(dialog.FolderWarning()->isHidden());
+        dialog.WorkingFolder()->setText("..");
+        EXPECT_TRUE(dialog.FolderWarning()->isHidden());
+    });
+}
+
+// Enter in the error-pattern field accepts the dialog with the text as typed.
+TEST_F(BuildCommandsTest, EnterInThePatternFieldAcceptsWhatWasTyped) {
+    const std::string typed = R"(^(?<file>[^(]+)\((?<line>\d+),(?<column>\d+)\):\s*(?<message>.*)$)";
+    Start();
+    form->OpenFile(Path("a.s"));
+    InSettingsDialog([&](TBuildSettingsDialog& dialog) {
+        dialog.show();
+        dialog.activateWindow();
+        QLineEdit* field = dialog.Pattern()->lineEdit();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromStdString(typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << dialog.Problem()->text().toStdString();
+    });
+    EXPECT_EQ(Build().Settings().For(Folder()).ErrorPattern, typed);
+    // Again, over what was kept: the same text, accepted again.
+    InSettingsDialog([&](TBuildSettingsDialog& dialog) {
+        EXPECT_EQ(dialog.Pattern()->currentText().toStdString(), typed);
+        QTest::keyClick(dialog.Pattern()->lineEdit(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << dialog.Problem()->text().toStdString();
+    });
+    EXPECT_EQ(Build().Settings().For(Folder()).ErrorPattern, typed);
+}
+
+// A subfolder without settings of its own builds with those of the folder
+// above it, and the dialog says whose settings it shows.
+TEST_F(BuildCommandsTest, SubfoldersBuildWithTheSettingsOfTheFolderAbove) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub/deeper"));
+    ASSERT_TRUE(Put(Path("sub/deeper/c.s"), "c\r\n"));
+    Start();
+    UseCommand("echo top %n");
+    form->OpenFile(Path("sub/deeper/c.s"));
+    Trigger("Build1");
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_EQ(Build().Output().Line(1).Text, "top c");
+    InSettingsDialog([&](TBuildSettingsDialog& dialog) {
+        EXPECT_EQ(dialog.Command()->text(), "echo top %n");
+        EXPECT_NE(dialog.Origin()->text().indexOf("the settings of " + dir.path() + ", the nearest folder above"), -1)
+            << dialog.Origin()->text().toStdString();
+        dialog.Command()->setText("echo own %n");
+        dialog.accept();
+    });
+    InSettingsDialog([&](TBuildSettingsDialog& dialog) {
+        EXPECT_EQ(dialog.Origin()->text(), "These are this folder's own settings.");
+    });
+    Trigger("Build1");
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_EQ(Build().Output().Line(1).Text, "own c");
+    EXPECT_EQ(Build().Settings().For(Folder()).Command, "echo top %n") << "the folder above keeps its own";
+}
+
+// The error list names files from the working folder, the full path in the
+// tooltip; its width is kept between runs; in a small window the panel
+// leaves the editor at least half.
+TEST_F(BuildCommandsTest, TheErrorListAndThePanelInASmallWindow) {
+    Script("full.sh", "echo \"$PWD/a.s:2:3: first\"\necho \"$PWD/sub/b.s:4: second\"\necho '/elsewhere/c.s:1: third'\n");
+    Start();
+    form->resize(400, 300);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->OpenFile(Path("a.s"));
+    UseCommand("./full.sh");
+    Trigger("Build1");
+    ASSERT_TRUE(WaitForBuild());
+    TBuildErrorList* list = Build().ErrorList();
+    ASSERT_EQ(list->RowCount(), 3);
+    EXPECT_EQ(list->RowText(0), "a.s:2:3: first");
+    EXPECT_EQ(list->RowText(1), "sub/b.s:4: second");
+    EXPECT_EQ(list->RowText(2), "/elsewhere/c.s:1: third");
+    EXPECT_EQ(list->RowToolTip(0), DisplayFileName(Path("a.s")));
+    QTest::qWait(50);
+    EXPECT_LE(Build().Panel()->height(), form->height() / 2);
+    EXPECT_GE(form->Editor->height(), form->height() / 4) << "the editor keeps room";
+    // A larger window, the list made wider by its splitter: kept.
+    form->resize(900, 600);
+    QTest::qWait(50);
+    QSplitter* split = Build().Splitter();
+    const int total = split->sizes()[0] + split->sizes()[1];
+    split->setSizes({total - 420, 420});
+    QTest::qWait(20);
+    const int width = list->width();
+    EXPECT_GE(width, 400);
+    EXPECT_TRUE(form->close());
+    form.reset();
+    Start();
+    form->resize(900, 600);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTest::qWait(50);
+    ASSERT_FALSE(Build().Panel()->isHidden());
+    EXPECT_EQ(Build().ErrorList()->width(), width);
+    // Shrunk to 400 x 300, the panel gives the editor back its room.
+    form->resize(400, 300);
+    QElapsedTimer timer;
+    timer.start();
+    while (Build().Panel()->height() > form->height() / 2 && timer.elapsed() < 5000) QTest::qWait(20);
+    EXPECT_LE(Build().Panel()->height(), form->height() / 2);
+    Trigger("BuildOutput1");
+}
+
+// A build whose shell ended while what it started runs on says so, and Stop
+// Build ends it.
+TEST_F(BuildCommandsTest, WhatABuildLeftRunningCanStillBeStopped) {
+    Start();
+    form->OpenFile(Path("a.s"));
+    UseCommand("sleep 1011 & echo hi");
+    Trigger("Build1");
+    QElapsedTimer timer;
+    timer.start();
+    while (Status().indexOf("still runs") < 0 && timer.elapsed() < 20000) QTest::qWait(10);
+    EXPECT_EQ(Status().toStdString(),
+              "The command ended with exit status 0, but 1 process it started still runs (Stop Build ends them)");
+    EXPECT_TRUE(Build().Running());
+    EXPECT_TRUE(form->MenuItem("StopBuild1")->isEnabled());
+    EXPECT_EQ(TBuildProcess::LiveDescendants().size(), 1u);
+    Trigger("StopBuild1");
+    ASSERT_TRUE(WaitForBuild());
+    EXPECT_EQ(LastLine(), "Stopped");
+    timer.restart();
+    while (!TBuildProcess::LiveDescendants().empty() && timer.elapsed() < 10000) QTest::qWait(20);
+    EXPECT_TRUE(TBuildProcess::LiveDescendants().empty());
+}
+
+// In the build tree the programs share one folder, so the default command
+// finds the checker beside the editor as an installed copy does.
+#ifdef ORBELIN_EDITOR_DIR
+TEST(BuildTreeTest, TheCheckerIsBesideTheEditor) {
+    const std::filesystem::path programs = ORBELIN_EDITOR_DIR;
+    EXPECT_EQ(ResolveChecker(kDefaultBuildCommand, programs),
+              ShellQuote((programs / "orbelin-check").string()) + " %f");
+}
+#endif
 
 }  // namespace
 }  // namespace orbelin

@@ -41,7 +41,7 @@ TEST(CommandLine, ParsesOptionsAndOneFile) {
         SCOPED_TRACE(joined);
         const TCommandLine line = TCommandLine::Parse(c.args);
         EXPECT_EQ(line.Action, c.action);
-        EXPECT_EQ(line.FileName, c.file);
+        EXPECT_EQ(line.FileName, TFileName(c.file));
         EXPECT_EQ(line.Problem, c.problem);
     }
 }
@@ -114,12 +114,13 @@ TEST(RecentFiles, KeepsTheLastEightNewestFirst) {
     {
         TRecentFiles recent(settings);
         EXPECT_TRUE(recent.Files().empty());
-        for (int i = 1; i <= 9; ++i) recent.Add("/f" + std::to_string(i));
-        recent.Add("/f5");
+        for (int i = 1; i <= 9; ++i) recent.Add(TFileName("/f" + std::to_string(i)));
+        recent.Add(TFileName("/f5"));
     }
     TRecentFiles again(settings);
-    EXPECT_EQ(again.Files(),
-              (std::vector<std::string>{"/f5", "/f9", "/f8", "/f7", "/f6", "/f4", "/f3", "/f2"}));
+    EXPECT_EQ(again.Files(), (std::vector<TFileName>{TFileName("/f5"), TFileName("/f9"), TFileName("/f8"),
+                                                     TFileName("/f7"), TFileName("/f6"), TFileName("/f4"),
+                                                     TFileName("/f3"), TFileName("/f2")}));
 }
 
 // Two running copies add to one list.
@@ -127,10 +128,10 @@ TEST(RecentFiles, CopiesAddToOneList) {
     QTemporaryDir folder;
     const std::filesystem::path settings = folder.path().toStdString();
     TRecentFiles first(settings), second(settings);
-    first.Add("/a");
-    second.Add("/b");
-    first.Add("/c");
-    EXPECT_EQ(second.Files(), (std::vector<std::string>{"/c", "/b", "/a"}));
+    first.Add(TFileName("/a"));
+    second.Add(TFileName("/b"));
+    first.Add(TFileName("/c"));
+    EXPECT_EQ(second.Files(), (std::vector<TFileName>{TFileName("/c"), TFileName("/b"), TFileName("/a")}));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/TAboutBox.h"
 #include "app/TDefinitionsDialog.h"
@@ -113,7 +113,7 @@ TEST(DefinitionsDialog, FilterHasALabelAndColumnsFitTheLongestName) {
     EXPECT_EQ(label->text(), "&Filter:");
     EXPECT_EQ(label->buddy(), dialog.Filter());
 
-    QTreeWidget* list = dialog.List();
+    QTreeView* list = dialog.List();
     const QFontMetrics metrics(list->font());
     EXPECT_GT(list->columnWidth(0), metrics.horizontalAdvance(QString::fromStdString(longName)));
     EXPECT_GT(list->columnWidth(1), metrics.horizontalAdvance("123456"));
@@ -122,6 +122,29 @@ TEST(DefinitionsDialog, FilterHasALabelAndColumnsFitTheLongestName) {
     dialog.Filter()->setText("NAME12");
     EXPECT_LT(list->columnWidth(0), metrics.horizontalAdvance(QString::fromStdString(longName)));
     EXPECT_GT(list->columnWidth(0), metrics.horizontalAdvance("NAME1234"));
+}
+
+// A long list (a large library's 360,000 definitions) is a view over the
+// rows, not an item per row: the dialog opens with every row and filters to
+// the matching ones, in document order; Enter chooses the selected one.
+TEST(DefinitionsDialog, ALongListFiltersItsRows) {
+    std::vector<TDefinition> definitions;
+    for (int i = 0; i < 360000; ++i) definitions.push_back({"WORD" + std::to_string(i), i + 1, 10, ""});
+    TDefinitionsDialog dialog(definitions);
+    QAbstractItemModel* rows = dialog.List()->model();
+    EXPECT_EQ(rows, &dialog.Rows()) << "the list shows the filter model";
+    EXPECT_EQ(rows->rowCount(), 360000);
+    EXPECT_EQ(dialog.List()->currentIndex().row(), 0);
+    dialog.Filter()->setText("word35999");
+    ASSERT_EQ(rows->rowCount(), 11);  // WORD35999 and WORD359990 .. WORD359999
+    EXPECT_EQ(rows->index(0, 0).data().toString(), "WORD35999");
+    EXPECT_EQ(rows->index(0, 1).data().toString(), "36000");
+    EXPECT_EQ(rows->index(10, 0).data().toString(), "WORD359999");
+    dialog.Filter()->setText("word359998");
+    ASSERT_EQ(rows->rowCount(), 1);
+    emit dialog.Filter()->returnPressed();
+    ASSERT_TRUE(dialog.Chosen().has_value());
+    EXPECT_EQ(dialog.Chosen()->Line, 359999);
 }
 
 }  // namespace

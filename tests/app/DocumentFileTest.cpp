@@ -9,13 +9,14 @@
 #include <QTemporaryDir>
 
 #include "app/DocumentFile.h"
+#include "app/FileNames.h"
 
 namespace orbelin {
 namespace {
 
 class DocumentFileTest : public ::testing::Test {
 protected:
-    QString Path(const char* name) const { return dir.filePath(name); }
+    TFileName Path(const std::string& name) const { return TFileName(dir.path().toStdString() + "/" + name); }
     QTemporaryDir dir;
 };
 
@@ -35,29 +36,29 @@ TEST_F(DocumentFileTest, ReadsAndWritesEveryByteUnchangedUpToTheFirstNul) {
 // Nothing that is not a regular file is read: /dev/zero would fill memory
 // without end, a FIFO without a writer would block the window for ever.
 TEST_F(DocumentFileTest, DevicesAndFifosAreRefusedAtOnceWithTheReason) {
-    const QString fifo = Path("fifo.s");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const TFileName fifo = Path("fifo.s");
+    ASSERT_EQ(::mkfifo(fifo.CStr(), 0600), 0);
     const struct {
-        QString name;
+        TFileName name;
         std::string reason;
     } cases[] = {
-        {"/dev/zero", "It is a device, not a regular file"},
+        {TFileName("/dev/zero"), "It is a device, not a regular file"},
         {fifo, "It is a pipe (FIFO), not a regular file"},
-        {dir.path(), "It is a folder, not a regular file"},
+        {TFileName(dir.path().toStdString()), "It is a folder, not a regular file"},
     };
     for (const auto& c : cases) {
         try {
             ReadDocumentFile(c.name);
-            ADD_FAILURE() << c.name.toStdString();
+            ADD_FAILURE() << c.name;
         } catch (const EFOpenError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot open file " + c.name.toStdString() + ". " + c.reason);
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + c.name.Display() + ". " + c.reason);
         }
     }
 }
 
 // A huge sparse file whose text ends early is read only up to its first NUL.
 TEST_F(DocumentFileTest, ASparseFileIsReadOnlyUpToItsFirstNul) {
-    QFile file(Path("sparse.s"));
+    QFile file(FileNameToQt(Path("sparse.s")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("line\r\n", 6);
     ASSERT_TRUE(file.resize(qint64{64} << 30));
@@ -69,39 +70,39 @@ TEST_F(DocumentFileTest, ASparseFileIsReadOnlyUpToItsFirstNul) {
 }
 
 TEST_F(DocumentFileTest, OpenErrorsNameTheFile) {
-    const QString missing = Path("missing.s");
+    const TFileName missing = Path("missing.s");
     try {
         ReadDocumentFile(missing);
         FAIL() << "no error";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing.toStdString());
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing.Display());
     }
 }
 
 TEST_F(DocumentFileTest, CreateErrorNamesTheFileAndCreatesNothing) {
-    const QString target = Path("no-such-folder/a.s");
+    const TFileName target = Path("no-such-folder/a.s");
     try {
         WriteDocumentFile(target, "x\r\n");
         FAIL() << "no error";
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + target.toStdString() + ": No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + target.Display() + ": No such file or directory");
     }
-    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(target.Path()));
 }
 
 TEST_F(DocumentFileTest, KeepsPermissionsAndFollowsSymbolicLinks) {
-    const QString target = Path("real.s");
+    const TFileName target = Path("real.s");
     Put(target, "old");
     const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    ASSERT_TRUE(QFile::setPermissions(target, permissions));
-    ASSERT_TRUE(QFile::link(target, Path("link.s")));
+    ASSERT_TRUE(QFile::setPermissions(FileNameToQt(target), permissions));
+    ASSERT_TRUE(QFile::link(FileNameToQt(target), FileNameToQt(Path("link.s"))));
 
     WriteDocumentFile(Path("link.s"), "new\r\n");
 
-    EXPECT_TRUE(QFileInfo(Path("link.s")).isSymLink());
+    EXPECT_TRUE(QFileInfo(FileNameToQt(Path("link.s"))).isSymLink());
     EXPECT_EQ(Slurp(target), "new\r\n");
     const auto ownerGroupOther = QFileDevice::Permissions(0x7077);  // not the "user" bits
-    EXPECT_EQ(QFile::permissions(target) & ownerGroupOther, permissions);
+    EXPECT_EQ(QFile::permissions(FileNameToQt(target)) & ownerGroupOther, permissions);
 }
 
 }  // namespace

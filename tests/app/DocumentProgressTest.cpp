@@ -14,6 +14,7 @@
 
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
+#include "app/FileNames.h"
 #include "app/TDocument.h"
 #include "editor/TmwCustomEdit.h"
 
@@ -28,9 +29,9 @@ protected:
         doc.SaveProgressFrom = 1u << 20;
     }
 
-    QString Path(const char* name) const { return dir.filePath(name); }
+    TFileName Path(const std::string& name) const { return TFileName(dir.path().toStdString() + "/" + name); }
     std::string Text() const { return editor.SaveToBytes(); }
-    void OpenFile(const QString& name) {
+    void OpenFile(const TFileName& name) {
         dialogs.openNames.push_back(name);
         doc.Open();
     }
@@ -87,7 +88,7 @@ TEST_F(DocumentProgressTest, ALongSaveShowsProgressAndCancelKeepsTheOldFile) {
     EXPECT_FALSE(doc.SaveAs());
     EXPECT_EQ(Names(), QStringList{"a.s"});
     EXPECT_EQ(doc.FileName(), Path("a.s"));
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
 
     Script([](const TStep&) { return true; });
     EXPECT_TRUE(doc.Save());
@@ -100,7 +101,7 @@ TEST_F(DocumentProgressTest, ALongSaveShowsProgressAndCancelKeepsTheOldFile) {
     // Touched by another program: the same text (read under a box of its
     // own), so nothing to ask.
     const struct timespec times[2] = {{0, UTIME_NOW}, {12345, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path("a.s")).constData(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("a.s").CStr(), times, 0), 0);
     dialogs.progressTexts.clear();
     doc.CheckDisk();
     EXPECT_TRUE(dialogs.asks.empty());
@@ -110,7 +111,7 @@ TEST_F(DocumentProgressTest, ALongSaveShowsProgressAndCancelKeepsTheOldFile) {
     // Touched again, and the comparison cancelled: the file counts as changed
     // and the question decides (No: the document stays).
     const struct timespec later[2] = {{0, UTIME_NOW}, {23456, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path("a.s")).constData(), later, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("a.s").CStr(), later, 0), 0);
     Script([](const TStep&) { return false; });
     dialogs.answers = {TAnswer::No};
     doc.CheckDisk();
@@ -133,7 +134,7 @@ TEST_F(DocumentProgressTest, AShortSaveShowsNoBox) {
 // through, but the file changing under the save is not asked about.
 TEST_F(DocumentProgressTest, AnInPlaceSaveShowsNoCancelAndFinishes) {
     Put(Path("a.s"), "old\r\n");
-    ASSERT_EQ(::link(QFile::encodeName(Path("a.s")).constData(), QFile::encodeName(Path("b.s")).constData()), 0);
+    ASSERT_EQ(::link(Path("a.s").CStr(), Path("b.s").CStr()), 0);
     OpenFile(Path("a.s"));
     editor.SetSelText(LongText(3u << 20));
     Script([this](const TStep&) {
@@ -171,7 +172,7 @@ TEST_F(DocumentProgressTest, CancelWorksUntilTheOpenedTextIsShown) {
         EXPECT_FALSE(dialogs.progressOpen);
         EXPECT_EQ(Text(), "xa\r\n");
         EXPECT_TRUE(editor.Modified());
-        EXPECT_EQ(caption, Path("a.s"));
+        EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
         EXPECT_EQ(doc.FileName(), Path("a.s"));
     }
 

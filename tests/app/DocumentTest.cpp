@@ -34,12 +34,12 @@ class DocumentTest : public ::testing::Test {
 protected:
     DocumentTest() : doc(editor, dialogs, [this](const QString& c) { caption = c; }) { doc.FormCreate(); }
 
-    QString Path(const char* name) const { return dir.filePath(name); }
+    TFileName Path(const std::string& name) const { return TFileName(dir.path().toStdString() + "/" + name); }
     void Type(const std::string& text) {
         for (char c : text) editor.CommandProcessor(ecChar, c);
     }
     std::string Text() const { return editor.SaveToBytes(); }
-    void OpenFile(const QString& name) {
+    void OpenFile(const TFileName& name) {
         dialogs.openNames.push_back(name);
         doc.Open();
     }
@@ -54,33 +54,33 @@ protected:
 // Caption and state after each command (the table of document states).
 TEST_F(DocumentTest, CaptionAndFileNameFollowTheCommands) {
     EXPECT_EQ(caption, "Orbelin");
-    EXPECT_TRUE(doc.FileName().isEmpty());
+    EXPECT_TRUE(doc.FileName().Empty());
 
     doc.New();
     EXPECT_EQ(caption, "Noname");
-    EXPECT_TRUE(doc.FileName().isEmpty());
+    EXPECT_TRUE(doc.FileName().Empty());
 
     Put(Path("a.s"), "DUP\r\n");
     OpenFile(Path("a.s"));
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
     EXPECT_EQ(doc.FileName(), Path("a.s"));
     EXPECT_FALSE(editor.Modified());
 
     // Save keeps the caption; Save As shows the new name.
     Type("X");
     doc.Save();
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
     EXPECT_FALSE(editor.Modified());
     EXPECT_EQ(Slurp(Path("a.s")), "XDUP\r\n");
 
     dialogs.saveNames.push_back(Path("b.s"));
     doc.SaveAs();
-    EXPECT_EQ(caption, Path("b.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("b.s")));
     EXPECT_EQ(doc.FileName(), Path("b.s"));
 
     doc.New();
     EXPECT_EQ(caption, "Noname");
-    EXPECT_TRUE(doc.FileName().isEmpty());
+    EXPECT_TRUE(doc.FileName().Empty());
     EXPECT_TRUE(dialogs.asks.empty());
     EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
@@ -100,16 +100,16 @@ TEST_F(DocumentTest, DialogsStartWithTheirOwnNames) {
 
     ASSERT_EQ(dialogs.openCalls.size(), 3u);
     EXPECT_EQ(dialogs.openCalls[0].title, "Open File");
-    EXPECT_EQ(dialogs.openCalls[0].startName, "");
+    EXPECT_EQ(dialogs.openCalls[0].startName, TFileName());
     EXPECT_EQ(dialogs.openCalls[1].startName, Path("a.s"));
     EXPECT_EQ(dialogs.openCalls[2].startName, Path("b.s"));
     ASSERT_EQ(dialogs.saveCalls.size(), 2u);
     EXPECT_EQ(dialogs.saveCalls[0].title, "Save File As");
-    EXPECT_EQ(dialogs.saveCalls[0].startName, "");
+    EXPECT_EQ(dialogs.saveCalls[0].startName, TFileName());
     EXPECT_TRUE(dialogs.saveCalls[0].confirmOverwrite);
     EXPECT_EQ(dialogs.saveCalls[1].startName, Path("b.s"));
     // The cancelled Save As changed nothing.
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
 }
 
 TEST_F(DocumentTest, SaveWithoutANameIsSaveAs) {
@@ -118,7 +118,7 @@ TEST_F(DocumentTest, SaveWithoutANameIsSaveAs) {
     doc.Save();
     EXPECT_EQ(dialogs.saveCalls.size(), 1u);
     EXPECT_EQ(Slurp(Path("new.s")), "x\r\n");
-    EXPECT_EQ(caption, Path("new.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("new.s")));
     EXPECT_FALSE(editor.Modified());
 }
 
@@ -136,13 +136,13 @@ TEST_F(DocumentTest, AskToSaveAnswers) {
         const char* name;
         bool named;                      // the document has a file
         TAnswer answer;
-        std::optional<QString> saveAs;   // answer of the Save As dialog, when it shows
+        bool saveAs;                     // answer of the Save As dialog, when it shows: a name
         bool goesOn;
         bool savedToFile;
     } cases[] = {
         {"yes, named", true, TAnswer::Yes, {}, true, true},
-        {"yes, unnamed, saved as", false, TAnswer::Yes, QString("new.s"), true, true},
-        {"yes, unnamed, save as cancelled", false, TAnswer::Yes, std::nullopt, false, false},
+        {"yes, unnamed, saved as", false, TAnswer::Yes, true, true, true},
+        {"yes, unnamed, save as cancelled", false, TAnswer::Yes, false, false, false},
         {"no", true, TAnswer::No, {}, true, false},
         {"cancel", true, TAnswer::Cancel, {}, false, false},
     };
@@ -153,8 +153,8 @@ TEST_F(DocumentTest, AskToSaveAnswers) {
         QString cap = "Orbelin";
         TDocument d(ed, dlg, [&](const QString& s) { cap = s; });
         d.FormCreate();
-        const QString file = Path(c.named ? "named.s" : "new.s");
-        QFile::remove(file);
+        const TFileName file = Path(c.named ? "named.s" : "new.s");
+        std::filesystem::remove(file.Path());
         if (c.named) {
             Put(file, "old\r\n");
             dlg.openNames.push_back(file);
@@ -162,7 +162,7 @@ TEST_F(DocumentTest, AskToSaveAnswers) {
         }
         ed.CommandProcessor(ecChar, 'x');
         dlg.answers.push_back(c.answer);
-        if (!c.named && c.answer == TAnswer::Yes) dlg.saveNames.push_back(c.saveAs ? std::optional<QString>(Path("new.s")) : std::nullopt);
+        if (!c.named && c.answer == TAnswer::Yes) dlg.saveNames.push_back(c.saveAs ? std::optional<TFileName>(Path("new.s")) : std::nullopt);
 
         d.New();
 
@@ -170,7 +170,7 @@ TEST_F(DocumentTest, AskToSaveAnswers) {
         EXPECT_EQ(dlg.asks[0].text, kAsk);
         EXPECT_EQ(dlg.asks[0].caption, kAskCaption);
         EXPECT_EQ(ed.SaveToBytes(), c.goesOn ? "\r\n" : (c.named ? "xold\r\n" : "x\r\n"));
-        EXPECT_EQ(cap, c.goesOn ? "Noname" : (c.named ? file : "Orbelin"));
+        EXPECT_EQ(cap, c.goesOn ? "Noname" : (c.named ? DisplayFileName(file) : "Orbelin"));
         if (c.savedToFile) {
             EXPECT_EQ(Slurp(file), c.named ? "xold\r\n" : "x\r\n");
         } else {
@@ -266,25 +266,25 @@ TEST_F(DocumentTest, FailedOpenKeepsTheDocument) {
         doc.Open();
         FAIL() << "no error";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + Path("missing.s").toStdString());
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + Path("missing.s").Display());
     }
     EXPECT_EQ(Text(), "xa\r\n");
     EXPECT_TRUE(editor.Modified());
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
     EXPECT_EQ(doc.FileName(), Path("a.s"));
     doc.Save();
     EXPECT_EQ(Slurp(Path("a.s")), "xa\r\n");
-    EXPECT_FALSE(QFile::exists(Path("missing.s")));
+    EXPECT_FALSE(std::filesystem::exists(Path("missing.s").Path()));
 }
 
 TEST_F(DocumentTest, ANulByteIsReportedAndLeavesTheDocumentModified) {
     Put(Path("nul.s"), std::string("ab\r\ncd\0ef\r\ngh\r\n", 15));
     OpenFile(Path("nul.s"));
     EXPECT_EQ(Text(), "ab\r\ncd\r\n");
-    EXPECT_EQ(caption, Path("nul.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("nul.s")));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], TDocument::NulWarning(Path("nul.s")));
-    EXPECT_NE(dialogs.messages[0].find(Path("nul.s").toStdString()), std::string::npos);
+    EXPECT_NE(dialogs.messages[0].find(Path("nul.s").Display()), std::string::npos);
     EXPECT_NE(dialogs.messages[0].find("NUL"), std::string::npos);
     // Closing now asks, so the rest of the file is not thrown away unnoticed.
     dialogs.answers = {TAnswer::Cancel};
@@ -307,7 +307,7 @@ TEST_F(DocumentTest, ALongReadShowsProgressAndCancelKeepsTheDocument) {
     EXPECT_FALSE(dialogs.progressOpen);
     EXPECT_EQ(Text(), "xa\r\n");
     EXPECT_TRUE(editor.Modified());
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
     EXPECT_EQ(doc.FileName(), Path("a.s"));
 
     // Not cancelled: the whole file is the document.
@@ -315,7 +315,7 @@ TEST_F(DocumentTest, ALongReadShowsProgressAndCancelKeepsTheDocument) {
     dialogs.answers = {TAnswer::No};
     OpenFile(Path("long.s"));
     EXPECT_EQ(editor.LineCount(), 1);
-    EXPECT_EQ(caption, Path("long.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("long.s")));
     EXPECT_FALSE(editor.Modified());
 }
 
@@ -329,7 +329,7 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     }
     EXPECT_EQ(Slurp(Path("a.s")), "old\r\n");
     EXPECT_TRUE(editor.Modified());
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
 
     // And inside AskToSave, the failure stops the pending command.
     dialogs.answers = {TAnswer::Yes};
@@ -348,7 +348,7 @@ TEST_F(DocumentTest, FailedSaveAsKeepsNameAndCaption) {
     dialogs.saveNames = {Path("no-folder/b.s")};
     EXPECT_THROW(doc.SaveAs(), EFCreateError);
     EXPECT_EQ(doc.FileName(), Path("a.s"));
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
     EXPECT_TRUE(editor.Modified());
     // The dialog remembers what was typed in it all the same.
     EXPECT_EQ(doc.SaveDialogFileName(), Path("no-folder/b.s"));
@@ -361,27 +361,27 @@ TEST_F(DocumentTest, StartWithOpensOrNamesTheFile) {
     ASSERT_TRUE(Put(Path("a.s"), "DUP\r\nSWAP\r\n"));
     const QString saved = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    doc.StartWith("a.s");
+    doc.StartWith(TFileName("a.s"));
     QDir::setCurrent(saved);
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
     EXPECT_EQ(doc.FileName(), Path("a.s"));
     EXPECT_EQ(Text(), "DUP\r\nSWAP\r\n");
     EXPECT_FALSE(editor.Modified());
 
     doc.StartWith(Path("new.s"));
-    EXPECT_EQ(caption, Path("new.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("new.s")));
     EXPECT_EQ(Text(), "\r\n");
     EXPECT_FALSE(editor.Modified());
-    EXPECT_FALSE(QFile::exists(Path("new.s")));
+    EXPECT_FALSE(std::filesystem::exists(Path("new.s").Path()));
     Type("X");
     EXPECT_TRUE(doc.Save());
     EXPECT_EQ(Slurp(Path("new.s")), "X\r\n");
     EXPECT_TRUE(dialogs.saveCalls.empty());
 
     // A folder is no file to edit: the Open error, nothing changed.
-    ASSERT_TRUE(QDir().mkpath(Path("sub")));
+    ASSERT_TRUE(std::filesystem::create_directories(Path("sub").Path()));
     EXPECT_THROW(doc.StartWith(Path("sub")), EFOpenError);
-    EXPECT_EQ(caption, Path("new.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("new.s")));
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -393,14 +393,14 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // File names are bytes: a name that is not UTF-8 opens and saves the file it
 // names, and captions and messages show its odd bytes as "\xE9".
 TEST_F(DocumentTest, ANameThatIsNotUtf8OpensAndSavesItsOwnFile) {
-    const std::string folder = FileNameBytes(dir.path());
+    const std::string folder = dir.path().toStdString();
     const std::string bytes = folder + "/caf\xE9.s";
     {
         std::ofstream(bytes, std::ios::binary) << "DUP\r\n";
     }
-    QStringList used;
-    doc.SetOnFileUsed([&](const QString& name) { used << name; });
-    const QString name = FileNameFromBytes(bytes);
+    std::vector<TFileName> used;
+    doc.SetOnFileUsed([&](const TFileName& name) { used.push_back(name); });
+    const TFileName name(bytes);
     doc.StartWith(name);
     EXPECT_EQ(Text(), "DUP\r\n");
     EXPECT_EQ(caption, dir.path() + "/caf\\xE9.s");
@@ -410,11 +410,11 @@ TEST_F(DocumentTest, ANameThatIsNotUtf8OpensAndSavesItsOwnFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "XDUP\r\n");
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"caf\xE9.s"});
     ASSERT_EQ(used.size(), 2);
-    EXPECT_EQ(FileNameBytes(used[1]), bytes);
+    EXPECT_EQ(used[1].Bytes(), bytes);
 
     // What the file dialog would hand back for it names no file: said so,
     // nothing opened and nothing created.
-    const QString shownByTheDialog = dir.path() + QString::fromUtf8("/caf\xEF\xBF\xBD.s");
+    const TFileName shownByTheDialog(folder + "/caf\xEF\xBF\xBD.s");
     dialogs.openNames = {shownByTheDialog};
     EXPECT_THROW(doc.Open(), TDocument::EUnrepresentableName);
     dialogs.saveNames = {shownByTheDialog};
@@ -424,8 +424,9 @@ TEST_F(DocumentTest, ANameThatIsNotUtf8OpensAndSavesItsOwnFile) {
     std::filesystem::remove(bytes);  // a name the toolkit cannot remove
 }
 
-// Every byte string survives the trip into a QString and back; the readable
-// form escapes just the bytes that are not UTF-8.
+// Every byte string survives the trip into a QString and back (for the Qt
+// widgets that must find a file themselves); the readable form escapes just
+// the bytes that are not UTF-8.
 TEST(FileNames, BytesSurviveAndReadablyShow) {
     const struct {
         std::string bytes;
@@ -442,9 +443,10 @@ TEST(FileNames, BytesSurviveAndReadablyShow) {
         {"\xFF\xFE/x", "\\xFF\\xFE/x"},
     };
     for (const auto& c : cases) {
-        const QString name = FileNameFromBytes(c.bytes);
-        EXPECT_EQ(FileNameBytes(name), c.bytes) << c.shown.toStdString();
+        const TFileName name(c.bytes);
+        EXPECT_EQ(FileNameFromQt(FileNameToQt(name)), name) << c.shown.toStdString();
         EXPECT_EQ(DisplayFileName(name), c.shown);
+        EXPECT_EQ(name.IsUtf8(), c.shown == FileNameToQt(name));
     }
 }
 
@@ -452,14 +454,14 @@ TEST(FileNames, BytesSurviveAndReadablyShow) {
 // with the mode it had, not the default for new files.
 TEST_F(DocumentTest, AFileDeletedMeanwhileComesBackWithItsMode) {
     ASSERT_TRUE(Put(Path("private.s"), "DUP\r\n"));
-    ASSERT_TRUE(QFile::setPermissions(Path("private.s"), QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(FileNameToQt(Path("private.s")), QFile::ReadOwner | QFile::WriteOwner));
     OpenFile(Path("private.s"));
-    ASSERT_TRUE(QFile::remove(Path("private.s")));
+    ASSERT_TRUE(std::filesystem::remove(Path("private.s").Path()));
     Type("X");
     EXPECT_TRUE(doc.Save());
     EXPECT_EQ(Slurp(Path("private.s")), "XDUP\r\n");
     struct stat st {};
-    ASSERT_EQ(::stat(FileNameBytes(Path("private.s")).c_str(), &st), 0);
+    ASSERT_EQ(::stat(Path("private.s").CStr(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
@@ -475,10 +477,10 @@ TEST_F(DocumentTest, OpenFileAsksFirstThenOpens) {
     dialogs.answers = {TAnswer::No};
     doc.OpenFile(Path("a.s"));
     EXPECT_EQ(Text(), "DUP\r\n");
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
 
     EXPECT_THROW(doc.OpenFile(Path("gone.s")), EFOpenError);
-    EXPECT_EQ(caption, Path("a.s"));
+    EXPECT_EQ(caption, DisplayFileName(Path("a.s")));
     EXPECT_EQ(doc.FileName(), Path("a.s"));
     EXPECT_EQ(dialogs.asks.size(), 2u);
     EXPECT_TRUE(dialogs.AllAnswersUsed());
@@ -487,8 +489,8 @@ TEST_F(DocumentTest, OpenFileAsksFirstThenOpens) {
 // Every file opened or saved is told, with its full path; failures and a
 // name given without opening are not.
 TEST_F(DocumentTest, TellsEveryFileOpenedOrSaved) {
-    std::vector<QString> used;
-    doc.SetOnFileUsed([&](const QString& name) { used.push_back(name); });
+    std::vector<TFileName> used;
+    doc.SetOnFileUsed([&](const TFileName& name) { used.push_back(name); });
     ASSERT_TRUE(Put(Path("a.s"), "DUP\r\n"));
     OpenFile(Path("a.s"));
     doc.Save();
@@ -497,7 +499,7 @@ TEST_F(DocumentTest, TellsEveryFileOpenedOrSaved) {
     doc.OpenFile(Path("a.s"));
     EXPECT_THROW(doc.OpenFile(Path("gone.s")), EFOpenError);
     doc.StartWith(Path("new.s"));
-    EXPECT_EQ(used, (std::vector<QString>{Path("a.s"), Path("a.s"), Path("b.s"), Path("a.s")}));
+    EXPECT_EQ(used, (std::vector<TFileName>{Path("a.s"), Path("a.s"), Path("b.s"), Path("a.s")}));
 }
 
 // A document of exactly `size` bytes on disk: one line and its CR LF.
@@ -511,13 +513,13 @@ class SaveOnAFullDisk : public DocumentTest, public ::testing::WithParamInterfac
 protected:
     // What a failed save must leave: the old bytes, the flag, the name, the caption.
     // The error box's text: the failure, the file written, the system's reason.
-    void ExpectNothingLost(const QString& file, const std::string& old, const std::string& reason,
-                           const QString& written = {}) {
+    void ExpectNothingLost(const TFileName& file, const std::string& old, const std::string& reason,
+                           const TFileName& written = {}) {
         EXPECT_EQ(Slurp(file), old);
         EXPECT_TRUE(editor.Modified());
         EXPECT_EQ(doc.FileName(), file);
-        EXPECT_EQ(caption, file);
-        EXPECT_EQ(failure, "Stream write error. " + (written.isEmpty() ? file : written).toStdString() + ": " + reason);
+        EXPECT_EQ(caption, DisplayFileName(file));
+        EXPECT_EQ(failure, "Stream write error. " + (written.Empty() ? file : written).Display() + ": " + reason);
     }
     void Edit(std::size_t size) {
         editor.LoadFromOwnedBytes(DocumentOfSize(size));
@@ -540,7 +542,7 @@ protected:
 TEST_P(SaveOnAFullDisk, OnATinyTmpfsShowsTheErrorAndKeepsEverything) {
     testing::TSmallTmpfs disk("size=64k");
     if (!disk.Usable()) GTEST_SKIP() << disk.Why();
-    const QString file = QString::fromStdString((disk.Path() / "doc.s").string());
+    const TFileName file(disk.Path() / "doc.s");
     const std::string old = DocumentOfSize(6600);
     ASSERT_TRUE(Put(file, old));
     OpenFile(file);
@@ -560,11 +562,11 @@ TEST_P(SaveOnAFullDisk, OnATinyTmpfsShowsTheErrorAndKeepsEverything) {
 
     // Save As to a new name leaves no file behind and keeps the caption.
     failure.clear();
-    const QString other = QString::fromStdString((disk.Path() / "other.s").string());
+    const TFileName other(disk.Path() / "other.s");
     dialogs.saveNames = {other};
     ExpectWriteError([&] { doc.SaveAs(); });
     ExpectNothingLost(file, old, std::strerror(ENOSPC), other);
-    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_FALSE(std::filesystem::exists(other.Path()));
     EXPECT_EQ(QDir(QString::fromStdString(disk.Path().string())).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"doc.s", "filler"}));
 }
@@ -572,7 +574,7 @@ TEST_P(SaveOnAFullDisk, OnATinyTmpfsShowsTheErrorAndKeepsEverything) {
 // Without root: a file-size limit below the document's size stops the write
 // the same way a full disk does.
 TEST_P(SaveOnAFullDisk, UnderAFileSizeLimitShowsTheErrorAndKeepsEverything) {
-    const QString file = Path("doc.s");
+    const TFileName file = Path("doc.s");
     const std::string old = DocumentOfSize(6600);
     ASSERT_TRUE(Put(file, old));
     OpenFile(file);

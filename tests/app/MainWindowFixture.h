@@ -34,10 +34,12 @@ protected:
         QDir::setCurrent(savedDir_);
     }
 
+    // A file in the test's folder, by its bytes.
+    TFileName File(const std::string& name) const { return TFileName(dir.path().toStdString() + "/" + name); }
     static TApplication* App() { return dynamic_cast<TApplication*>(QCoreApplication::instance()); }
     void WriteKeywordFiles() {
-        ASSERT_TRUE(Put(dir.filePath("rplkeys.tok"), "DUP\r\nSWAP\r\nDROP\r\n"));
-        ASSERT_TRUE(Put(dir.filePath("asmkeys.tok"), "GOSUB\nLCHEX\n"));
+        ASSERT_TRUE(Put(File("rplkeys.tok"), "DUP\r\nSWAP\r\nDROP\r\n"));
+        ASSERT_TRUE(Put(File("asmkeys.tok"), "GOSUB\nLCHEX\n"));
     }
     // One run of the program: the window is created (not shown).
     void Start() { form = std::make_unique<TForm1>(dialogs); }

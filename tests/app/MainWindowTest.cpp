@@ -23,9 +23,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "MainWindowFixture.h"
+#include "app/FileNames.h"
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
 #include "app/TDefinitionsDialog.h"
@@ -64,7 +65,7 @@ TEST_F(MainWindowTest, StartsWithItsSettings) {
     EXPECT_EQ(form->size(), QSize(655, 445));
     EXPECT_EQ(Core().SaveToBytes(), "\r\n");
     EXPECT_FALSE(Core().Modified());
-    EXPECT_TRUE(form->Document().FileName().isEmpty());
+    EXPECT_TRUE(form->Document().FileName().Empty());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.errors.empty());
 
@@ -181,6 +182,8 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
                            {"Cut1", "Cu&t", "Ctrl+X"},
                            {"Copy1", "&Copy", "Ctrl+C"},
                            {"Paste1", "&Paste", "Ctrl+V"},
+                           {"Indent1", "&Indent", "Ctrl+Shift+I"},
+                           {"Unindent1", "Unin&dent", "Ctrl+Shift+U"},
                            {"N4", "-", ""},
                            {"SelectAll1", "Select &All", ""},
                            {"GoToLine1", "&Go to Line...", "Ctrl+G"},
@@ -200,7 +203,9 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
     check(top[3]->menu(), {{"Fold1", "&Fold", "Ctrl+Shift+["},
                            {"Unfold1", "&Unfold", "Ctrl+Shift+]"},
                            {"FoldAllDefinitions1", "Fold &All Definitions", ""},
-                           {"UnfoldAll1", "U&nfold All", ""}});
+                           {"UnfoldAll1", "U&nfold All", ""},
+                           {"N6", "-", ""},
+                           {"LineNumbers1", "&Line Numbers", ""}});
     check(top[4]->menu(), {{"CheckStructure1", "Check &Structure", "F7"},
                            {"Definitions1", "&Definitions...", "Ctrl+Shift+O"},
                            {"GoToDefinition1", "&Go to Definition", "F12"},
@@ -217,11 +222,17 @@ TEST_F(MainWindowTest, MenuBarFollowsTheMenuMap) {
 TEST_F(MainWindowTest, EditCommandsHandOverToTheEditor) {
     WriteKeywordFiles();
     Start();
-    Type("abc");
+    // A run of typing is one step; the line break is another.
+    Type("ab");
+    form->Editor->ExecuteCommand(ecLineBreak);
+    Type("c");
     Trigger("Undo1");
-    EXPECT_EQ(Core().LineText(1), "ab");
+    Trigger("Undo1");
+    EXPECT_EQ(Core().SaveToBytes(), "ab\r\n");
     Trigger("Redo1");
-    EXPECT_EQ(Core().LineText(1), "abc");
+    Trigger("Redo1");
+    EXPECT_EQ(Core().SaveToBytes(), "ab\r\nc\r\n");
+    Core().LoadFromBytes("abc");
 
     // Without a selection, Cut and Copy change neither text nor clipboard.
     Core().Clipboard().SetText("keep");
@@ -248,7 +259,10 @@ TEST_F(MainWindowTest, CtrlZUndoesOneStep) {
     form->show();
     QApplication::setActiveWindow(form.get());
     form->Editor->setFocus();
-    Type("ab");
+    Type("a");
+    form->Editor->ExecuteCommand(ecLeft);  // ends the run of typing
+    form->Editor->ExecuteCommand(ecRight);
+    Type("b");
     QTest::keyClick(form->Editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Core().LineText(1), "a");
 }
@@ -259,18 +273,18 @@ TEST_F(MainWindowTest, DocumentCommandsThroughTheMenu) {
     form->show();
 
     // A failed Open reaches the error box and changes nothing.
-    dialogs.openNames = {dir.filePath("missing.s")};
+    dialogs.openNames = {File("missing.s")};
     Trigger("Open1");
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + dir.filePath("missing.s").toStdString() + "."});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + File("missing.s").Display() + "."});
     EXPECT_EQ(form->windowTitle(), "Orbelin");
 
     Trigger("Close1");
     EXPECT_EQ(form->windowTitle(), "Noname");
 
     Type(":: DUP ;");
-    dialogs.saveNames = {dir.filePath("prog.s")};
+    dialogs.saveNames = {File("prog.s")};
     Trigger("SaveAS1");
-    EXPECT_EQ(Slurp(dir.filePath("prog.s")), ":: DUP ;\r\n");
+    EXPECT_EQ(Slurp(File("prog.s")), ":: DUP ;\r\n");
     EXPECT_EQ(form->windowTitle(), dir.filePath("prog.s"));
 
     // Exit with changes: Cancel keeps the window, as does Yes with a failing
@@ -287,7 +301,7 @@ TEST_F(MainWindowTest, DocumentCommandsThroughTheMenu) {
     Trigger("Exit1");
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(dialogs.errors.size(), 2u);
-    EXPECT_EQ(dialogs.errors[1], "Cannot create file " + dir.filePath("prog.s").toStdString() + ": Is a directory.");
+    EXPECT_EQ(dialogs.errors[1], "Cannot create file " + File("prog.s").Display() + ": Is a directory.");
 
     dialogs.answers = {TAnswer::No};
     Trigger("Exit1");
@@ -430,9 +444,9 @@ TEST_F(MainWindowTest, MenuShortcutsUseKeysTheEditorLeavesFree) {
     form->Editor->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     Type("AB");
-    dialogs.saveNames = {dir.filePath("k.s")};
+    dialogs.saveNames = {File("k.s")};
     QTest::keyClick(form->Editor, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(Slurp(dir.filePath("k.s")), "AB\r\n");
+    EXPECT_EQ(Slurp(File("k.s")), "AB\r\n");
     QTest::keyClick(form->Editor, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(Core().LineCount(), 2) << "Ctrl+N inserts a line";
     EXPECT_TRUE(dialogs.AllAnswersUsed());
@@ -446,8 +460,8 @@ TEST_F(MainWindowTest, GoToLineMovesTheCaretToTheStartOfTheLine) {
     form->show();
     std::string text;
     for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
-    ASSERT_TRUE(Put(dir.filePath("long.s"), text));
-    form->StartWith(dir.filePath("long.s"));
+    ASSERT_TRUE(Put(File("long.s"), text));
+    form->StartWith(File("long.s"));
     Core().MoveCaret({4, 2}, false);
 
     dialogs.lineTexts = {"0", "201", "150"};
@@ -463,6 +477,128 @@ TEST_F(MainWindowTest, GoToLineMovesTheCaretToTheStartOfTheLine) {
     EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
 
+// Go to Line with every definition folded: a target already on screen moves
+// nothing and opens no fold; a hidden one opens only the folds around it.
+TEST_F(MainWindowTest, GoToLineOpensOnlyTheFoldsThatHideItsTarget) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    std::string text;
+    for (int d = 0; d < 40; ++d) {
+        text += "NULLNAME W" + std::to_string(d) + "\r\n::\r\n";
+        for (int i = 0; i < 8; ++i) text += "  DUP\r\n";
+        text += ";\r\n";
+    }
+    ASSERT_TRUE(Put(dir.filePath("lib.s"), text));
+    form->StartWith(dir.filePath("lib.s"));
+    Trigger("FoldAllDefinitions1");
+    const std::vector<TFold> folded = Core().Folds().Folds();
+    ASSERT_EQ(folded.size(), 40u);
+    const int rows = Core().LinesInWindow();
+    ASSERT_GE(rows, 12);
+    // Definition 3's "::" (line 35): the eleventh row, on screen.
+    dialogs.lineTexts = {"35"};
+    Trigger("GoToLine1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{1, 35}));
+    EXPECT_EQ(Core().TopLine(), 1);
+    EXPECT_EQ(Core().Folds().Folds(), folded);
+    // Line 40, inside definition 3's folded block: that fold opens alone.
+    dialogs.lineTexts = {"40"};
+    Trigger("GoToLine1");
+    EXPECT_EQ(Core().CaretXY(), (TPoint{1, 40}));
+    std::vector<TFold> expected = folded;
+    expected.erase(expected.begin() + 3);
+    EXPECT_EQ(Core().Folds().Folds(), expected);
+    EXPECT_GE(Core().VisibleLineOf(40), Core().VisibleLineOf(Core().TopLine()));
+    EXPECT_LT(Core().VisibleLineOf(40), Core().VisibleLineOf(Core().TopLine()) + rows);
+}
+
+// The status bar: the caret's line and column, "Modified" while there are
+// unsaved changes, insert or overwrite, and the line ends Save writes; the
+// caption keeps its own rules.
+TEST_F(MainWindowTest, TheStatusBarSaysWhereTheCaretIsAndWhatTheDocumentIs) {
+    WriteKeywordFiles();
+    Start();
+    const auto field = [&](const char* name) {
+        auto* label = form->findChild<QLabel*>(name);
+        return label != nullptr ? label->text().toStdString() : std::string("(none)");
+    };
+    ASSERT_TRUE(Put(dir.filePath("a.s"), "one\r\ntwo\r\n"));
+    form->StartWith(dir.filePath("a.s"));
+    EXPECT_EQ(field("CaretPosition"), "Line 1, Col 1");
+    EXPECT_EQ(field("ModifiedState"), "");
+    EXPECT_EQ(field("InsertState"), "Insert");
+    EXPECT_EQ(field("LineEnds"), "CR LF");
+    const QString caption = form->windowTitle();
+    Core().SetCaretXY({3, 2});
+    Type("x");
+    EXPECT_EQ(field("CaretPosition"), "Line 2, Col 4");
+    EXPECT_EQ(field("ModifiedState"), "Modified");
+    form->Editor->ExecuteCommand(ecToggleMode);
+    EXPECT_EQ(field("InsertState"), "Overwrite");
+    Trigger("Save1");
+    EXPECT_EQ(field("ModifiedState"), "");
+    EXPECT_EQ(form->windowTitle(), caption);
+    form->Editor->ExecuteCommand(ecToggleMode);
+}
+
+// View > Line Numbers: off at first; on, the gutter shows the numbers before
+// the bookmarks and the fold column; the choice is kept between runs.
+TEST_F(MainWindowTest, LineNumbersShowInTheGutterAndAreKeptBetweenRuns) {
+    WriteKeywordFiles();
+    Start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QAction* item = form->MenuItem("LineNumbers1");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isCheckable());
+    if (item->isChecked()) Trigger("LineNumbers1");  // left so by an earlier run
+    EXPECT_FALSE(form->Editor->ShowLineNumbers());
+    EXPECT_EQ(form->Editor->GutterWidth(), TmwEditView::kGutterWidth);
+    Trigger("LineNumbers1");
+    EXPECT_TRUE(form->Editor->ShowLineNumbers());
+    EXPECT_GE(form->Editor->LineNumbersWidth(), 4 * form->Editor->CharWidth());
+    EXPECT_EQ(form->Editor->GutterWidth(), form->Editor->LineNumbersWidth() + TmwEditView::kGutterWidth);
+    // A thousand lines: wider numbers, a wider gutter.
+    const int narrow = form->Editor->LineNumbersWidth();
+    std::string text;
+    for (int i = 0; i < 12000; ++i) text += "x\r\n";
+    Core().LoadFromBytes(text);
+    EXPECT_GT(form->Editor->LineNumbersWidth(), narrow);
+    Core().LoadFromBytes("");
+    EXPECT_TRUE(form->close());
+    form.reset();
+
+    Start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_TRUE(form->MenuItem("LineNumbers1")->isChecked());
+    EXPECT_TRUE(form->Editor->ShowLineNumbers());
+    Trigger("LineNumbers1");
+    EXPECT_FALSE(form->Editor->ShowLineNumbers());
+    EXPECT_TRUE(form->close());
+    form.reset();
+
+    Start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_FALSE(form->MenuItem("LineNumbers1")->isChecked());
+    EXPECT_FALSE(form->Editor->ShowLineNumbers());
+}
+
+// Edit > Indent and Unindent run the editor's block commands.
+TEST_F(MainWindowTest, IndentAndUnindentFromTheEditMenu) {
+    WriteKeywordFiles();
+    Start();
+    Core().LoadFromBytes("a\r\nb\r\n");
+    Core().SetBlockBegin({1, 1});
+    Core().SetBlockEnd({2, 2});
+    Trigger("Indent1");
+    EXPECT_EQ(Core().SaveToBytes(), "  a\r\n  b\r\n");
+    Trigger("Unindent1");
+    EXPECT_EQ(Core().SaveToBytes(), "a\r\nb\r\n");
+}
+
 // File > Recent Files lists what was opened and saved, newest first; an entry
 // asks about unsaved changes and opens; a missing one gives the Open error and
 // stays in the list.
@@ -470,10 +606,10 @@ TEST_F(MainWindowTest, RecentFilesReopenFiles) {
     WriteKeywordFiles();
     Start();
     form->show();
-    ASSERT_TRUE(Put(dir.filePath("a.s"), "DUP\r\n"));
-    dialogs.openNames = {dir.filePath("a.s")};
+    ASSERT_TRUE(Put(File("a.s"), "DUP\r\n"));
+    dialogs.openNames = {File("a.s")};
     Trigger("Open1");
-    dialogs.saveNames = {dir.filePath("b.s")};
+    dialogs.saveNames = {File("b.s")};
     Trigger("SaveAS1");
     form->FillRecentFiles();
     const QList<QAction*> items = form->RecentFiles1->actions();
@@ -493,11 +629,11 @@ TEST_F(MainWindowTest, RecentFilesReopenFiles) {
     QFile::remove(dir.filePath("b.s"));
     form->FillRecentFiles();
     form->RecentFiles1->actions()[1]->trigger();  // b.s, now second
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + dir.filePath("b.s").toStdString() + "."});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + File("b.s").Display() + "."});
     EXPECT_EQ(form->windowTitle(), dir.filePath("a.s"));
     const auto files = TRecentFiles(form->SettingsFolder()).Files();
     ASSERT_GE(files.size(), 2u);
-    EXPECT_EQ(files[1], dir.filePath("b.s").toStdString());
+    EXPECT_EQ(files[1], File("b.s"));
     EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
 
@@ -525,13 +661,13 @@ TEST_F(MainWindowTest, AHeldSettingsLockCostsOneWaitAtCloseAndNoneAtStart) {
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
     ::close(ready[1]);
-    ASSERT_TRUE(Put(dir.filePath("cmd.s"), "DUP\r\n"));
+    ASSERT_TRUE(Put(File("cmd.s"), "DUP\r\n"));
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Start();
     form->show();
-    form->StartWith(dir.filePath("cmd.s"));
+    form->StartWith(File("cmd.s"));
     const auto shown = Clock::now();
     EXPECT_LT(shown - start, TSettingsFile::kDefaultLockWait / 2);
     EXPECT_TRUE(dialogs.errors.empty());
@@ -557,14 +693,14 @@ TEST_F(MainWindowTest, AHeldSettingsLockCostsOneWaitAtCloseAndNoneAtStart) {
 TEST_F(MainWindowTest, ASettingsFolderThatCannotExistIsReportedOnceAtClose) {
     WriteKeywordFiles();
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(Put(dir.filePath("not-a-folder"), "x"));
+    ASSERT_TRUE(Put(File("not-a-folder"), "x"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("not-a-folder")));
     Start();
     qputenv("XDG_CONFIG_HOME", saved);
     form->show();
     EXPECT_TRUE(dialogs.errors.empty());
-    ASSERT_TRUE(Put(dir.filePath("a.s"), "DUP\r\n"));
-    dialogs.openNames = {dir.filePath("a.s")};
+    ASSERT_TRUE(Put(File("a.s"), "DUP\r\n"));
+    dialogs.openNames = {File("a.s")};
     Trigger("Open1");
     EXPECT_TRUE(dialogs.errors.empty());
     form->close();
@@ -581,7 +717,7 @@ TEST_F(MainWindowTest, DroppedFileOpens) {
     WriteKeywordFiles();
     Start();
     form->show();
-    ASSERT_TRUE(Put(dir.filePath("d.s"), "SWAP\r\n"));
+    ASSERT_TRUE(Put(File("d.s"), "SWAP\r\n"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(dir.filePath("d.s"))});
     const QPoint at = form->Editor->geometry().center();
@@ -622,8 +758,8 @@ TEST_F(MainWindowTest, DroppedFileOpens) {
 TEST_F(MainWindowTest, KeywordFilesFromTheDataFolder) {
     QTemporaryDir data;
     ASSERT_TRUE(QDir().mkpath(data.filePath("orbelin")));
-    ASSERT_TRUE(Put(data.filePath("orbelin/rplkeys.tok"), "DUP\r\n"));
-    ASSERT_TRUE(Put(data.filePath("orbelin/asmkeys.tok"), "GOSUB\r\n"));
+    ASSERT_TRUE(Put(TFileName(data.filePath("orbelin/rplkeys.tok").toStdString()), "DUP\r\n"));
+    ASSERT_TRUE(Put(TFileName(data.filePath("orbelin/asmkeys.tok").toStdString()), "GOSUB\r\n"));
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     Start();
@@ -649,12 +785,13 @@ TEST_F(MainWindowTest, DefinitionsListFiltersAndJumps) {
     OnNextModal([&](QDialog* dialog) {
         auto* list = dynamic_cast<TDefinitionsDialog*>(dialog);
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->List()->topLevelItemCount(), 2);
-        EXPECT_EQ(list->List()->topLevelItem(0)->text(2), "( -> {} )");
+        QAbstractItemModel* rows = list->List()->model();
+        ASSERT_EQ(rows->rowCount(), 2);
+        EXPECT_EQ(rows->index(0, 2).data().toString(), "( -> {} )");
         QTest::keyClicks(list->Filter(), "dO");
-        ASSERT_EQ(list->List()->topLevelItemCount(), 1);
-        EXPECT_EQ(list->List()->topLevelItem(0)->text(0), "DoIt");
-        EXPECT_EQ(list->List()->topLevelItem(0)->text(1), "30");
+        ASSERT_EQ(rows->rowCount(), 1);
+        EXPECT_EQ(rows->index(0, 0).data().toString(), "DoIt");
+        EXPECT_EQ(rows->index(0, 1).data().toString(), "30");
         QTest::keyClick(list->Filter(), Qt::Key_Return);
         EXPECT_FALSE(list->isVisible());
     });
@@ -674,12 +811,12 @@ TEST_F(MainWindowTest, DefinitionsListFiltersAndJumps) {
         auto* list = dynamic_cast<TDefinitionsDialog*>(dialog);
         ASSERT_NE(list, nullptr);
         QTest::keyClick(list->Filter(), Qt::Key_Down);
-        QTreeWidgetItem* item = list->List()->currentItem();
-        ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->text(0), "DoIt");
+        QModelIndex item = list->List()->currentIndex();
+        ASSERT_TRUE(item.isValid());
+        EXPECT_EQ(item.siblingAtColumn(0).data().toString(), "DoIt");
         QTest::keyClick(list->Filter(), Qt::Key_Up);
-        item = list->List()->currentItem();
-        const QPoint at = list->List()->visualItemRect(item).center();
+        item = list->List()->currentIndex();
+        const QPoint at = list->List()->visualRect(item).center();
         // A real double click: press, release, then the double click itself.
         QTest::mouseClick(list->List()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->List()->viewport(), Qt::LeftButton, {}, at);

@@ -15,9 +15,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "TestFiles.h"
+#include "app/FileNames.h"
 #include "app/TQtDialogs.h"
 
 namespace orbelin {
@@ -155,11 +157,104 @@ TEST(TQtDialogs, AProgressBoxOffersCancelOnlyWhereTheTaskCanStop) {
     }
 }
 
+// Keys typed as a box appears, sent where the keyboard goes.
+void TypeInto(QWidget* box, const std::vector<Qt::Key>& keys) {
+    for (Qt::Key key : keys) {
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
+        QTest::keyClick(target, key);
+    }
+}
+
+// A question's Enter says what its default says; one that comes unasked
+// takes no typed key (space, Enter, its buttons' letters): no button has the
+// focus or is the default; Escape answers No.
+TEST(TQtDialogs, AnUnaskedQuestionTakesNoKeysTypedBeforeItShowed) {
+    TQtDialogs dialogs;
+    const struct {
+        TDefaultButton defaultButton;
+        TArrival arrival;
+        bool enterAnswers;
+        bool answer;
+    } cases[] = {
+        {TDefaultButton::Yes, TArrival::Asked, true, true},
+        {TDefaultButton::No, TArrival::Asked, true, false},
+        {TDefaultButton::No, TArrival::Unasked, false, false},
+        {TDefaultButton::Yes, TArrival::Unasked, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.defaultButton) * 2 + static_cast<int>(c.arrival));
+        bool stillOpen = false, focusedButton = true, anyDefault = true;
+        WhenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            focusedButton = qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr;
+            anyDefault = false;
+            for (QPushButton* b : box->findChildren<QPushButton*>()) anyDefault = anyDefault || b->isDefault();
+            if (c.enterAnswers) {
+                TypeInto(box, {Qt::Key_Return});
+                return;
+            }
+            TypeInto(box, {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Y, Qt::Key_N});
+            QApplication::processEvents();
+            stillOpen = box->isVisible();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        EXPECT_EQ(dialogs.AskFile("a.s was changed by another program. Reload it?", c.defaultButton, c.arrival),
+                  c.answer);
+        if (!c.enterAnswers) {
+            EXPECT_TRUE(stillOpen);
+            EXPECT_FALSE(focusedButton);
+            EXPECT_FALSE(anyDefault);
+        }
+    }
+}
+
+// An unasked notice stays up through typed keys; Escape closes it.
+TEST(TQtDialogs, AnUnaskedNoticeTakesNoKeysTypedBeforeItShowed) {
+    TQtDialogs dialogs;
+    bool stillOpen = false;
+    WhenModal([&](QWidget* box) {
+        TypeInto(box, {Qt::Key_Space, Qt::Key_Return, Qt::Key_O});
+        QApplication::processEvents();
+        stillOpen = box->isVisible();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    dialogs.ShowNotice("a.s was deleted or moved by another program. Save writes it again.");
+    EXPECT_TRUE(stillOpen);
+}
+
+// A progress box comes unasked: a space or an Enter typed as it appears does
+// not press its Cancel; Escape does. Stopped, the same box says so in its
+// place and size, with its Cancel no longer to be pressed.
+TEST(TQtDialogs, AProgressBoxTakesNoTypedKeysAndStopsInPlace) {
+    TQtDialogs dialogs;
+    const std::unique_ptr<TProgress> progress = dialogs.ShowProgress("Replacing...", true);
+    EXPECT_TRUE(progress->Step(1, 10));
+    QProgressDialog* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) box = p;
+    ASSERT_NE(box, nullptr);
+    box->activateWindow();
+    QApplication::processEvents();
+    TypeInto(box, {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_C});
+    EXPECT_TRUE(progress->Step(2, 10));
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(progress->Step(3, 10));
+    const QRect before = box->geometry();
+    progress->Stopping("Stopping...");
+    progress->Step(2, 10);
+    EXPECT_EQ(box->labelText(), "Stopping...");
+    EXPECT_EQ(box->geometry(), before);
+    auto* cancel = box->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(cancel->isEnabled());
+}
+
 // Save As asks before it replaces a file; answering No keeps the dialog open.
 TEST(TQtDialogs, SaveDialogAsksBeforeReplacingAFile) {
     QTemporaryDir dir;
     const QString existing = dir.filePath("old.s");
-    ASSERT_TRUE(Put(existing, "keep me\r\n"));
+    ASSERT_TRUE(Put(FileNameFromQt(existing), "keep me\r\n"));
     const QString savedCurrent = QDir::currentPath();
     TQtDialogs dialogs;
     bool asked = false;
@@ -180,12 +275,12 @@ TEST(TQtDialogs, SaveDialogAsksBeforeReplacingAFile) {
         });
         static_cast<QDialog*>(dialog)->accept();
     });
-    const auto chosen = dialogs.SaveFileName("Save File As", "", true);
+    const auto chosen = dialogs.SaveFileName("Save File As", {}, true);
     QDir::setCurrent(savedCurrent);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(chosen.has_value());
-    EXPECT_EQ(Slurp(existing), "keep me\r\n");
+    EXPECT_EQ(Slurp(FileNameFromQt(existing)), "keep me\r\n");
 }
 
 // The open dialog takes a name of a file that does not exist (the read then
@@ -193,7 +288,7 @@ TEST(TQtDialogs, SaveDialogAsksBeforeReplacingAFile) {
 TEST(TQtDialogs, OpenDialogStartsAtTheCurrentFileAndTakesAnyName) {
     QTemporaryDir dir;
     const QString current = dir.filePath("a.s");
-    ASSERT_TRUE(Put(current, ""));
+    ASSERT_TRUE(Put(FileNameFromQt(current), ""));
     const QString savedCurrent = QDir::currentPath();
     TQtDialogs dialogs;
     QString startFolder;
@@ -206,13 +301,13 @@ TEST(TQtDialogs, OpenDialogStartsAtTheCurrentFileAndTakesAnyName) {
         dialog->selectFile(dir.filePath("typed-new.s"));
         static_cast<QDialog*>(dialog)->accept();
     });
-    const auto chosen = dialogs.OpenFileName("Open File", current);
+    const auto chosen = dialogs.OpenFileName("Open File", FileNameFromQt(current));
     const QString afterwards = QDir::currentPath();
     QDir::setCurrent(savedCurrent);
     EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
     EXPECT_EQ(startSelection, QStringList{current});
     ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, dir.filePath("typed-new.s"));
+    EXPECT_EQ(*chosen, FileNameFromQt(dir.filePath("typed-new.s")));
     // The folder of the chosen file becomes the process's current one.
     EXPECT_EQ(afterwards, QDir(dir.path()).absolutePath());
 }

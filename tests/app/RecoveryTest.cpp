@@ -16,9 +16,11 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+#include "DocumentRun.h"
 #include "ScriptedDialogs.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
+#include "app/FileNames.h"
 #include "app/TDocument.h"
 #include "app/TDocumentJournal.h"
 #include "editor/TmwCustomEdit.h"
@@ -29,30 +31,9 @@
 namespace orbelin {
 namespace {
 
-// One run of the program: an editor, its dialogs, journal and document. A
-// run that ends without Closed() is a crash: its journal stays, unlocked.
-struct TRun {
-    explicit TRun(const std::filesystem::path& state)
-        : journal(editor, dialogs, state), doc(editor, dialogs, [this](const QString& c) { caption = c; }) {
-        doc.SetJournal(&journal);
-        doc.FormCreate();
-    }
-    ~TRun() { doc.SetJournal(nullptr); }
-    void Type(const std::string& text) {
-        for (char c : text) editor.CommandProcessor(c == '\n' ? ecLineBreak : ecChar, c);
-    }
-    std::string Text() const { return editor.SaveToBytes(); }
-
-    TmwCustomEdit editor;
-    TScriptedDialogs dialogs;
-    TDocumentJournal journal;
-    QString caption;
-    TDocument doc;
-};
-
 class RecoveryTest : public ::testing::Test {
 protected:
-    QString Path(const char* name) const { return dir.filePath(name); }
+    TFileName Path(const std::string& name) const { return TFileName(dir.path().toStdString() + "/" + name); }
     std::unique_ptr<TRun> Start() { return std::make_unique<TRun>(state.Path()); }
     // The run's journal on disk replayed on the file it names: the text a
     // crash now would bring back (empty with no journal yet).
@@ -79,9 +60,9 @@ protected:
         return names;
     }
     // A run that opened the file, typed and crashed; returns the text it had.
-    std::string CrashWhileEditing(const QString& file, const std::string& typed) {
+    std::string CrashWhileEditing(const TFileName& file, const std::string& typed) {
         auto run = Start();
-        if (!file.isEmpty()) run->doc.OpenFile(file);
+        if (!file.Empty()) run->doc.OpenFile(file);
         run->editor.SetCaretXY({1, 2});
         run->Type(typed);
         run->journal.FlushNow();
@@ -101,7 +82,7 @@ TEST_F(RecoveryTest, OpeningAFileWithUnsavedWorkAsksToRecoverIt) {
         run->dialogs.answers = {yes ? TAnswer::Yes : TAnswer::No};
         run->doc.OpenFile(Path("a.s"));
         ASSERT_EQ(run->dialogs.asks.size(), 1u);
-        EXPECT_EQ(run->dialogs.asks[0].text.rfind("Unsaved changes to " + Path("a.s").toStdString() + " from ", 0), 0u);
+        EXPECT_EQ(run->dialogs.asks[0].text.rfind("Unsaved changes to " + Path("a.s").Display() + " from ", 0), 0u);
         EXPECT_NE(run->dialogs.asks[0].text.find(" were found. Recover them?"), std::string::npos);
         EXPECT_EQ(run->doc.FileName(), Path("a.s"));
         EXPECT_EQ(Slurp(Path("a.s")), "one\r\ntwo\r\n") << "nothing is saved without the user";
@@ -186,7 +167,7 @@ TEST_F(RecoveryTest, LinesBroughtBackByUndoComeBackAfterACrash) {
             EXPECT_EQ(run->journal.Writer().LastFlushBytes() > file.size(), c.snapshot);
         }
         ASSERT_NE(crashed, file);
-        const std::string bytes = Slurp(QString::fromStdString(journal.string()));
+        const std::string bytes = Slurp(TFileName(journal));
         EXPECT_EQ(HasSnapshot(ReadJournal(bytes)), c.snapshot);
         EXPECT_LT(bytes.size(), file.size() + file.size() / 2) << "the text is in the journal once at most";
         auto run = Start();
@@ -293,7 +274,7 @@ TEST_F(RecoveryTest, UntitledWorkComesBackFromRecoverUnsavedWork) {
     EXPECT_EQ(run->Text(), crashed);
     EXPECT_TRUE(run->editor.Modified());
     EXPECT_EQ(run->caption, "Noname");
-    EXPECT_TRUE(run->doc.FileName().isEmpty());
+    EXPECT_TRUE(run->doc.FileName().Empty());
     // Taken: no longer offered, at start-up nothing shows; from the menu, a message.
     run->doc.OfferRecovery(true);
     run->doc.OfferRecovery(false);
@@ -356,7 +337,7 @@ TEST_F(RecoveryTest, AnOutsideChangeIsAskedAboutOnceAndNeverOverwrittenWithoutYe
     auto run = Start();
     run->doc.OpenFile(Path("a.s"));
     run->Type("mine ");
-    QFile other(Path("a.s"));
+    QFile other(FileNameToQt(Path("a.s")));
     ASSERT_TRUE(other.open(QIODevice::Append));
     other.write("theirs\r\n");
     other.close();
@@ -402,6 +383,73 @@ TEST_F(RecoveryTest, AnUnmodifiedDocumentReloadsKeepingTheCaretLine) {
     EXPECT_EQ(run->dialogs.asks.size(), 1u);
 }
 
+// A reload after an outside change keeps the view where it was and the caret
+// where it stood, on the same line (clamped when the text got shorter).
+TEST_F(RecoveryTest, AReloadKeepsTheViewAndTheCaret) {
+    std::string text;
+    for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+    const struct {
+        const char* what;
+        std::string changed;
+        int top, caretLine;
+    } cases[] = {
+        {"a line added at the top", "new\r\n" + text, 100, 110},
+        {"the file cut short", "1\r\n2\r\n3\r\n", 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(Path("a.s"), text);
+        auto run = Start();
+        run->editor.SetLinesInWindow(20);
+        run->doc.OpenFile(Path("a.s"));
+        run->editor.SetTopLine(100);
+        run->editor.SetCaretXY({4, 110});
+        Put(Path("a.s"), c.changed);
+        run->dialogs.answers = {TAnswer::Yes};
+        run->doc.CheckDisk();
+        ASSERT_EQ(run->Text(), c.changed);
+        EXPECT_EQ(run->editor.TopLine(), c.top);
+        EXPECT_EQ(run->editor.CaretY(), c.caretLine);
+        if (c.caretLine == 110) EXPECT_EQ(run->editor.CaretX(), 4);
+    }
+}
+
+// A question whose Yes throws away unsaved text or another program's changes
+// says No to Enter, and one that comes by itself takes no key typed before it.
+TEST_F(RecoveryTest, QuestionsThatLoseWorkDefaultToNo) {
+    Put(Path("a.s"), "one\r\n");
+    auto run = Start();
+    run->doc.OpenFile(Path("a.s"));
+    Put(Path("a.s"), "two\r\n");
+    run->dialogs.answers = {TAnswer::No};
+    run->doc.CheckDisk();  // unmodified: Reload it?
+    run->Type("mine ");
+    Put(Path("a.s"), "three\r\n");
+    run->dialogs.answers = {TAnswer::No, TAnswer::No};
+    run->doc.CheckDisk();  // Reload it and lose your changes?
+    EXPECT_FALSE(run->doc.Save());  // Save anyway?
+    ASSERT_EQ(run->dialogs.asks.size(), 3u);
+    const struct {
+        std::string text;
+        TDefaultButton defaultButton;
+        TArrival arrival;
+    } expected[] = {
+        {TDocument::ChangedText(Path("a.s")), TDefaultButton::Yes, TArrival::Unasked},
+        {TDocument::ChangedModifiedText(Path("a.s")), TDefaultButton::No, TArrival::Unasked},
+        {TDocument::SaveChangedText(Path("a.s")), TDefaultButton::No, TArrival::Asked},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(run->dialogs.asks[i].text, expected[i].text);
+        EXPECT_EQ(run->dialogs.asks[i].defaultButton, expected[i].defaultButton);
+        EXPECT_EQ(run->dialogs.asks[i].arrival, expected[i].arrival);
+    }
+    // A file deleted meanwhile is told about unasked.
+    ASSERT_TRUE(QFile::remove(Path("a.s")));
+    run->doc.CheckDisk();
+    EXPECT_EQ(run->dialogs.notices, std::vector<std::string>{TDocument::DeletedText(Path("a.s"))});
+}
+
 // Long work in the editor lets events through while its edits are half done:
 // a change on disk seen then is asked about (and reloaded) only once the
 // work is over, never in the middle of it.
@@ -432,7 +480,7 @@ TEST_F(RecoveryTest, ADeletedFileIsToldAboutAndSaveWritesItAgain) {
     Put(Path("a.s"), "one\r\n");
     auto run = Start();
     run->doc.OpenFile(Path("a.s"));
-    ASSERT_TRUE(QFile::remove(Path("a.s")));
+    ASSERT_TRUE(std::filesystem::remove(Path("a.s").Path()));
     run->doc.CheckDisk();
     run->doc.CheckDisk();
     EXPECT_EQ(run->dialogs.messages, std::vector<std::string>{TDocument::DeletedText(Path("a.s"))});
@@ -448,7 +496,7 @@ TEST_F(RecoveryTest, TheWatcherNoticesAChange) {
     Put(Path("a.s"), "one\r\n");
     auto run = Start();
     run->doc.OpenFile(Path("a.s"));
-    QFile other(Path("a.s"));
+    QFile other(FileNameToQt(Path("a.s")));
     ASSERT_TRUE(other.open(QIODevice::Append));
     other.write("two\r\n");
     other.close();
@@ -472,7 +520,7 @@ TEST_F(RecoveryTest, AFileWithUnsavedChangesInAnotherProcessIsAskedAbout) {
     if (child == 0) {
         TJournalWriter writer(state.Path(), false);
         TJournalHeader header;
-        header.FileName = QFile::encodeName(Path("a.s")).toStdString();
+        header.FileName = Path("a.s").Bytes();
         header.ProcessId = ::getpid();
         header.Base.Exists = true;
         header.BaseDigest = ContentDigest("one\r\n");
@@ -489,7 +537,7 @@ TEST_F(RecoveryTest, AFileWithUnsavedChangesInAnotherProcessIsAskedAbout) {
     run->doc.OpenFile(Path("a.s"));
     ASSERT_EQ(run->dialogs.asks.size(), 1u);
     EXPECT_EQ(run->dialogs.asks[0].text, TDocument::OtherWindowText(Path("a.s"), child));
-    EXPECT_TRUE(run->doc.FileName().isEmpty());
+    EXPECT_TRUE(run->doc.FileName().Empty());
     EXPECT_EQ(run->Text(), "\r\n");
 
     ::kill(child, SIGKILL);

@@ -22,17 +22,20 @@ public:
     struct TAsk {
         std::string text;
         std::string caption;
+        // How a question about the file was put (AskFile); others: Yes, asked.
+        TDefaultButton defaultButton = TDefaultButton::Yes;
+        TArrival arrival = TArrival::Asked;
     };
     struct TFileCall {
         QString title;
-        QString startName;
+        TFileName startName;
         bool confirmOverwrite = false;
     };
 
     // Answers, taken from the front.
     std::deque<TAnswer> answers;
-    std::deque<std::optional<QString>> openNames;
-    std::deque<std::optional<QString>> saveNames;
+    std::deque<std::optional<TFileName>> openNames;
+    std::deque<std::optional<TFileName>> saveNames;
     std::deque<std::optional<TFontSpec>> fonts;  // nullopt: cancelled; {} entries as given
     std::deque<bool> printAnswers;
     // Texts typed into the "Go to Line" field and confirmed; nullopt: cancelled.
@@ -56,9 +59,16 @@ public:
         return Take(answers, TAnswer::Cancel, "question");
     }
     // Yes/No questions take their answers from the same queue (Cancel is No).
-    bool AskYesNo(const std::string& text) override {
-        asks.push_back({text, "Orbelin"});
+    using TDialogs::AskYesNo;
+    bool AskFile(const std::string& text, TDefaultButton defaultButton, TArrival arrival) override {
+        asks.push_back({text, "Orbelin", defaultButton, arrival});
         return Take(answers, TAnswer::No, "question") == TAnswer::Yes;
+    }
+    // Notices that came unasked, also kept in messages.
+    std::vector<std::string> notices;
+    void ShowNotice(const std::string& text) override {
+        notices.push_back(text);
+        messages.push_back(text);
     }
     // Lists: the row to choose, nullopt for Cancel; every list shown is kept.
     std::deque<std::optional<int>> rowChoices;
@@ -68,14 +78,14 @@ public:
         rowLists.push_back(rows);
         return Take(rowChoices, std::optional<int>(), "list");
     }
-    std::optional<QString> OpenFileName(const QString& title, const QString& startName) override {
+    std::optional<TFileName> OpenFileName(const QString& title, const TFileName& startName) override {
         openCalls.push_back({title, startName, false});
-        return Take(openNames, std::optional<QString>(), "open dialog");
+        return Take(openNames, std::optional<TFileName>(), "open dialog");
     }
-    std::optional<QString> SaveFileName(const QString& title, const QString& startName,
-                                        bool confirmOverwrite) override {
+    std::optional<TFileName> SaveFileName(const QString& title, const TFileName& startName,
+                                          bool confirmOverwrite) override {
         saveCalls.push_back({title, startName, confirmOverwrite});
-        return Take(saveNames, std::optional<QString>(), "save dialog");
+        return Take(saveNames, std::optional<TFileName>(), "save dialog");
     }
     std::optional<TFontSpec> ChooseFont(const TFontSpec& start) override {
         fontStarts.push_back(start);
@@ -107,6 +117,8 @@ public:
     std::vector<std::string> progressTexts;
     std::vector<bool> progressCancellable;  // whether each box had a Cancel
     std::function<void()> onProgressClosed;
+    // What each box said when it was stopped, in the same box.
+    std::vector<std::string> progressStopping;
     int progressSteps = 0;
     bool progressOpen = false;
 
@@ -125,6 +137,7 @@ public:
                 if (owner_.progressScript) return owner_.progressScript(done, total);
                 return Take(owner_.progressAnswers, false, "progress box");
             }
+            void Stopping(const std::string& text) override { owner_.progressStopping.push_back(text); }
 
         private:
             TScriptedDialogs& owner_;
@@ -138,7 +151,7 @@ public:
     }
 
 private:
-    // GCC sees an uninitialised optional<QString> here where there is none.
+    // GCC sees an uninitialised optional<TFileName> here where there is none.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     template <typename T>

@@ -62,28 +62,41 @@ TEST_F(WorkProgressBox, WorkOverASecondShowsItsBoxUntilItEnds) {
 
 // The editor's group of edits holds the work together: the box is named by
 // the piece inside, stays until the group ends, and shows the stopped work
-// being taken back without a Cancel.
+// being taken back without a Cancel, in the same box (its size and place
+// kept), the bar going down from where the work stood.
 TEST_F(WorkProgressBox, CancelStopsTheWorkAndShowsItTakenBack) {
     box.Begin("");  // the group
     box.Begin("Indenting...");
     now += 1500ms;
-    dialogs.progressScript = [this](std::uint64_t done, std::uint64_t total) {
+    bool cancel = false;
+    dialogs.progressScript = [&](std::uint64_t done, std::uint64_t total) {
         shown.emplace_back(done, total);
-        return dialogs.progressTexts.size() > 1;  // the first box's Cancel is pressed
+        return !cancel;
     };
-    EXPECT_FALSE(box.Step(500, 1000));
-    ASSERT_EQ(dialogs.progressTexts, (std::vector<std::string>{"Indenting...", "Stopping..."}));
-    EXPECT_EQ(dialogs.progressCancellable, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(box.Step(300, 1000));
+    now += 50ms;
+    cancel = true;  // the box's Cancel is pressed
+    EXPECT_FALSE(box.Step(330, 1000));
+    cancel = false;
+    EXPECT_EQ(dialogs.progressTexts, std::vector<std::string>{"Indenting..."});
+    EXPECT_EQ(dialogs.progressStopping, std::vector<std::string>{"Stopping..."});
+    // Work that cannot stop at once goes on a little; the bar stays.
+    shown.clear();
+    for (std::uint64_t done = 400; done < 1000; done += 100) {
+        now += 50ms;
+        EXPECT_FALSE(box.Step(done, 1000));
+    }
+    EXPECT_TRUE(shown.empty());
     box.End();  // the piece ends, the group takes its edits back
     EXPECT_TRUE(dialogs.progressOpen);
-    shown.clear();
     for (std::uint64_t left = 1000; left > 0; left -= 100) {
         now += 50ms;
-        EXPECT_FALSE(box.Step(left, 1000));
+        box.StepBack(left, 1000);
     }
-    // The bar goes back from where the work stood (half way).
+    // The bar goes back from where the work stood (a third of the way).
     ASSERT_FALSE(shown.empty());
-    EXPECT_NEAR(static_cast<double>(shown.front().first) / static_cast<double>(shown.front().second), 0.5, 0.01);
+    EXPECT_NEAR(static_cast<double>(shown.front().first) / static_cast<double>(shown.front().second), 0.33, 0.01);
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i].first, shown[i - 1].first);
     EXPECT_LT(shown.back().first * 10, shown.back().second);
     box.End();
     EXPECT_FALSE(dialogs.progressOpen);

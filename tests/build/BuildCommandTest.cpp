@@ -1,7 +1,9 @@
-// The command line a build runs: placeholders quoted so that every file name
-// reaches the program as the one argument it is, and nothing in a name runs.
+// The command line a build runs: placeholders are references to variables
+// that hold the names, so every file name reaches the program exactly and
+// nothing in a name runs, in every context a placeholder can stand in.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -16,8 +18,10 @@ namespace {
 
 using testing::TTempFolder;
 
-// What /bin/sh does with the command: its standard output.
-std::string RunShell(const std::string& command, const std::filesystem::path& folder) {
+// What the real /bin/sh prints for the command, run in folder with the
+// placeholders' variables for file.
+std::string RunShell(const std::string& command, const std::filesystem::path& folder, const std::string& file) {
+    for (const auto& [name, value] : PlaceholderEnvironment(file)) ::setenv(name.c_str(), value.c_str(), 1);
     const std::string line = "cd " + ShellQuote(folder.string()) + " && " + command;
     FILE* pipe = ::popen(("/bin/sh -c " + ShellQuote(line)).c_str(), "r");
     std::string output;
@@ -25,46 +29,101 @@ std::string RunShell(const std::string& command, const std::filesystem::path& fo
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     ::pclose(pipe);
+    for (const auto& [name, value] : PlaceholderEnvironment(file)) ::unsetenv(name.c_str());
     return output;
 }
 
-TEST(BuildCommandTest, PlaceholdersReachTheProgramAsOneArgumentEach) {
+void ReplaceAll(std::string& text, const std::string& key, const std::string& value) {
+    for (std::size_t at = 0; (at = text.find(key, at)) != std::string::npos; at += value.size())
+        text.replace(at, key.size(), value);
+}
+
+TEST(BuildCommandTest, HostileNamesInEveryContextRunNothingAndArriveExactly) {
     TTempFolder folder("orbelin-build-command");
-    // printf prints each argument between brackets: one pair per argument.
-    const struct {
-        const char* name;
-        const char* command;
-        std::string expected;  // with {f} {d} {n} standing for the names
-    } cases[] = {
-        {"plain.s", "printf '[%%s]' %f %d %n", "[{f}][{d}][plain]"},
-        {"a b.s", "printf '[%%s]' %f", "[{f}]"},
-        {"a b'$(touch x)'.s", "printf '[%%s]' %f %n", "[{f}][a b'$(touch x)']"},
-        {"back`touch x`tick.s", "printf '[%%s]' %n", "[back`touch x`tick]"},
-        {"dollar $HOME.s", "printf '[%%s]' %f", "[{f}]"},
-        {"new\nline.s", "printf '[%%s]' %n", "[new\nline]"},
-        {"100%.s", "printf '[%%s]' %n", "[100%]"},
-        {"quote\".s", "printf '[%%s]' \"%f\"", "[{f}]"},
-        {"quote\".s", "printf '[%%s]' \"x=%n;\"", "[x=quote\";]"},
-        {"it's.s", "printf '[%%s]' 'name: %n!'", "[name: it's!]"},
-        {"back\\slash.s", "printf '[%%s]' \"%n\" %n", "[back\\slash][back\\slash]"},
-        {"noext", "printf '[%%s]' %n", "[noext]"},
-        {".hidden", "printf '[%%s]' %n", "[.hidden]"},
-        {"two.dots.s", "printf '[%%s]' %n", "[two.dots]"},
-        {"p.s", "printf '[%%s]' 50%% %x %", "[50%][%x][%]"},
-        {"p.s", "printf '[%%s]' \\%f", "[%f]"},
+    // Names that would run a command, split into words, expand or glob if
+    // their bytes were ever read as shell text.
+    const std::string names[] = {
+        "plain.s",
+        "a b.s",
+        "q'uote\"s.s",
+        ";touch PWNED;.s",
+        "x;touch PWNED;y.s",
+        "$(touch PWNED).s",
+        "`touch PWNED`.s",
+        "it's $(touch PWNED) `touch PWNED` \"q\" ${HOME}.s",
+        "new\nline.s",
+        "-leading.s",
+        "back\\slash.s",
+        "star*.s",
+        "100%.s",
+        "caf\xE9 \xFF.s",
+        "noext",
+        ".hidden",
+        "two.dots.s",
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::filesystem::path sub = folder.Path() / "dir with 'quote' and $x";
-        std::filesystem::create_directories(sub);
-        const std::string file = (sub / c.name).string();
-        std::string expected = c.expected;
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{f}", file}, {"{d}", sub.string()}}) {
-            for (std::size_t at; (at = expected.find(key)) != std::string::npos;) expected.replace(at, key.size(), value);
+    // Each form of the command, and what printf prints ({f} {d} {n} standing
+    // for the full path, the folder and the name without extension). printf
+    // prints each of its arguments between brackets: one pair per argument.
+    const struct {
+        const char* command;
+        const char* expected;
+    } forms[] = {
+        // Outside quotes: one word each, whatever the name holds.
+        {"printf '[%%s]' %f %d %n", "[{f}][{d}][{n}]"},
+        {"printf '[%%s]' x%n.o", "[x{n}.o]"},
+        // Inside double quotes.
+        {"printf '[%%s]' \"%f\"", "[{f}]"},
+        {"printf '[%%s]' \"name=%n; folder=%d\"", "[name={n}; folder={d}]"},
+        // Inside single quotes the reference stays as text, for a shell the
+        // command runs; this shell prints it as it stands.
+        {"printf '[%%s]' 'name: %n!'", "[name: \"${ORBELIN_NAME}\"!]"},
+        // In a command substitution, quoted or not, and in backquotes.
+        {"printf '[%%s]' \"$(basename %f)\"", "[{base}]"},
+        {"printf '[%%s]' \"$(printf %%s %n)\"", "[{n}]"},
+        {"printf '[%%s]' \"`printf %%s %n`\"", "[{n}]"},
+        {"printf '[%%s]' \"$(printf %%s \"$(printf %%s %n)\")\"", "[{n}]"},
+        {"n=$(printf %%s %n); printf '[%%s]' \"$n\"", "[{n}]"},
+        {"n=`printf %%s %n`; printf '[%%s]' \"$n\"", "[{n}]"},
+        // In a ${ } expansion.
+        {"printf '[%%s]' ${ORBELIN_UNSET_VARIABLE:-%n}", "[{n}]"},
+        // A nested shell in single quotes expands the reference itself.
+        {"sh -c 'printf \"[%%s]\" %f %n'", "[{f}][{n}]"},
+        {"sh -c 'printf \"[%%s]\" \"$(basename %f)\"'", "[{base}]"},
+        // Percent signs and escapes.
+        {"printf '[%%s]' 50%% %x %", "[50%][%x][%]"},
+        {"printf '[%%s]' \\%f", "[%f]"},
+        // A comment is passed over, quotes and all.
+        {"printf '[%%s]' %n # it's %f", "[{n}]"},
+    };
+    const std::filesystem::path sub = folder.Path() / "dir with 'quote' and $x";
+    std::filesystem::create_directories(sub);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string file = (sub / name).string();
+        const std::filesystem::path path(file);
+        std::string base = name;
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.command);
+            std::string expected = form.expected;
+            ReplaceAll(expected, "{f}", file);
+            ReplaceAll(expected, "{d}", sub.string());
+            ReplaceAll(expected, "{n}", path.stem().string());
+            ReplaceAll(expected, "{base}", name);
+            const std::string line = ExpandPlaceholders(form.command);
+            EXPECT_EQ(line.find(name), std::string::npos) << "the name is never in the command";
+            EXPECT_EQ(RunShell(line, folder.Path(), file), expected);
+            EXPECT_FALSE(std::filesystem::exists(folder.Path() / "PWNED")) << "a file name ran a command";
+            EXPECT_FALSE(std::filesystem::exists(sub / "PWNED")) << "a file name ran a command";
         }
-        EXPECT_EQ(RunShell(ExpandPlaceholders(c.command, file), folder.Path()), expected);
-        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "x")) << "a file name ran a command";
     }
+}
+
+TEST(BuildCommandTest, PlaceholderValuesAreTheNamesBytes) {
+    const TEnvironment environment = PlaceholderEnvironment("/a/caf\xE9 x/-n;1.tar.gz");
+    ASSERT_EQ(environment.size(), 3u);
+    EXPECT_EQ(environment[0], (std::pair<std::string, std::string>{"ORBELIN_FILE", "/a/caf\xE9 x/-n;1.tar.gz"}));
+    EXPECT_EQ(environment[1], (std::pair<std::string, std::string>{"ORBELIN_DIR", "/a/caf\xE9 x"}));
+    EXPECT_EQ(environment[2], (std::pair<std::string, std::string>{"ORBELIN_NAME", "-n;1.tar"}));
 }
 
 TEST(BuildCommandTest, CheckerBesideTheProgramIsPreferred) {

@@ -3,9 +3,11 @@
 // costing bounded memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -30,7 +32,12 @@ protected:
                   [this](const TBuildProcess::TEnd& e) {
                       end = e;
                       output.End(e.Started ? (e.Stopped ? "Stopped" : "Finished") : "Could not start: " + e.Reason);
-                  }) {}
+                  }) {
+        process.SetOnShellEnded([this](const TBuildProcess::TEnd& e, std::size_t running) {
+            shellEnd = e;
+            left = running;
+        });
+    }
 
     std::filesystem::path Script(const std::string& name, const std::string& body) {
         const auto path = folder.Path() / name;
@@ -38,9 +45,21 @@ protected:
         ::chmod(path.c_str(), 0755);
         return path;
     }
-    void Run(const std::string& command, const std::filesystem::path& working) {
+    void Run(const std::string& command, const std::filesystem::path& working, const TEnvironment& environment = {}) {
         output.Begin(command, TErrorPattern(), working);
-        process.Start(command, working.string());
+        process.Start(command, working.string(), environment);
+    }
+    template <class TCondition>
+    bool WaitFor(TCondition condition, int ms = 10000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+    std::string AllText() const {
+        std::string text;
+        for (std::size_t i = 0; i < output.LineCount(); ++i) text += output.Line(i).Text + '\n';
+        return text;
     }
     bool WaitForEnd(int ms) {
         QElapsedTimer timer;
@@ -53,8 +72,34 @@ protected:
     TTempFolder folder{"orbelin-build-process"};
     TBuildOutput output;
     std::optional<TBuildProcess::TEnd> end;
+    std::optional<TBuildProcess::TEnd> shellEnd;
+    std::size_t left = 0;
     TBuildProcess process;
 };
+
+// The program's children, ended ones too: what is left to reap.
+std::vector<pid_t> Children() {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // A process may end while its file is read: the read then fails.
+        std::string text;
+        try {
+            std::ifstream stat(entry.path() / "stat");
+            text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;
+        }
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos || close + 4 > text.size()) continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        long parent = 0;
+        if (rest >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(name));
+    }
+    return children;
+}
 
 // Running, not merely waiting to be reaped (a zombie keeps its pid).
 bool Alive(pid_t pid) {
@@ -148,7 +193,95 @@ TEST_F(BuildProcessTest, AMissingWorkingFolderCannotStart) {
     ASSERT_TRUE(WaitForEnd(10000));
     EXPECT_FALSE(end->Started);
     EXPECT_FALSE(end->Reason.empty());
-    EXPECT_EQ(LastLine().rfind("Could not start: ", 0), 0u) << LastLine();
+    EXPECT_EQ(LastLine(), "Could not start: chdir: " + (folder.Path() / "not there").string() +
+                              ": No such file or directory");
+}
+
+// A build whose shell ends while what it started runs on is not over: it says
+// so, Stop reaches what is left, and what ends is reaped.
+TEST_F(BuildProcessTest, WhatTheShellLeftBehindKeepsTheBuildRunningUntilStopped) {
+    ASSERT_TRUE(TBuildProcess::LiveDescendants().empty()) << "an earlier test left processes";
+    Run("sleep 1011 & echo hi", folder.Path());
+    ASSERT_TRUE(WaitFor([&] { return shellEnd.has_value(); }));
+    EXPECT_EQ(shellEnd->ExitStatus, 0);
+    EXPECT_EQ(left, 1u);
+    EXPECT_FALSE(end.has_value()) << "not finished while sleep runs";
+    EXPECT_TRUE(process.Running()) << "Stop stays available";
+    EXPECT_EQ(TBuildProcess::LiveDescendants().size(), 1u);
+    EXPECT_NE(AllText().find("hi\n"), std::string::npos);
+    process.Stop();
+    ASSERT_TRUE(WaitForEnd(10000));
+    EXPECT_TRUE(end->Stopped);
+    EXPECT_FALSE(process.Running());
+    EXPECT_TRUE(WaitFor([] { return TBuildProcess::LiveDescendants().empty() && Children().empty(); }))
+        << "sleep ended and was reaped";
+}
+
+TEST_F(BuildProcessTest, StopReachesProcessesOutsideTheBuildsGroup) {
+    const auto pidFile = folder.Path() / "detached.pid";
+    // setsid: a session and a group of its own, where no signal to the
+    // build's group reaches.
+    Script("detach.sh", "setsid sleep 1012 &\necho $! > detached.pid\nsetsid sh -c 'sleep 1013 & exit 0'\nwait\n");
+    Run("./detach.sh", folder.Path());
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(pidFile) && !testing::ReadBytes(pidFile).empty(); }));
+    const pid_t detached = std::stoi(testing::ReadBytes(pidFile));
+    ASSERT_TRUE(WaitFor([&] { return ::getpgid(detached) == detached; })) << "in a group of its own";
+    EXPECT_NE(::getpgid(detached), process.GroupId());
+    ASSERT_TRUE(WaitFor([] { return TBuildProcess::LiveDescendants().size() >= 3; }))
+        << "the script and two detached sleeps";
+    process.Stop();
+    ASSERT_TRUE(WaitForEnd(10000));
+    EXPECT_TRUE(end->Stopped);
+    EXPECT_TRUE(WaitFor([] { return TBuildProcess::LiveDescendants().empty() && Children().empty(); }));
+    EXPECT_FALSE(Alive(detached));
+}
+
+// The program starts processes of its own too (a window for another file,
+// detached, so handed back to the program like a build's orphans): a build
+// neither waits for them nor stops them.
+TEST_F(BuildProcessTest, ProcessesTheProgramStartedOutsideABuildAreLeftAlone) {
+    qint64 own = 0;
+    ASSERT_TRUE(QProcess::startDetached("/bin/sleep", {"1014"}, QString(), &own));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto live = TBuildProcess::LiveDescendants();
+        return std::find(live.begin(), live.end(), static_cast<pid_t>(own)) != live.end();
+    })) << "handed back to the program";
+    Run("sleep 1015 & echo started", folder.Path());
+    ASSERT_TRUE(WaitFor([&] { return shellEnd.has_value(); }));
+    EXPECT_EQ(left, 1u) << "the build's sleep alone";
+    process.Stop();
+    ASSERT_TRUE(WaitForEnd(10000));
+    EXPECT_TRUE(WaitFor([&] { return TBuildProcess::LiveDescendants().size() == 1; }));
+    EXPECT_TRUE(Alive(static_cast<pid_t>(own))) << "Stop left the program's own process alone";
+    end.reset();
+    shellEnd.reset();
+    Run("echo quick", folder.Path());
+    ASSERT_TRUE(WaitForEnd(10000));
+    EXPECT_FALSE(shellEnd.has_value()) << "finished at once though the program's own process runs";
+    ::kill(static_cast<pid_t>(own), SIGKILL);
+    EXPECT_TRUE(WaitFor([] { return TBuildProcess::LiveDescendants().empty() && Children().empty(); }));
+}
+
+TEST_F(BuildProcessTest, WhatTheShellLeftEndsTheBuildWhenItEnds) {
+    Run("sleep 0.3 & exit 4", folder.Path());
+    ASSERT_TRUE(WaitForEnd(10000));
+    ASSERT_TRUE(shellEnd.has_value()) << "the shell ended first";
+    EXPECT_FALSE(end->Stopped);
+    EXPECT_EQ(end->ExitStatus, 4);
+    EXPECT_TRUE(WaitFor([] { return Children().empty(); })) << "reaped";
+}
+
+// The folder, the command and the variables reach the shell as bytes, also
+// those that are not UTF-8.
+TEST_F(BuildProcessTest, FolderAndVariablesAreBytes) {
+    const auto odd = folder.Path() / "caf\xE9 'x' $(y)";
+    std::filesystem::create_directories(odd);
+    const std::string file = (odd / "n\xFF;1.s").string();
+    Run(R"(pwd; printf '[%s]' "$ORBELIN_FILE" "$ORBELIN_DIR" "$ORBELIN_NAME"; echo)", odd, PlaceholderEnvironment(file));
+    ASSERT_TRUE(WaitForEnd(10000));
+    EXPECT_EQ(end->ExitStatus, 0);
+    EXPECT_EQ(output.Line(1).Text, odd.string());
+    EXPECT_EQ(output.Line(2).Text, "[" + file + "][" + odd.string() + "][n\xFF;1]");
 }
 
 long ResidentKiB() {

@@ -35,10 +35,45 @@ TEST(BuildSettingsTest, EachFolderHasItsOwnOrTheDefault) {
         {"/p/make", script},  // names differing only in case are two folders
         {"/p/odd \\ name\n", script},
         {"/p", fallback},
-        {"/p/Make/sub", fallback},
+        {"/q/Make/sub", fallback},
     };
     for (const auto& c : cases) EXPECT_EQ(settings.For(c.folder), c.expected) << c.folder;
     EXPECT_FALSE(settings.Own("/p").has_value());
+}
+
+// A folder without settings of its own builds as the nearest folder above it
+// that has some: a library's subfolders build like the library.
+TEST(BuildSettingsTest, SubfoldersTakeTheSettingsOfTheNearestFolderAbove) {
+    testing::TTempFolder folder("orbelin-build-settings");
+    TRegistryStore store(folder.Path());
+    TBuildSettingsStore settings(store);
+    const TBuildSettings library{"make -C %d", "", TErrorPattern::kGnuPattern};
+    const TBuildSettings part{"./part.sh", "", TErrorPattern::kParenPattern};
+    const TBuildSettings fallback{"true", "", TErrorPattern::kGnuPattern};
+    using TKind = TSettingsOrigin::TKind;
+    TSettingsOrigin origin;
+    EXPECT_EQ(settings.For("/lib/src", &origin), TBuildSettings::Defaults());
+    EXPECT_EQ(origin, (TSettingsOrigin{TKind::Builtin, ""}));
+    settings.SaveDefault(fallback);
+    settings.SaveFor("/lib", library);
+    settings.SaveFor("/lib/src/part", part);
+    const struct {
+        const char* folder;
+        TBuildSettings expected;
+        TSettingsOrigin origin;
+    } cases[] = {
+        {"/lib", library, {TKind::Own, "/lib"}},
+        {"/lib/src", library, {TKind::Above, "/lib"}},
+        {"/lib/src/deep/er", library, {TKind::Above, "/lib"}},
+        {"/lib/src/part", part, {TKind::Own, "/lib/src/part"}},
+        {"/lib/src/part/x", part, {TKind::Above, "/lib/src/part"}},
+        {"/library", fallback, {TKind::Default, ""}},
+        {"/", fallback, {TKind::Default, ""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settings.For(c.folder, &origin), c.expected) << c.folder;
+        EXPECT_EQ(origin, c.origin) << c.folder;
+    }
 }
 
 TEST(BuildSettingsTest, WorkingFolderIsTheDocumentsUnlessSet) {

@@ -77,8 +77,27 @@ TEST(ErrorPatternTest, PatternsOfTheUsersOwn) {
         {R"(^[(](?<file>[^)]+)[)]:(?<line>\d+))", "(c.s):2", TBuildError{"c.s", 2, 0, ""}},
         {R"(^(?<file>[\](a-z.]+):(?<line>\d+))", "](x.s:5", TBuildError{"](x.s", 5, 0, ""}},
         {R"(^(?<file>\S+) (?<line>\d+))", "no match here", kNone},
+        // The form Python and RE2 write.
+        {R"(^(?P<file>[^:]+):(?P<line>\d+):\s*(?P<message>.*)$)", "p.s:4:  odd", TBuildError{"p.s", 4, 0, "odd"}},
+        // "." stops at a CR, "\s" takes a vertical tab, as they did.
+        {R"(^(?<file>\S+) (?<line>\d+)(?<message>.*)$)", "a.s 3 x\r", kNone},
+        {R"(^(?<file>\S+)\s(?<line>\d+)$)", "a.s\v3", TBuildError{"a.s", 3, 0, ""}},
+        {R"(^(?<file>[\s\w.]+):(?<line>\d+)$)", "a b.s:3", TBuildError{"a b.s", 3, 0, ""}},
+        {R"(^(?<file>[[:alpha:]].s):(?<line>\d+)$)", "b.s:3", TBuildError{"b.s", 3, 0, ""}},
+        // Bytes that are not UTF-8 are characters like any other.
+        {R"(^(?<file>caf.\.s):(?<line>\d+)$)", "caf\xE9.s:2", TBuildError{"caf\xE9.s", 2, 0, ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(TErrorPattern(c.pattern).Match(c.line), c.expected) << c.pattern;
+}
+
+// An expression that backtracking engines take exponential time over: matched
+// in time linear in the line, so a build's output can never stall the window.
+TEST(ErrorPatternTest, ACatastrophicExpressionStillCompletes) {
+    const TErrorPattern pattern(R"(^(?<file>(a|aa)+)+(?<line>\d+)$)");
+    EXPECT_FALSE(pattern.Match(std::string(40, 'a') + "X").has_value());
+    EXPECT_EQ(pattern.Match(std::string(40, 'a') + "12"), (TBuildError{std::string(40, 'a'), 12, 0, ""}));
+    const std::string longest(TErrorPattern::kMaxLineLength - 1, 'a');
+    EXPECT_FALSE(pattern.Match(longest + "X").has_value());
 }
 
 TEST(ErrorPatternTest, ExpressionsThatCannotServeAreRefusedWithTheReason) {
@@ -93,6 +112,9 @@ TEST(ErrorPatternTest, ExpressionsThatCannotServeAreRefusedWithTheReason) {
         {R"(^(?<name>.*):(?<line>\d+))", "no group named file"},
         {R"(^(?<file>.*):(?<file>\d+))", "file is used twice"},
         {R"(^(?<file.*):(?<line>\d+))", "no closing >"},
+        // Back-references and look-arounds need backtracking.
+        {R"(^(?<file>\w+)\1:(?<line>\d+))", "not a valid regular expression"},
+        {R"(^(?<file>\w+)(?=:):(?<line>\d+))", "not a valid regular expression"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);

@@ -32,11 +32,11 @@ public:
         ADD_FAILURE() << "unexpected question";
         return TAnswer::Cancel;
     }
-    std::optional<QString> OpenFileName(const QString&, const QString&) override {
+    std::optional<TFileName> OpenFileName(const QString&, const TFileName&) override {
         ADD_FAILURE() << "unexpected open dialog";
         return std::nullopt;
     }
-    std::optional<QString> SaveFileName(const QString&, const QString&, bool) override {
+    std::optional<TFileName> SaveFileName(const QString&, const TFileName&, bool) override {
         ADD_FAILURE() << "unexpected save dialog";
         return std::nullopt;
     }

@@ -9,6 +9,9 @@
 #    the first error; typing, Ctrl+S. The saved bytes show where each jump went.
 # 3. A file named with quotes and $(...) builds: the script gets the name as one
 #    argument and nothing else runs.
+# 4. Out of the box, from the build tree: with no settings at all, F9 on an
+#    unmodified LF file runs the orbelin-check beside the program and leaves the
+#    file as it was (bytes and time); F8 goes to the problem the checker found.
 # Usage: run_build_e2e.sh <orbelin executable>
 # Exits 77 (skipped) when the X tools are not installed.
 set -uo pipefail
@@ -116,4 +119,30 @@ sleep 0.5
 activate "$WIN"
 xdotool key --delay 30 ctrl+q
 wait_exit "$APP_PID" || fail "the program did not exit after the odd build"
+# 4. No settings: the default command and the checker beside the program.
+export XDG_CONFIG_HOME="$WORK/config-fresh"
+printf ':: DUP\n}\n;\n' >"$PROJ/lf.s"
+touch -d '2001-02-03 04:05:06' "$PROJ/lf.s"
+STAMP=$(stat -c %y "$PROJ/lf.s")
+start_app "$WORK/app4.log" lf.s
+WIN=$(app_window) || fail "the main window did not appear for lf.s"
+activate "$WIN"
+xdotool key --delay 30 F9
+sleep 2
+cmp -s "$PROJ/lf.s" <(printf ':: DUP\n}\n;\n') || { od -c "$PROJ/lf.s"; fail "F9 rewrote an unmodified file"; }
+[ "$(stat -c %y "$PROJ/lf.s")" = "$STAMP" ] || fail "F9 changed the time of an unmodified file"
+activate "$WIN"
+xdotool key --delay 200 F8
+sleep 0.5
+xdotool type --delay 30 'X'
+xdotool key --delay 80 ctrl+s
+for _ in $(seq 1 30); do
+  cmp -s "$PROJ/lf.s" <(printf ':: DUP\r\nX\r\n;\r\n') && break
+  sleep 0.2
+done
+cmp -s "$PROJ/lf.s" <(printf ':: DUP\r\nX\r\n;\r\n') ||
+  { od -c "$PROJ/lf.s"; fail "F8 did not reach the problem orbelin-check reported (did the default build run it?)"; }
+activate "$WIN"
+xdotool key --delay 30 ctrl+q
+wait_exit "$APP_PID" || fail "the program did not exit after the default build"
 echo "PASS"

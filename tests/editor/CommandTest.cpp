@@ -160,9 +160,10 @@ INSTANTIATE_TEST_SUITE_P(Editing, CommandTest, ::testing::ValuesIn(kEditing),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const TCommandCase kUndo[] = {
-    {"EachTypedCharacterIsOneStep", "|", {{ecChar, 'a'}, {ecChar, 'b'}, {ecChar, 'c'}, {ecUndo}}, "ab|"},
+    {"ARunOfTypingIsOneStep", "|", {{ecChar, 'a'}, {ecChar, 'b'}, {ecChar, 'c'}, {ecUndo}}, "|"},
+    {"AMoveEndsARun", "|", {{ecChar, 'a'}, {ecLeft}, {ecRight}, {ecChar, 'b'}, {ecUndo}}, "a|"},
     {"UndoRestoresSelection", "[ab|]c", {{ecChar, 'x'}, {ecChar, 'y'}, {ecUndo}, {ecUndo}}, "[ab|]c"},
-    {"RedoAfterUndo", "|", {{ecChar, 'a'}, {ecChar, 'b'}, {ecUndo}, {ecUndo}, {ecRedo}}, "a|"},
+    {"RedoAfterUndo", "|", {{ecChar, 'a'}, {ecLineBreak}, {ecChar, 'b'}, {ecUndo}, {ecUndo}, {ecRedo}}, "a\n|"},
     {"NewStepDropsRedo", "|", {{ecChar, 'a'}, {ecUndo}, {ecChar, 'b'}, {ecRedo}}, "b|"},
     {"UndoWithEmptyHistoryDoesNothing", "a|b", {{ecUndo}}, "a|b"},
     {"MovesAreNoSteps", "|ab", {{ecChar, 'x'}, {ecRight}, {ecRight}, {ecUndo}}, "|ab"},

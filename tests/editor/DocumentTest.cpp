@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include <random>
 #include <stdexcept>
 
@@ -124,8 +127,9 @@ TEST(Modified, SetByRedoAndNotByMovesOrCopies) {
 
 // ---- Undo limits --------------------------------------------------------------
 
-// Types n characters, one step each.
+// Types n characters, one step each (a pause after each).
 void TypeSteps(TmwCustomEdit& e, int n) {
+    test::EachKeyAStep(e);
     for (int i = 0; i < n; ++i) e.CommandProcessor(ecChar, static_cast<char>('a' + i));
 }
 
@@ -191,6 +195,83 @@ TEST(UndoLimit, RaisingLimitKeepsWhatIsThere) {
     e.SetMaxUndo(10);
     TypeSteps(e, 1);
     EXPECT_EQ(UndoAll(e), 3);
+}
+
+// ---- Typing runs ---------------------------------------------------------------
+
+// A clock the test moves by hand.
+struct TTestClock {
+    std::chrono::steady_clock::time_point now{};
+    TmwCustomEdit::TClock Reader() {
+        return [this] { return now; };
+    }
+};
+
+void TypeText(TmwCustomEdit& e, const std::string& text) {
+    for (char c : text) e.CommandProcessor(ecChar, c);
+}
+
+// Fifteen words typed with a pause of a second after each: ten undo levels
+// reach back ten words, each taken back and redone whole.
+TEST(TypingRuns, TenUndoLevelsReachBackTenRuns) {
+    TmwCustomEdit e;
+    TTestClock clock;
+    e.SetClock(clock.Reader());
+    std::string typed;
+    for (int i = 0; i < 15; ++i) {
+        const std::string word = "w" + std::to_string(i) + " ";
+        TypeText(e, word);
+        typed += word;
+        clock.now += TmwCustomEdit::kTypingPause;
+    }
+    EXPECT_EQ(UndoAll(e), 10);
+    EXPECT_EQ(e.LineText(1), typed.substr(0, typed.find("w5 ")));
+    e.Redo();
+    EXPECT_EQ(e.LineText(1), typed.substr(0, typed.find("w6 ")));
+    e.Undo();
+    EXPECT_EQ(e.LineText(1), typed.substr(0, typed.find("w5 ")));
+}
+
+// What ends a run: a pause between keys, a caret move (by a command or not),
+// another command, Undo, a save. Within a run the keys are one step.
+TEST(TypingRuns, APauseACaretMoveOrAnotherCommandEndsARun) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* what;
+        std::function<void(TmwCustomEdit&, TTestClock&)> between;
+        std::vector<std::string> undone;  // the text after each Undo
+    } cases[] = {
+        {"nothing", [](TmwCustomEdit&, TTestClock& c) { c.now += 900ms; }, {""}},
+        {"a pause", [](TmwCustomEdit&, TTestClock& c) { c.now += 1000ms; }, {"ab", ""}},
+        {"a caret move and back",
+         [](TmwCustomEdit& e, TTestClock&) {
+             e.CommandProcessor(ecLeft);
+             e.CommandProcessor(ecRight);
+         },
+         {"ab", ""}},
+        {"a click elsewhere", [](TmwCustomEdit& e, TTestClock&) { e.MoveCaret({1, 1}, false); }, {"ab", ""}},
+        {"another command",
+         [](TmwCustomEdit& e, TTestClock&) { e.CommandProcessor(ecLineBreak); },
+         {"ab\n", "ab", ""}},
+        {"a save", [](TmwCustomEdit& e, TTestClock&) { e.SetModified(false); }, {"ab", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TmwCustomEdit e;
+        TTestClock clock;
+        e.SetClock(clock.Reader());
+        TypeText(e, "ab");
+        c.between(e, clock);
+        TypeText(e, "cd");
+        std::vector<std::string> undone;
+        while (e.CanUndo()) {
+            e.Undo();
+            std::string text = e.LineText(1);
+            for (int n = 2; n <= e.LineCount(); ++n) text += "\n" + e.LineText(n);
+            undone.push_back(text);
+        }
+        EXPECT_EQ(undone, c.undone);
+    }
 }
 
 // ---- Tabs ---------------------------------------------------------------------

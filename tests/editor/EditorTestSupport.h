@@ -6,6 +6,7 @@
 // selection's begin and end (shown only when something is selected), '~' a
 // column of virtual space before a caret that stands beyond the end of its line.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@
 #include "highlighter/HighLighter.h"
 
 namespace orbelin::test {
+
+// Makes every typed key an undo step of its own: the editor's clock moves on
+// by a typing pause each time it is read.
+inline void EachKeyAStep(TmwCustomEdit& e) {
+    // One clock for all, so that setting it again never turns time back.
+    static std::chrono::steady_clock::time_point now{};
+    e.SetClock([] { return now += TmwCustomEdit::kTypingPause; });
+}
 
 inline void SetPicture(TmwCustomEdit& e, const std::string& picture) {
     std::string text;

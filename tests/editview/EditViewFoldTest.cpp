@@ -1,7 +1,9 @@
 // The editor view with folded blocks: rows show visible lines only, the fold
 // column's signs and clicks, the folded block's mark and its hover text, the
 // scroll range in visible lines.
+#include <QFontInfo>
 #include <QHelpEvent>
+#include <QTextDocument>
 #include <QScrollBar>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -138,17 +140,29 @@ TEST_F(EditViewFold, FoldColumnSignsAndClicks) {
     EXPECT_TRUE(view.Editor().Folds().Empty());
 }
 
+// The tip shows the first 20 hidden lines in the editor's font, tabs as the
+// editor shows them (to the next tab stop).
 TEST_F(EditViewFold, HoveringTheMarkShowsTheFirstHiddenLines) {
-    view.Editor().LoadFromBytes(Numbered(40));
+    std::string text = Numbered(40);
+    text.replace(text.find("line5"), 5, "\tli<5");
+    view.Editor().LoadFromBytes(text);
+    view.Editor().SetTabWidth(4);
     view.Editor().Fold({3, 30});
     const QRect mark = view.FoldMarkRect(3);
     ASSERT_FALSE(mark.isEmpty());
     QHelpEvent over(QEvent::ToolTip, mark.center(), view.viewport()->mapToGlobal(mark.center()));
     QApplication::sendEvent(view.viewport(), &over);
+    const QString tip = QToolTip::text();
+    EXPECT_EQ(tip, view.FoldTipText(3));
+    QTextDocument shown;
+    shown.setHtml(tip);
     std::string expected;
-    for (int n = 4; n <= 13; ++n) expected += (n > 4 ? "\n" : "") + std::string("line") + std::to_string(n);
-    EXPECT_EQ(QToolTip::text().toStdString(), expected);
-    EXPECT_EQ(view.Editor().HiddenText(3, 2), "line4\nline5");
+    for (int n = 4; n <= 23; ++n)
+        expected += (n > 4 ? "\n" : "") + (n == 5 ? std::string("    li<5") : "line" + std::to_string(n));
+    EXPECT_EQ(shown.toPlainText().toStdString(), expected);
+    EXPECT_TRUE(tip.contains(QFontInfo(view.Font()).family())) << tip.toStdString();
+    EXPECT_TRUE(view.FoldTipText(4).isEmpty());
+    EXPECT_EQ(view.Editor().HiddenText(3, 2), "line4\n\tli<5");
     QToolTip::hideText();
 }
 

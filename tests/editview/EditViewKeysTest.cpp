@@ -51,7 +51,7 @@ std::vector<TBinding> ExpectedBindings() {
         {Qt::Key_Delete, kNone, ecDeleteChar}, {Qt::Key_Delete, kShift, ecCut},
         {Qt::Key_Backspace, kNone, ecDeleteLastChar}, {Qt::Key_Backspace, kCtrl, ecDeleteLastWord},
         {Qt::Key_Backspace, kAlt, ecUndo}, {Qt::Key_Backspace, kAltShift, ecRedo},
-        {Qt::Key_Return, kNone, ecLineBreak},
+        {Qt::Key_Return, kNone, ecLineBreak}, {Qt::Key_Tab, kShift, ecBlockUnindent},
         {Qt::Key_A, kCtrl, ecSelectAll}, {Qt::Key_C, kCtrl, ecCopy}, {Qt::Key_I, kCtrlShift, ecBlockIndent},
         {Qt::Key_M, kCtrl, ecLineBreak}, {Qt::Key_N, kCtrl, ecInsertLine}, {Qt::Key_T, kCtrl, ecDeleteWord},
         {Qt::Key_U, kCtrlShift, ecBlockUnindent}, {Qt::Key_V, kCtrl, ecPaste}, {Qt::Key_X, kCtrl, ecCut},
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(EditViewKeys, EveryBindingOfTheTableReachesItsCommand) {
     const auto expected = ExpectedBindings();
-    ASSERT_EQ(expected.size(), 73u);
+    ASSERT_EQ(expected.size(), 74u);
     for (const TBinding& b : expected) {
         Load("one two\r\nthree four\r\n");
         view.Editor().SetCaretXY({5, 1});
@@ -129,7 +129,11 @@ TEST_F(EditViewKeys, CtrlZUndoesOneStepEvenWithAMenuShortcutOnTheSameKey) {
     v->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    QTest::keyClicks(v, "abc");
+    // A caret move ends the run of typing: "c" is a step of its own.
+    QTest::keyClicks(v, "ab");
+    QTest::keyClick(v, Qt::Key_Left);
+    QTest::keyClick(v, Qt::Key_Right);
+    QTest::keyClicks(v, "c");
     ASSERT_EQ(v->Editor().LineText(1), "abc");
     QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(v->Editor().LineText(1), "ab");
@@ -214,6 +218,23 @@ TEST_F(EditViewKeys, TabStaysInTheEditorAndInsertsBlanksToTheNextStop) {
     QTest::keyClick(v, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(v->hasFocus());
     EXPECT_EQ(v->Editor().LineText(1), "ab      ");
+}
+
+// Shift+Tab (Qt's Backtab) unindents the selected lines, or the caret's line;
+// Tab still types a tab.
+TEST_F(EditViewKeys, ShiftTabUnindentsTheSelectedLinesOrTheCaretLine) {
+    Load("    a\r\n    b\r\n    c\r\n");
+    view.Editor().SetCaretXY({5, 3});
+    SendKey(&view, Qt::Key_Backtab, kShift);
+    EXPECT_EQ(Text(), "    a\r\n    b\r\n  c\r\n");
+    view.Editor().SetBlockBegin({1, 1});
+    view.Editor().SetBlockEnd({3, 2});
+    SendKey(&view, Qt::Key_Backtab, kShift);
+    EXPECT_EQ(Text(), "  a\r\n  b\r\n  c\r\n");
+    view.Editor().SetCaretXY({1, 1});
+    view.Editor().SetBlockBegin({1, 1});
+    SendKey(&view, Qt::Key_Tab, kNone);
+    EXPECT_GT(view.Editor().LineText(1).size(), 3u) << "Tab typed";
 }
 
 TEST_F(EditViewKeys, InputMethodsAndDeadKeysTypeTheComposedCharacter) {

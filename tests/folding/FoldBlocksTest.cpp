@@ -151,11 +151,17 @@ TEST(FoldBlocksTest, SearchesAroundALineReadOnlyTheirReach) {
 TEST(FoldBlocksTest, LinesLeavingBlocksOpenMarkTheFoldColumn) {
     TLinesTokenSource source(kLibrary);
     const std::vector<bool> open = LinesLeavingBlocksOpen(source, 1, 15);
-    const std::vector<bool> expected = {true, false, true, false, false, true, true, false,
-                                        false, true, false, false, true, false, false};
+    // Lines 1 (a two-line comment) and 10 (a two-line "::") open blocks that
+    // hide nothing: no sign where a click could fold nothing.
+    const std::vector<bool> expected = {false, false, true, false, false, true, true, false,
+                                        false, false, false, false, true, false, false};
     EXPECT_EQ(open, expected);
     // A stretch starting inside a comment: its tail opens nothing.
     EXPECT_EQ(LinesLeavingBlocksOpen(source, 4, 6), (std::vector<bool>{false, false, true}));
+    // The last line of a stretch looks at the next one too.
+    EXPECT_EQ(LinesLeavingBlocksOpen(source, 1, 1), std::vector<bool>{false});
+    EXPECT_EQ(LinesLeavingBlocksOpen(source, 10, 10), std::vector<bool>{false});
+    EXPECT_EQ(LinesLeavingBlocksOpen(source, 7, 7), std::vector<bool>{true});
 }
 
 }  // namespace

@@ -39,6 +39,57 @@ TEST(TokenDump, ListsEveryLineAndToken) {
               "line 4 1\n0 0 tkNull\n");
 }
 
+// A line of about `size` bytes made of every kind of token, in both
+// languages: words, keywords, mode words, blanks, comments, strings, stars.
+std::string ManyTokens(std::size_t size, unsigned seed) {
+    static const char* const kPieces[] = {"DUP ", "SWAP ", "( c ) ", "* ", "x*y ", "\"s t\" ", "\"\"\"q\" ",
+                                          "CODE ", "RTN ", "ENDCODE ", "x( ", "(", ")", "  ", "\t", "*", "a"};
+    std::string line;
+    unsigned value = seed;
+    while (line.size() < size) {
+        value = value * 1103515245u + 12345u;
+        line += kPieces[(value >> 16) % (sizeof kPieces / sizeof *kPieces)];
+    }
+    return line;
+}
+
+// A line handed over in pieces is listed as the whole line is, whatever the
+// pieces and wherever the scan has to start again.
+TEST(TokenDump, ALineInPiecesIsListedAsTheWholeLine) {
+    TktRPLsyn hl;
+    hl.RplKeys().Add("DUP");
+    hl.AsmKeys().Add("RTN");
+    const std::string lines[] = {
+        ManyTokens(3 * TTokenDump::kWindow + 5, 1),
+        ManyTokens(3 * TTokenDump::kWindow, 2) + " % and the rest a comment " + ManyTokens(TTokenDump::kWindow, 3),
+        "( " + ManyTokens(2 * TTokenDump::kWindow, 4) + " ) DUP",
+        std::string(3 * TTokenDump::kWindow, '*'),
+        // Every other token a '*' that a scan must not start at.
+        [] {
+            std::string stars = "x";
+            while (stars.size() < 3 * TTokenDump::kWindow) stars += " *";
+            return stars;
+        }(),
+        "* " + ManyTokens(2 * TTokenDump::kWindow, 5),
+    };
+    for (const std::string& line : lines) {
+        std::ostringstream whole;
+        DumpTokens(hl, {"DUP", line, "RTN"}, whole);
+        for (const std::size_t pieceSize : {TTokenDump::kWindow / 3, TTokenDump::kWindow + 7, TTokenDump::kWindow + 8}) {
+            std::ostringstream pieces;
+            {
+                TTokenDump dump(hl, pieces);
+                dump.Line("DUP");
+                for (std::size_t at = 0; at < line.size(); at += pieceSize)
+                    dump.LinePiece(std::string_view(line).substr(at, pieceSize), false);
+                dump.LinePiece({}, true);
+                dump.Line("RTN");
+            }
+            ASSERT_TRUE(pieces.str() == whole.str()) << "piece size " << pieceSize << ", line " << line.substr(0, 40);
+        }
+    }
+}
+
 #ifdef ORBELIN_TOKENS_EXE
 
 // Runs the program in dir; returns its exit status and fills its output.
@@ -139,6 +190,8 @@ TEST_F(TokensProgram, ListsAFileAsTheWholeTextWouldBeListed) {
         {"lines across blocks", "( " + longLine + "\n" + longLine + " ) DUP CODE " + longLine + "\n% " + longLine},
         // One line of 20 MB: a comment, then words, a mode word and a string.
         {"a 20 MB line", "DUP ( " + std::string(20u << 20, 'c') + " ) SWAP CODE RTN \"s\" x"},
+        // Lines of many tokens, longer than what the program holds of a line.
+        {"long lines of many tokens", ManyTokens(5u << 20, 7) + "\r\nDUP\n" + ManyTokens(3u << 20, 8)},
     };
     Write("rplkeys.tok", "DUP\nSWAP\n");
     Write("asmkeys.tok", "RTN\n");

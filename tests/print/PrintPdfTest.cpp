@@ -12,10 +12,12 @@
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 
+#include "FileNameCases.h"
 #include "PrintTestSupport.h"
 #include "TestHighLighter.h"
 #include "SmallTmpfs.h"
 #include "TempFolder.h"
+#include "app/FileNames.h"
 #include "app/TPrintCommands.h"
 #include "print/PrintLines.h"
 #include "editor/TmwCustomEdit.h"
@@ -55,7 +57,7 @@ protected:
         return buf;
     }
 
-    std::vector<std::string> Print(const QString& fileName = "/home/someone/hp48/prog.s") {
+    std::vector<std::string> Print(const TFileName& fileName = TFileName("/home/someone/hp48/prog.s")) {
         QFile::remove(dialogs.pdfFile);
         commands.Print1Click(fileName, environment);
         return PdfPages(dialogs.pdfFile);
@@ -63,7 +65,7 @@ protected:
 
     // Body lines on one page of the program's request.
     int LinesPerPage() {
-        const TmwPrintOptions request = TPrintCommands::ProgramRequest(editor, "x", 1);
+        const TmwPrintOptions request = TPrintCommands::ProgramRequest(editor, TFileName("x"), 1);
         const TPrintPageMetrics m =
             MeasurePrintPage(commands.Printer(), PrinterFont(environment.EditorFont), request);
         return BodyLinesPerPage(m.PageHeight, m.Margins.Top, m.Margins.Bottom, m.LineHeight,
@@ -114,7 +116,7 @@ TEST_F(PrintToPdf, HeaderAndFooterAreCentredBetweenTheMargins) {
 
 TEST_F(PrintToPdf, UnnamedDocumentHasAnEmptyTitle) {
     Load("x\n");
-    const auto pages = Print(QString());
+    const auto pages = Print(TFileName());
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(TrimmedLines(pages[0]).front().substr(0, 6), "Title:");
     // "Title:", two blank cells, the date.
@@ -279,16 +281,16 @@ TEST(PrintCommands, APrinterThatAppearsLaterIsFoundUntilOneIsChosen) {
         return printer;
     });
     const TPrintEnvironment environment = CourierEnvironment();
-    EXPECT_THROW(commands.Print1Click("a.s", environment), EPrinter);
+    EXPECT_THROW(commands.Print1Click(TFileName("a.s"), environment), EPrinter);
 
     systemPdf = dir.filePath("system.pdf");
-    commands.Print1Click("a.s", environment);
+    commands.Print1Click(TFileName("a.s"), environment);
     EXPECT_TRUE(QFile::exists(systemPdf));
 
     dialogs.pdfFile = dir.filePath("chosen.pdf");
     commands.PageSetup1Click();
     systemPdf = dir.filePath("other.pdf");
-    commands.Print1Click("a.s", environment);
+    commands.Print1Click(TFileName("a.s"), environment);
     EXPECT_TRUE(QFile::exists(dialogs.pdfFile));
     EXPECT_FALSE(QFile::exists(systemPdf));
 }
@@ -300,7 +302,7 @@ TEST(PrintCommands, CopyCountZeroPrintsOneCopy) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("zero.pdf"));
     printer.setCopyCount(4);
-    const TmwPrintOptions request = TPrintCommands::ProgramRequest(editor, "a.s", 0);
+    const TmwPrintOptions request = TPrintCommands::ProgramRequest(editor, TFileName("a.s"), 0);
     EXPECT_EQ(request.CopyCount, 0);
     PrintLines(editor, printer, nullptr, request, CourierEnvironment());
     EXPECT_EQ(printer.copyCount(), 1);
@@ -308,7 +310,7 @@ TEST(PrintCommands, CopyCountZeroPrintsOneCopy) {
 
 TEST(PrintCommands, TheProgramsRequest) {
     TmwCustomEdit editor;
-    const TmwPrintOptions r = TPrintCommands::ProgramRequest(editor, "/a/b/c.s", 2);
+    const TmwPrintOptions r = TPrintCommands::ProgramRequest(editor, TFileName("/a/b/c.s"), 2);
     EXPECT_FALSE(r.PrintSelection);
     EXPECT_FALSE(r.UseAttributes);  // no highlighter in this editor
     EXPECT_FALSE(r.SuppressColours);
@@ -339,7 +341,7 @@ TEST(PrintCommands, WithoutAnyPrinterPrintFailsAndPageSetupStillOffersAFile) {
     dialogs.pdfFile = dir.filePath("late.pdf");
     TPrintCommands commands(editor, dialogs);
     try {
-        commands.Print1Click("a.s", CourierEnvironment());
+        commands.Print1Click(TFileName("a.s"), CourierEnvironment());
         ADD_FAILURE() << "printed without a printer";
     } catch (const EPrinter& e) {
         EXPECT_STREQ(e.what(), TPrintCommands::kNoPrinter);
@@ -348,8 +350,34 @@ TEST(PrintCommands, WithoutAnyPrinterPrintFailsAndPageSetupStillOffersAFile) {
     EXPECT_FALSE(QFile::exists(dialogs.pdfFile));
 
     commands.PageSetup1Click();
-    commands.Print1Click("a.s", CourierEnvironment());
+    commands.Print1Click(TFileName("a.s"), CourierEnvironment());
     EXPECT_TRUE(QFile::exists(dialogs.pdfFile));
+}
+
+// The PDF goes to the very file named in Page Setup, whatever its name, and
+// nowhere else; the title is the document's name as people read it.
+TEST(PrintCommands, EveryNameGetsItsOwnPdfAndTitle) {
+    testing::TTempFolder dir("orbelin-pdf-names");
+    TmwCustomEdit editor;
+    editor.LoadFromBytes("x\n");
+    const auto& cases = testing::FileNameCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const TFileName document(dir.Path().string() + "/" + std::to_string(i) + "/" + cases[i].path);
+        const TFileName pdf(document.Bytes() + ".pdf");
+        std::filesystem::create_directories(pdf.Folder().Path());
+        TPdfDialogs dialogs;
+        dialogs.pdfFile = FileNameToQt(pdf);
+        TPrintCommands commands(editor, dialogs);
+        commands.PageSetup1Click();
+        commands.Print1Click(document, CourierEnvironment());
+        EXPECT_EQ(testing::ReadBytes(pdf.Path()).substr(0, 5), "%PDF-");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(pdf.Folder().Path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{pdf.Leaf().Bytes()});
+        EXPECT_EQ(TPrintCommands::ProgramRequest(editor, document, 1).JobTitle, document.Leaf().Display());
+    }
 }
 
 TEST(PrintCommands, AnUnwritableFileIsAPrinterError) {
@@ -358,7 +386,7 @@ TEST(PrintCommands, AnUnwritableFileIsAPrinterError) {
     dialogs.pdfFile = "/nonexistent-folder/out.pdf";
     TPrintCommands commands(editor, dialogs);
     commands.PageSetup1Click();
-    EXPECT_THROW(commands.Print1Click("a.s", CourierEnvironment()), EPrinter);
+    EXPECT_THROW(commands.Print1Click(TFileName("a.s"), CourierEnvironment()), EPrinter);
 }
 
 // A print into a PDF file on a disk with no room left: the error names the file
@@ -380,7 +408,7 @@ TEST(PrintCommands, APdfThatCannotBeWrittenWholeLeavesTheOldFile) {
     TPrintEnvironment environment;
     environment.EditorFont = QFont("Courier New", 10);
     try {
-        commands.Print1Click("a.s", environment);
+        commands.Print1Click(TFileName("a.s"), environment);
         ADD_FAILURE() << "printed onto a full disk";
     } catch (const EPrinter& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -469,7 +497,7 @@ TEST_F(PrintHighlighted, TokenColoursAndTheEditorBackgroundRule) {
     EXPECT_EQ(Share(page, Ink::Cyan), 0.0);
 
     // With only the styles: black on the page's white.
-    TmwPrintOptions request = TPrintCommands::ProgramRequest(editor, "prog.s", 1);
+    TmwPrintOptions request = TPrintCommands::ProgramRequest(editor, TFileName("prog.s"), 1);
     request.SuppressColours = true;
     PrintLines(editor, commands.Printer(), nullptr, request, environment);
     const QImage plain = PdfPageImage(dialogs.pdfFile, 1, 50);

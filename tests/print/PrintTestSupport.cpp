@@ -18,11 +18,11 @@ TAnswer TPdfDialogs::AskYesNoCancel(const std::string& text, const std::string&)
     ADD_FAILURE() << "question " << text;
     return TAnswer::Cancel;
 }
-std::optional<QString> TPdfDialogs::OpenFileName(const QString&, const QString&) {
+std::optional<TFileName> TPdfDialogs::OpenFileName(const QString&, const TFileName&) {
     ADD_FAILURE() << "open dialog";
     return std::nullopt;
 }
-std::optional<QString> TPdfDialogs::SaveFileName(const QString&, const QString&, bool) {
+std::optional<TFileName> TPdfDialogs::SaveFileName(const QString&, const TFileName&, bool) {
     ADD_FAILURE() << "save dialog";
     return std::nullopt;
 }

@@ -28,8 +28,8 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     TAnswer AskYesNoCancel(const std::string&, const std::string&) override;
-    std::optional<QString> OpenFileName(const QString&, const QString&) override;
-    std::optional<QString> SaveFileName(const QString&, const QString&, bool) override;
+    std::optional<TFileName> OpenFileName(const QString&, const TFileName&) override;
+    std::optional<TFileName> SaveFileName(const QString&, const TFileName&, bool) override;
     std::optional<TFontSpec> ChooseFont(const TFontSpec&) override;
     bool PrintSetup(QPrinter& printer) override;
     std::optional<int> AskLineNumber(int) override { return std::nullopt; }

@@ -134,10 +134,11 @@ TEST_F(CheckProgram, ExitStatusOfSeveralFilesIsTheWorst) {
     } cases[] = {
         {"good.s good.s", 0, "", ""},
         {"good.s bad.s good.s", 1, "bad.s:2:1: '}' closes nothing.\n", ""},
-        {"bad.s missing.s good.s", 2, "bad.s:2:1: '}' closes nothing.\n", "orbelin-check: Cannot open file missing.s\n"},
+        {"bad.s missing.s good.s", 2, "bad.s:2:1: '}' closes nothing.\n", "orbelin-check: Cannot open file missing.s. No such file or directory\n"},
         {"fifo.s", 2, "", "orbelin-check: Cannot open file fifo.s. It is a pipe (FIFO), not a regular file\n"},
         {".", 2, "", "orbelin-check: Cannot open file .. It is a folder"},
-        {"-- -x.s", 2, "", "orbelin-check: Cannot open file -x.s\n"},
+        {"-- -x.s", 2, "", "orbelin-check: Cannot open file -x.s. No such file or directory\n"},
+        {"good.s/x.s", 2, "", "orbelin-check: Cannot open file good.s/x.s. Not a directory\n"},
         {"", 2, "", "orbelin-check: no file given\nusage: orbelin-check "},
         {"--bogus good.s", 2, "", "orbelin-check: unknown option '--bogus'\n"},
         {"good.s --rpl-keys", 2, "", "orbelin-check: --rpl-keys needs a value\n"},
