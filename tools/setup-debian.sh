@@ -14,6 +14,7 @@ PACKAGES=(
   poppler-utils ccache
   desktop-file-utils appstream dpkg-dev file lintian
   time
+  nlohmann-json3-dev neovim
 )
 
 missing=()

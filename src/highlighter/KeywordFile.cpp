@@ -92,6 +92,7 @@ const std::string* TFileLines::NextPiece(std::size_t maxPiece, bool& lineEnds) {
             if (ended_) return nullptr;
             block_ = file_->Next();
             blockPos_ = 0;
+            bytesRead_ += block_.size();
             if (block_.empty()) {
                 ThrowUnlessRead(name_, file_->Result());
                 ended_ = true;

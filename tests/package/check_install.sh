@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix and checks what a user gets: every
 # file in place, the programs run from there (--version without a display,
 # orbelin-tokens on a source using the installed keyword files, orbelin-check on
-# a balanced and a broken source), the desktop
+# a balanced and a broken source, orbelin-lsp answering a client), the desktop
 # file and metainfo valid (the desktop file claiming only our types), without
 # a display one line on stderr and status 1, and the installed editor, started from an empty
 # folder under X, finding the installed keyword files (no "not Found" box).
@@ -70,6 +70,23 @@ printf ':: { DUP ;\r\n' >"$WORK/bad.s"
 [ $? -eq 1 ] || fail "orbelin-check did not end with status 1 on a broken source"
 grep -qx "$WORK/bad.s:1:10: ';' cannot close '{' opened at line 1." "$WORK/check.out" ||
   fail "orbelin-check printed: $(cat "$WORK/check.out")"
+
+# orbelin-lsp from an empty folder: it finds the installed keyword files (a
+# hover on DUP names an RPL keyword), answers in LSP frames on standard output
+# only, and ends with status 0 after shutdown and exit.
+lsp_message() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
+{
+  lsp_message '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}'
+  lsp_message '{"jsonrpc":"2.0","method":"initialized","params":{}}'
+  lsp_message '{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///x.s","languageId":"sysrpl","version":1,"text":":: DUP ;"}}}'
+  lsp_message '{"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///x.s"},"position":{"line":0,"character":4}}}'
+  lsp_message '{"jsonrpc":"2.0","id":3,"method":"shutdown"}'
+  lsp_message '{"jsonrpc":"2.0","method":"exit"}'
+} | (cd "$WORK/empty" && "$PREFIX/bin/orbelin-lsp") >"$WORK/lsp.out" 2>"$WORK/lsp.log"
+[ $? -eq 0 ] || fail "installed orbelin-lsp did not end with status 0: $(cat "$WORK/lsp.log")"
+[ ! -s "$WORK/lsp.log" ] || fail "orbelin-lsp complained: $(cat "$WORK/lsp.log")"
+grep -q 'DUP\\nRPL keyword' "$WORK/lsp.out" || fail "orbelin-lsp did not find the installed RPL keywords: $(cat "$WORK/lsp.out")"
+[ "$(head -c 16 "$WORK/lsp.out")" = "Content-Length: " ] || fail "orbelin-lsp wrote something else: $(head -c 80 "$WORK/lsp.out")"
 
 desktop-file-validate "$PREFIX/share/applications/$ID.desktop" >"$WORK/desktop.log" 2>&1 ||
   fail "desktop-file-validate: $(cat "$WORK/desktop.log")"

@@ -38,10 +38,11 @@ for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 'libstdc\+\+6'; do
 done
 
 dpkg-deb -x "$DEB" "$WORK/root" || fail "dpkg-deb -x failed"
-for program in usr/bin/orbelin usr/bin/orbelin-tokens; do
+for program in usr/bin/orbelin usr/bin/orbelin-tokens usr/bin/orbelin-lsp; do
   file "$WORK/root/$program" | grep -q ', stripped' || fail "$program is not stripped: $(file "$WORK/root/$program")"
 done
-for doc in usr/share/man/man1/orbelin.1.gz usr/share/man/man1/orbelin-tokens.1.gz usr/share/doc/orbelin/changelog.gz; do
+for doc in usr/share/man/man1/orbelin.1.gz usr/share/man/man1/orbelin-tokens.1.gz usr/share/man/man1/orbelin-lsp.1.gz \
+  usr/share/doc/orbelin/changelog.gz; do
   gzip -t "$WORK/root/$doc" 2>/dev/null || fail "$doc is no gzip file"
 done
 

@@ -6,6 +6,7 @@ installed_files() {
     bin/orbelin \
     bin/orbelin-tokens \
     bin/orbelin-check \
+    bin/orbelin-lsp \
     share/orbelin/rplkeys.tok \
     share/orbelin/asmkeys.tok \
     "share/applications/$id.desktop" \
@@ -18,6 +19,7 @@ installed_files() {
     share/man/man1/orbelin.1.gz \
     share/man/man1/orbelin-tokens.1.gz \
     share/man/man1/orbelin-check.1.gz \
+    share/man/man1/orbelin-lsp.1.gz \
     share/doc/orbelin/copyright \
     share/doc/orbelin/changelog.gz \
     share/lintian/overrides/orbelin
