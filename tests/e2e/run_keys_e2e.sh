@@ -20,7 +20,7 @@ xsession_workdir orbelin-keys-e2e
 CHECKED=(
   "Ctrl+O" "Ctrl+S" "Ctrl+Shift+S" "Ctrl+P" "Ctrl+Q" "Ctrl+Z" "Ctrl+Shift+Z" "Ctrl+X" "Ctrl+C" "Ctrl+V"
   "Ctrl+Shift+I" "Ctrl+Shift+U" "Shift+Tab" "Ctrl+G" "Ctrl+F" "Ctrl+R" "F3" "Ctrl+Shift+[" "Ctrl+Shift+]"
-  "F7" "Ctrl+Shift+O" "F12" "F9" "Shift+F9" "F8" "Shift+F8" "Ctrl+E" "Ctrl+N"
+  "F7" "Ctrl+Shift+O" "F12" "Shift+F12" "Ctrl+Shift+F" "Alt+Left" "Alt+Right" "F9" "Shift+F9" "F8" "Shift+F8" "Ctrl+E" "Ctrl+N"
 )
 LISTED=$("$APP_BIN" --help | awk '/^Keys:/ { keys = 1; next } keys && /^  [^ ]/ { print $1 } keys && /^$/ { exit }')
 [ -n "$LISTED" ] || fail "orbelin --help lists no keys"
@@ -149,11 +149,24 @@ dialog_key ctrl+shift+s '^Save File As$' Escape
 dialog_key ctrl+p '^Orbelin$' Return
 dialog_key F7 '^Orbelin$' Return
 dialog_key ctrl+shift+o '^Definitions$' Escape
+dialog_key ctrl+shift+f '^Find in Files$' Escape
 
 # Go to Definition from "ONE" on line 17: the caret goes to line 1's ONE.
+# Back (Alt+Left) returns to line 17: X goes there; Forward (Alt+Right) goes
+# to line 1 again: G goes there. Find Uses (Shift+F12) of ONE on line 17
+# fills the Results panel (what it lists is the library test's); Escape
+# there hands the keys back to the editor.
 go_to 17
 press F12
+press alt+Left
+xdotool type --delay 30 'X'
+press alt+Right
 xdotool type --delay 30 'G'
+press Left
+go_to 17
+press Right shift+F12
+press Escape
+activate "$WIN"
 
 # Build (F9): it saves and runs build.sh; Next Error three times and Previous
 # Error once reach the second error (line 6, now "  abc"): P goes there.
@@ -176,7 +189,7 @@ sleep 5
 # Save (Ctrl+S), then Exit (Ctrl+Q).
 press ctrl+s
 printf '%s\r\n' \
-  'NULLNAME GONE' '::' '  DUP' 'U  DROP' '; D' 'P  abc' '  xyz' '' 'rr' 'baba' 'n1' 'n2' 'DUP' 'e' 'QQ' 'W' 'ONE' \
+  'NULLNAME GONE' '::' '  DUP' 'U  DROP' '; D' 'P  abc' '  xyz' '' 'rr' 'baba' 'n1' 'n2' 'DUP' 'e' 'QQ' 'W' 'XONE' \
   >"$WORK/expected"
 for _ in $(seq 1 30); do
   cmp -s "$DOC" "$WORK/expected" && break
