@@ -26,6 +26,7 @@ namespace {
 struct TProcessEntry {
     pid_t pid = 0;
     pid_t parent = 0;
+    pid_t session = 0;
     char state = '?';
 };
 
@@ -52,7 +53,11 @@ std::vector<TProcessEntry> ReadProcesses() {
         TProcessEntry process;
         process.pid = static_cast<pid_t>(pid);
         process.state = close[2];
-        process.parent = static_cast<pid_t>(std::strtol(close + 3, nullptr, 10));
+        // ... parent group session ...
+        char* next = nullptr;
+        process.parent = static_cast<pid_t>(std::strtol(close + 3, &next, 10));
+        std::strtol(next, &next, 10);
+        process.session = static_cast<pid_t>(std::strtol(next, nullptr, 10));
         processes.push_back(process);
     }
     ::closedir(proc);
@@ -153,7 +158,9 @@ std::vector<pid_t> TBuildProcess::BuildProcesses() const {
     std::vector<pid_t> found;
     for (const TProcessEntry& p : processes) {
         if (p.parent != self || HasEnded(p.state)) continue;
-        if (p.pid != shell_ && !HasEnvironmentEntry(p.pid, entry)) continue;
+        // The build's own session, which its processes keep unless they
+        // leave it (setsid); those that left still carry the variable.
+        if (p.pid != shell_ && p.session != session_ && !HasEnvironmentEntry(p.pid, entry)) continue;
         found.push_back(p.pid);
         const std::vector<pid_t> below = LiveBelow(processes, p.pid);
         found.insert(found.end(), below.begin(), below.end());
@@ -173,6 +180,7 @@ void TBuildProcess::Start(const std::string& commandLine, const std::string& wor
     killTimer_.stop();
     group_ = 0;
     shell_ = 0;
+    session_ = 0;
     stopping_ = false;
     lingering_ = false;
 
@@ -229,6 +237,7 @@ void TBuildProcess::Start(const std::string& commandLine, const std::string& wor
     if (process_->state() != QProcess::NotRunning) {
         group_ = process_->processId();
         shell_ = static_cast<pid_t>(group_);
+        session_ = shell_;
     }
 }
 

@@ -11,8 +11,10 @@
 // processes are the program's descendants. The program starts other processes
 // too (a window of its own for another file, detached), which the subreaper
 // hands back to it just the same: a build's processes are told apart by the
-// variable ORBELIN_BUILD in their environment, which each build gets a value
-// of its own for and which its processes inherit. Stop() ends them all, in
+// session the shell makes, which they stay in unless they leave it, and by
+// the variable ORBELIN_BUILD in their environment, which each build gets a
+// value of its own for and which its processes inherit (the one tells at
+// once, also during an exec; the other follows those that left). Stop() ends them all, in
 // the group or not, and nothing else: SIGTERM at once,
 // SIGKILL to whatever is left 2 s later. When the shell ends while processes
 // it started still run, the build is not over: OnShellEnded says so, Running()
@@ -93,6 +95,7 @@ private:
     pid_t shell_ = 0;  // not reaped here: the shell is QProcess's to reap
     std::string tag_;  // the value of kBuildVariable that the build's processes carry
     unsigned builds_ = 0;
+    pid_t session_ = 0;  // the build's session: the shell made it, its processes stay in it
     bool stopping_ = false;
     bool lingering_ = false;  // the shell ended, processes it started run on
     TEnd lingeringEnd_;
